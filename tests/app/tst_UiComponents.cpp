@@ -301,14 +301,14 @@ void TestUiComponents::dropTargetsDeliverLocalPaths()
     TBitBtnWM_Drop button(QStringLiteral("Import data file(s) to the repository"));
     TPanelWM_Drop frame;
     QWidget* target = panel ? static_cast<QWidget*>(&frame) : &button;
-    DropFilesTarget* drop = panel ? static_cast<DropFilesTarget*>(&frame) : &button;
+    DropFilesHandler& handler = panel ? frame.OnWMDropFileMessage : button.OnWMDropFileMessage;
     target->setAcceptDrops(true);
 
     QObject* sender = nullptr;
     QStringList got;
     int calls = 0;
     if (withHandler)
-        drop->OnWMDropFileMessage = [&](QObject* s, const QStringList& paths) {
+        handler = [&](QObject* s, const QStringList& paths) {
             sender = s;
             got = paths;
             ++calls;
