@@ -40,16 +40,6 @@ QString fileSafe(const QString& startName)
     return s;
 }
 
-void writeText(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
-}
-
 QString savedImpactFolder()
 {
     const QString last = ReadSettingDefault(QString::fromLatin1(Setting::LastSavedImpactFile),
@@ -337,6 +327,15 @@ void TImpactEngine::RequestStop()
         StopRequested = true;
 }
 
+void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)
+{
+    m_progress.HideProgress();
+    breakGuard.reset();
+    m_view->EndRun(*this);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void TImpactEngine::RunBackward()
 {
     singleRun(TImpactDirection::Backward);
@@ -373,11 +372,7 @@ void TImpactEngine::singleRun(TImpactDirection direction)
         if (!failure)
             failure = std::current_exception();
     }
-    m_progress.HideProgress();
-    breakGuard.reset();
-    m_view->EndRun(*this);
-    if (failure)
-        std::rethrow_exception(failure);
+    finishRun(breakGuard, failure);
 }
 
 void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
@@ -416,11 +411,7 @@ void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
     } catch (...) {
         failure = std::current_exception();
     }
-    m_progress.HideProgress();
-    breakGuard.reset();
-    m_view->EndRun(*this);
-    if (failure)
-        std::rethrow_exception(failure);
+    finishRun(breakGuard, failure);
 }
 
 // ---- Results -------------------------------------------------------------------------------
@@ -478,7 +469,7 @@ QString TImpactEngine::ReplaceExtension(const QString& path, const QString& ext)
 
 void TImpactEngine::SaveCsvFile(const QString& path) const
 {
-    writeText(path, CsvText(TCsvForm::File));
+    WriteTextFile(path, CsvText(TCsvForm::File));
 }
 
 void TImpactEngine::SaveResult(const QString& path, bool xml) const

@@ -2,14 +2,16 @@
 
 #include "MyStringList.h"
 #include "PellamXML.h"
+#include "ProgressSink.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <optional>
 #include <vector>
 
 class MessageSink;
-class ProgressSink;
 
 // The impact analysis: a bounded, depth-first transitive walk over the relation table from
 // one entity, backwards (who refers to it) or forwards (what it refers to), filtered by
@@ -181,6 +183,9 @@ public:
 
 private:
     void singleRun(TImpactDirection direction);
+    // Hides the progress, removes the break handler, lets the window finish, then passes
+    // the run's failure on.
+    void finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure);
     void prepareRun(TImpactDirection direction);
     void resetState();
     void beginDocument();

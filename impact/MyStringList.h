@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QCollator>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <map>
 
 // A sorted list of strings, each carrying an integer, ordered by the user's locale collation
-// with case counting: strings that differ only in case are different entries. Lookups and
-// additions are logarithmic. Strings the collation holds equal but that differ in their
-// characters stay apart (ordered by their code points), so two entries are the same exactly
-// when their texts are equal.
+// with case counting: strings that differ only in case are different entries. Strings the
+// collation holds equal but that differ in their characters stay apart (ordered by their code
+// points), so two entries are the same exactly when their texts are equal.
+//
+// Lookups and additions go through a hash (constant time); the order is made when the
+// entries are read in order, once after each change, so that a list that is only searched,
+// as the walk's key lists are, never pays for sorting.
 class TMyStringList
 {
 public:
@@ -18,8 +22,8 @@ public:
     explicit TMyStringList(Duplicates duplicates = Duplicates::Error);
 
     Duplicates DuplicateMode() const { return m_duplicates; }
-    void Clear() { m_entries.clear(); }
-    int Count() const { return static_cast<int>(m_entries.size()); }
+    void Clear();
+    int Count() const { return static_cast<int>(m_index.size()); }
 
     // True when s is in the list; its integer goes to *object.
     bool Find(const QString& s, int* object = nullptr) const;
@@ -39,22 +43,11 @@ public:
     QStringList Strings() const;
 
 private:
-    struct Key
-    {
-        QCollatorSortKey sortKey;
-        QString text;
-    };
-    struct Less
-    {
-        bool operator()(const Key& a, const Key& b) const
-        {
-            const int c = a.sortKey.compare(b.sortKey);
-            return c != 0 ? c < 0 : a.text < b.text;
-        }
-    };
-    Key keyOf(const QString& s) const { return Key{m_collator.sortKey(s), s}; }
+    void sort() const;
 
     Duplicates m_duplicates;
     QCollator m_collator;
-    std::map<Key, int, Less> m_entries;
+    QHash<QString, int> m_index;
+    mutable QStringList m_sorted; // valid while m_sortedValid
+    mutable bool m_sortedValid = true;
 };

@@ -682,9 +682,12 @@ QString TMyXMLNodeList::wrapLine(const QString& line, int level, bool useTabs) c
 
 void TMyXMLNodeList::SaveToFile(const QString& path, int start) const
 {
-    QString text = FormatText(start, false);
-    if (Normalized)
-        text = PrologText + DocTypeText + text;
+    const QString text = FormatText(start, false);
+    WriteTextFile(path, Normalized ? PrologText + DocTypeText + text : text);
+}
+
+void WriteTextFile(const QString& path, const QString& text)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));

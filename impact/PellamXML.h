@@ -12,6 +12,9 @@
 
 class TMyXMLNodeList;
 
+// Creates (or overwrites) the file with the text as UTF-8; raises EQuorvaneError naming it.
+void WriteTextFile(const QString& path, const QString& text);
+
 // Where AddNode puts a token relative to the token before it.
 enum class TNodePlacement { SameLevel, LevelUp, ChildOfPrevious, AsGiven };
 

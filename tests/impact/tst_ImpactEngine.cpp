@@ -27,9 +27,13 @@ QString readFile(const QString& path)
 // One engine over a relation table, with recording sinks.
 struct Rig
 {
-    explicit Rig(const QStringList& rows) : relations(rows), engine(relations, names, progress, messages)
+    explicit Rig(const QStringList& rows, int startType = 0, const QString& startName = QString(), int maxLevel = 5)
+        : relations(rows), engine(relations, names, progress, messages)
     {
         engine.SetView(&view);
+        engine.StartType = startType;
+        engine.StartName = startName;
+        engine.MaxLevel = maxLevel;
     }
     SqlRelations relations;
     FixedNames names;
@@ -95,6 +99,9 @@ void TestImpactEngine::sortedList()
     for (const char* s : {"b", "B", "a", "A", "ab"})
         QVERIFY(list.Add(QString::fromLatin1(s), list.Count()));
     QCOMPARE(list.Strings(), QStringList({"a", "A", "ab", "b", "B"}));
+    QVERIFY(list.Add(QStringLiteral("aa"), 9)); // read in order again after a change
+    QCOMPARE(list.Strings(), QStringList({"a", "A", "aa", "ab", "b", "B"}));
+    QCOMPARE(list.Entries().value(2).object, 9);
     int object = -1;
     QVERIFY(list.Find(QStringLiteral("B"), &object));
     QCOMPARE(object, 1);
@@ -222,13 +229,10 @@ void TestImpactEngine::walks()
 {
     QFETCH(QStringList, rows);
     QFETCH(TImpactDirection, direction);
-    Rig rig(rows);
     QFETCH(int, startType);
     QFETCH(QString, startName);
     QFETCH(int, maxLevel);
-    rig.engine.StartType = startType;
-    rig.engine.StartName = startName;
-    rig.engine.MaxLevel = maxLevel;
+    Rig rig(rows, startType, startName, maxLevel);
     QCOMPARE(rig.run(direction), QStringLiteral("ok"));
 
     QTEST(rig.engine.ImpactDoc.FormatText(-1, false), "xml");
@@ -246,9 +250,7 @@ void TestImpactEngine::walks()
 
 void TestImpactEngine::startWithoutRows()
 {
-    Rig rig({"1 P1 10 2 M1"});
-    rig.engine.StartType = 2;
-    rig.engine.StartName = QStringLiteral("M9");
+    Rig rig({"1 P1 10 2 M1"}, 2, "M9");
     QCOMPARE(rig.run(TImpactDirection::Backward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.XmlViewText(), crlf({"<Impact_tree Direction=\"Backwards\" Depth=\"5\">", "\t<Module Name=\"M9\" ></Module>",
                                              "</Impact_tree>"}));
@@ -267,9 +269,7 @@ void TestImpactEngine::allUncheckedIsAllChecked()
     const QStringList rows{"1 P1 10 2 M1", "1 P1 20 2 M2", "2 M1 20 2 M3"};
     QStringList documents;
     for (const bool checked : {false, true}) {
-        Rig rig(rows);
-        rig.engine.StartType = 1;
-        rig.engine.StartName = QStringLiteral("P1");
+        Rig rig(rows, 1, "P1");
         rig.engine.RelationItems = {{"calls=10", checked}, {"uses=20", checked}};
         rig.engine.TypeItems = {{"Program=1", checked}, {"Module=2", checked}};
         QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
@@ -282,9 +282,7 @@ void TestImpactEngine::allUncheckedIsAllChecked()
     QCOMPARE(documents[0], documents[1]);
 
     // Checking one relation keeps only its rows, at every level.
-    Rig rig(rows);
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("P1");
+    Rig rig(rows, 1, "P1");
     rig.engine.RelationItems = {{"calls=10", false}, {"uses=20", true}};
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.CsvLines(TCsvForm::File), QStringList({Header, "0;;Program;P1;1", "1;uses;Module;M2;1"}));
@@ -294,17 +292,13 @@ void TestImpactEngine::typeFilterStopsAtUncheckedTypes()
 {
     // Forwards, the type list restricts the entities walked from.
     const QStringList rows{"1 P1 10 2 M1", "2 M1 10 1 P2", "1 P2 10 2 M2"};
-    Rig rig(rows);
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("P1");
+    Rig rig(rows, 1, "P1");
     rig.engine.TypeItems = {{"Program=1", true}, {"Module=2", false}};
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.CsvLines(TCsvForm::File), QStringList({Header, "0;;Program;P1;1", "1;calls;Module;M1;1"}));
     QVERIFY(rig.relations.statements.value(0).contains(QStringLiteral(" and (Source_Type = 1 ) order by 4,3,2")));
 
-    Rig unchecked(rows);
-    unchecked.engine.StartType = 1;
-    unchecked.engine.StartName = QStringLiteral("P1");
+    Rig unchecked(rows, 1, "P1");
     unchecked.engine.TypeItems = {{"Program=1", false}, {"Module=2", true}};
     QCOMPARE(unchecked.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(unchecked.engine.Results.size(), size_t(0));
@@ -316,10 +310,7 @@ void TestImpactEngine::limitChecksAtTheNextStep()
     for (int i = 0; i < 150; ++i)
         rows << QStringLiteral("1 S 10 2 N%1").arg(i, 3, 10, QLatin1Char('0'));
     rows << QStringLiteral("2 N000 10 2 deeper");
-    Rig rig(rows);
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("S");
-    rig.engine.MaxLevel = 2;
+    Rig rig(rows, 1, "S", 2);
     rig.engine.MaxImpactSize = 100;
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("silent abort"));
     QCOMPARE(rig.engine.Results.size(), size_t(150));
@@ -336,10 +327,7 @@ void TestImpactEngine::limitChecksAtTheNextStep()
     QCOMPARE(rig.progress.depth, 0);
 
     // With room for all of them, the run is complete.
-    Rig roomy(rows);
-    roomy.engine.StartType = 1;
-    roomy.engine.StartName = QStringLiteral("S");
-    roomy.engine.MaxLevel = 2;
+    Rig roomy(rows, 1, "S", 2);
     roomy.engine.MaxImpactSize = 152;
     QCOMPARE(roomy.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(roomy.engine.Results.size(), size_t(151));
@@ -380,10 +368,7 @@ void TestImpactEngine::stops()
     ScriptedDialogs dialogs;
     dialogs.expectMessage(QStringLiteral("Do you really want to break the current processing?"), MsgButton::Yes);
     DialogsScope scope(&dialogs);
-    Rig rig(rows);
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("S");
-    rig.engine.MaxLevel = 2;
+    Rig rig(rows, 1, "S", 2);
     QFETCH(int, breakAt);
     rig.progress.breakAtSubStep = breakAt;
     QTEST(rig.run(direction), "outcome");
@@ -399,10 +384,7 @@ void TestImpactEngine::stops()
     ScriptedDialogs no;
     no.expectMessage(QStringLiteral("Do you really want to break"), MsgButton::No);
     DialogsScope noScope(&no);
-    Rig again(rows);
-    again.engine.StartType = 1;
-    again.engine.StartName = QStringLiteral("S");
-    again.engine.MaxLevel = 2;
+    Rig again(rows, 1, "S", 2);
     again.progress.breakAtSubStep = breakAt;
     QCOMPARE(again.run(direction), QStringLiteral("ok"));
     QVERIFY(!again.engine.StopRequested);
@@ -414,9 +396,7 @@ void TestImpactEngine::databaseErrorStillMakesTheOutputs()
 {
     // A's step fails: B gets no element, X's step still makes its reference to itself, the
     // outputs are made, and the error (not a silent abort) goes on.
-    Rig rig({"1 S 10 2 X", "2 X 10 2 A", "2 X 10 2 B", "2 X 10 2 X", "2 A 10 2 C"});
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("S");
+    Rig rig({"1 S 10 2 X", "2 X 10 2 A", "2 X 10 2 B", "2 X 10 2 X", "2 A 10 2 C"}, 1, "S");
     rig.relations.failOn = QStringLiteral("A");
     try {
         rig.engine.RunForward();
@@ -443,9 +423,7 @@ void TestImpactEngine::referencesKeepTheirRelationGroup()
     // The statement orders names by their code points ("B" before "a"), the key list by
     // the collation ("a" before "B"). Walking B meets a (no element yet) and then B itself:
     // the reference to B still gets its relation element.
-    Rig rig({"1 S 10 2 a", "1 S 10 2 B", "2 B 10 2 a", "2 B 10 2 B"});
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("S");
+    Rig rig({"1 S 10 2 a", "1 S 10 2 B", "2 B 10 2 a", "2 B 10 2 B"}, 1, "S");
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.ImpactDoc.FormatText(-1, false),
              crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" >", "    <calls>",
@@ -479,9 +457,7 @@ void TestImpactEngine::fileNames()
 void TestImpactEngine::saveResultAndClipboard()
 {
     TestEnv env;
-    Rig rig({"2 M1 10 1 P<1>", "2 M2 10 1 P<1>"});
-    rig.engine.StartType = 1;
-    rig.engine.StartName = QStringLiteral("P<1>");
+    Rig rig({"2 M1 10 1 P<1>", "2 M2 10 1 P<1>"}, 1, "P<1>");
     QCOMPARE(rig.run(TImpactDirection::Backward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.ResultFileName(rig.engine.DirectionSuffix()), QStringLiteral("P(1)_Impact_BWD"));
     QCOMPARE(rig.engine.ResultFileName(QStringLiteral("_Csv") + rig.engine.DirectionSuffix()), QStringLiteral("P(1)_Impact_Csv_BWD"));

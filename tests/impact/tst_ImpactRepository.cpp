@@ -28,6 +28,24 @@ private slots:
     void databaseErrorReachesTheCaller();
 
 private:
+    // An engine on the test repository with recording sinks.
+    struct Run
+    {
+        explicit Run(TDM_BDE& dm, int startType, const QString& startName)
+            : rows(dm.ParadoxDB()), names(dm), engine(rows, names, progress, messages)
+        {
+            engine.SetView(&view);
+            engine.StartType = startType;
+            engine.StartName = startName;
+        }
+        TRepositoryRowSource rows;
+        TDataModuleNames names;
+        CountingProgress progress;
+        RecordingMessages messages;
+        RecordingView view;
+        TImpactEngine engine;
+    };
+
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<TDM_BDE> m_dm;
 };
@@ -58,13 +76,8 @@ void TestImpactRepository::cleanup()
 
 void TestImpactRepository::forwardOnRepository()
 {
-    TRepositoryRowSource rows(m_dm->ParadoxDB());
-    TDataModuleNames names(*m_dm);
-    CountingProgress progress;
-    RecordingMessages messages;
-    TImpactEngine engine(rows, names, progress, messages);
-    engine.StartType = 1; // PROG
-    engine.StartName = QStringLiteral("MAIN");
+    Run run(*m_dm, 1, QStringLiteral("MAIN")); // PROG
+    TImpactEngine& engine = run.engine;
     engine.RunForward();
     QCOMPARE(engine.ImpactDoc.FormatText(-1, false),
              crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <prog Name=\"MAIN\" >", "    <call>",
@@ -76,20 +89,15 @@ void TestImpactRepository::forwardOnRepository()
     QCOMPARE(engine.CsvLines(TCsvForm::File),
              QStringList({"Distance;Relation;EntityType;EntityName;UseCount", "0;;prog;MAIN;1", "1;call;modu;M1;2",
                           "1;call;modu;M2;1", "2;uses;data;D1;2"}));
-    QCOMPARE(rows.Executions(), 4); // MAIN, M1, D1, M2
+    QCOMPARE(run.rows.Executions(), 4); // MAIN, M1, D1, M2
     QCOMPARE(engine.Results[0].AutoKey, 1);
     QCOMPARE(engine.Results[2].AutoKey, 3);
 }
 
 void TestImpactRepository::backwardOnRepository()
 {
-    TRepositoryRowSource rows(m_dm->ParadoxDB());
-    TDataModuleNames names(*m_dm);
-    CountingProgress progress;
-    RecordingMessages messages;
-    TImpactEngine engine(rows, names, progress, messages);
-    engine.StartType = 3; // DATA
-    engine.StartName = QStringLiteral("D1");
+    Run run(*m_dm, 3, QStringLiteral("D1")); // DATA
+    TImpactEngine& engine = run.engine;
     engine.RelationItems = {{"call=100", false}, {"uses=101", false}};
     engine.RunBackward();
     QCOMPARE(engine.CsvText(TCsvForm::View),
@@ -104,18 +112,11 @@ void TestImpactRepository::backwardOnRepository()
 void TestImpactRepository::databaseErrorReachesTheCaller()
 {
     m_dm->ParadoxDB().Exec(QStringLiteral("drop table QuorvaneBaseDB"));
-    TRepositoryRowSource rows(m_dm->ParadoxDB());
-    TDataModuleNames names(*m_dm);
-    CountingProgress progress;
-    RecordingMessages messages;
-    RecordingView view;
-    TImpactEngine engine(rows, names, progress, messages);
-    engine.SetView(&view);
-    engine.StartType = 1;
-    engine.StartName = QStringLiteral("MAIN");
+    Run run(*m_dm, 1, QStringLiteral("MAIN"));
+    TImpactEngine& engine = run.engine;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, engine.RunForward());
-    QCOMPARE(view.log, QStringList({"begin", "place", "show", "end"}));
-    QCOMPARE(view.shownXml, crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <prog Name=\"MAIN\" Count=\"1\"></prog>",
+    QCOMPARE(run.view.log, QStringList({"begin", "place", "show", "end"}));
+    QCOMPARE(run.view.shownXml, crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <prog Name=\"MAIN\" Count=\"1\"></prog>",
                                   "</Impact_tree>"}));
 }
 
