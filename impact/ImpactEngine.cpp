@@ -1,5 +1,6 @@
 #include "ImpactEngine.h"
 
+#include "Configuration.h"
 #include "Dialogs.h"
 #include "MessageSink.h"
 #include "ProgressSink.h"
@@ -79,7 +80,7 @@ QString TImpactRunView::AskManyOutputFolder(TImpactEngine& engine)
 // ---- Engine --------------------------------------------------------------------------------
 
 TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress, MessageSink& messages)
-    : SeenKeys(TMyStringList::Duplicates::Error), NodeKeys(TMyStringList::Duplicates::Error), m_rows(rows),
+    : MaxImpactSize(Configuration::Current().MaxImpactSize), SeenKeys(TMyStringList::Duplicates::Error), NodeKeys(TMyStringList::Duplicates::Error), m_rows(rows),
       m_names(names), m_progress(progress), m_messages(messages)
 {
 }
@@ -329,6 +330,7 @@ void TImpactEngine::RequestStop()
 
 void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)
 {
+    m_rows.Release();
     m_progress.HideProgress();
     breakGuard.reset();
     m_view->EndRun(*this);

@@ -69,6 +69,8 @@ public:
                               int typeColumn, int nameColumn) = 0;
     // Appends every row of the statement for the entity; raises EDatabaseError.
     virtual void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) = 0;
+    // The run is over: what the statement holds on the connection can go.
+    virtual void Release() {}
 };
 
 // Code -> name lookups (empty for an unknown code).
@@ -128,7 +130,7 @@ public:
     int StartType = 0;
     QString StartName;
     int MaxLevel = 5; // 1 to 10
-    int MaxImpactSize = 100; // the configuration key of that name
+    int MaxImpactSize; // the configuration key of that name, read at start-up
     QList<TCheckItem> RelationItems; // the relation check list
     QList<TCheckItem> TypeItems; // the type check list (forwards only)
 

@@ -24,6 +24,8 @@ void TRepositoryRowSource::SetStatement(const QString& sql, const QString& typeP
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
     if (!m_query) {
+        if (!m_engine.IsOpen())
+            m_engine.Open();
         // Prepared once per run, on first use, so that a run whose start has no rows to
         // reach costs no more than one statement.
         m_query = std::make_unique<QSqlQuery>(m_engine.Database());

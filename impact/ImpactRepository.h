@@ -19,6 +19,7 @@ public:
     void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam, int typeColumn,
                       int nameColumn) override;
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override;
+    void Release() override { m_query.reset(); }
 
     int Executions() const { return m_executions; }
 

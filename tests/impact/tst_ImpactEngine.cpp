@@ -1,3 +1,4 @@
+#include "Configuration.h"
 #include "ImpactEngine.h"
 #include "ImpactFixture.h"
 #include "MyStringList.h"
@@ -76,6 +77,7 @@ private slots:
     void allUncheckedIsAllChecked();
     void typeFilterStopsAtUncheckedTypes();
     void limitChecksAtTheNextStep();
+    void limitFromConfiguration();
     void stops_data();
     void stops();
     void databaseErrorStillMakesTheOutputs();
@@ -331,6 +333,17 @@ void TestImpactEngine::limitChecksAtTheNextStep()
     roomy.engine.MaxImpactSize = 152;
     QCOMPARE(roomy.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(roomy.engine.Results.size(), size_t(151));
+}
+
+void TestImpactEngine::limitFromConfiguration()
+{
+    const Configuration saved = Configuration::Current();
+    Configuration::SetCurrent(Configuration::FromLines({QStringLiteral("MaxImpactSize=2")}));
+    Rig rig({"1 S 10 2 A", "1 S 10 2 B", "1 S 10 2 C", "2 A 10 2 D"}, 1, "S");
+    Configuration::SetCurrent(saved);
+    QCOMPARE(rig.engine.MaxImpactSize, 2);
+    QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("silent abort"));
+    QCOMPARE(rig.messages.log.last(), QStringLiteral("ShowError: More than 2 result records(3)!"));
 }
 
 void TestImpactEngine::stops_data()
