@@ -83,8 +83,8 @@ public:
     {
         QSqlQuery q = m_engine.Execute(m_sql, {{m_typeParam, type}, {m_nameParam, name}});
         while (q.next())
-            rows.push_back(TImpactRow{q.value(0).toInt(), q.value(m_typeColumn).toInt(), q.value(m_nameColumn).toString(),
-                                      q.value(3).toInt()});
+            rows.push_back(TImpactRow{q.value(0).toInt(), q.value(m_typeColumn).toInt(),
+                                      q.value(m_nameColumn).toString(), q.value(3).toInt()});
     }
 
 private:
@@ -102,9 +102,10 @@ struct Start
 
 Start busiest(Engine& db, const QString& typeColumn, const QString& nameColumn)
 {
-    const QList<QSqlRecord> r = db.SelectAll(QStringLiteral("select %1, %2, count(*) from QuorvaneBaseDB group by %1, %2 "
-                                                            "order by 3 desc, 1, 2 limit 1")
-                                                 .arg(typeColumn, nameColumn));
+    const QList<QSqlRecord> r =
+        db.SelectAll(QStringLiteral("select %1, %2, count(*) from QuorvaneBaseDB group by %1, %2 "
+                                    "order by 3 desc, 1, 2 limit 1")
+                         .arg(typeColumn, nameColumn));
     return Start{r.value(0).value(0).toInt(), r.value(0).value(1).toString(), r.value(0).value(2).toInt()};
 }
 
@@ -119,8 +120,8 @@ struct WalkFigures
     double rssBefore = 0, rssAfter = 0;
 };
 
-WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* counted, TImpactDirection direction,
-                 const Start& start, int depth, int maxSize)
+WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* counted,
+                 TImpactDirection direction, const Start& start, int depth, int maxSize)
 {
     TDataModuleNames names(dm);
     NullProgressSink progress;
@@ -146,8 +147,9 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
         f.results = engine.Results.size();
         f.tokens = engine.ImpactDoc.Count();
         clock.restart();
-        const qsizetype written = engine.XmlViewText().size() + engine.ImpactDoc.FormatText(-1, false).size()
-            + engine.CsvText(TCsvForm::File).size();
+        const qsizetype written = engine.XmlViewText().size() +
+                                  engine.ImpactDoc.FormatText(-1, false).size() +
+                                  engine.CsvText(TCsvForm::File).size();
         f.outputMs = clock.elapsed();
         Q_UNUSED(written);
         f.rssAfter = memoryMiB("VmRSS:");
@@ -164,17 +166,21 @@ struct CteFigures
 CteFigures closure(Engine& db, TImpactDirection direction, const Start& start, int depth)
 {
     const bool fwd = direction == TImpactDirection::Forward;
-    const QString next = fwd ? QStringLiteral("q.Target_Type, q.Target_Name") : QStringLiteral("q.Source_Type, q.Source_Name");
+    const QString next =
+        fwd ? QStringLiteral("q.Target_Type, q.Target_Name") : QStringLiteral("q.Source_Type, q.Source_Name");
     const QString match = fwd ? QStringLiteral("q.Source_Name = reach.n and q.Source_Type = reach.t")
                               : QStringLiteral("q.Target_Name = reach.n and q.Target_Type = reach.t");
-    const QString sql = QStringLiteral("with recursive reach(t, n, d) as (select :t, :n, 0 union "
-                                       "select %1, reach.d + 1 from reach join QuorvaneBaseDB q on %2 where reach.d < %3) "
-                                       "select count(*) from (select distinct t, n from reach where d > 0)")
-                            .arg(next, match)
-                            .arg(depth);
+    const QString sql =
+        QStringLiteral("with recursive reach(t, n, d) as (select :t, :n, 0 union "
+                       "select %1, reach.d + 1 from reach join QuorvaneBaseDB q on %2 where reach.d < %3) "
+                       "select count(*) from (select distinct t, n from reach where d > 0)")
+            .arg(next, match)
+            .arg(depth);
     QElapsedTimer clock;
     clock.start();
-    const qint64 n = db.SelectValue(sql, {{QStringLiteral("t"), start.type}, {QStringLiteral("n"), start.name}}).toLongLong();
+    const qint64 n =
+        db.SelectValue(sql, {{QStringLiteral("t"), start.type}, {QStringLiteral("n"), start.name}})
+            .toLongLong();
     return CteFigures{clock.elapsed(), n};
 }
 
@@ -189,7 +195,8 @@ int main(int argc, char** argv)
         return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
     };
     const QString relations = option(QStringLiteral("--relations"), QString());
-    const QString repo = option(QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-impact")));
+    const QString repo =
+        option(QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-impact")));
     const int depth = option(QStringLiteral("--depth"), QStringLiteral("10")).toInt();
     QTextStream out(stdout);
 
@@ -214,14 +221,17 @@ int main(int argc, char** argv)
         }
         db.Open();
         dm.ReloadLookups();
-        const qint64 rowCount = db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toLongLong();
+        const qint64 rowCount =
+            db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toLongLong();
         const Start source = busiest(db, QStringLiteral("Source_Type"), QStringLiteral("Source_Name"));
         const Start target = busiest(db, QStringLiteral("Target_Type"), QStringLiteral("Target_Name"));
         out << "repository: " << rowCount << " rows; widest source " << source.name << " (" << source.rows
-            << " rows), most used target " << target.name << " (" << target.rows << " rows); depth " << depth << "\n\n";
+            << " rows), most used target " << target.name << " (" << target.rows << " rows); depth " << depth
+            << "\n\n";
 
         out << qSetFieldWidth(0)
-            << "walk | limit | results | doc tokens | steps | walk ms | outputs ms | RSS MiB before/after | message\n";
+            << "walk | limit | results | doc tokens | steps | walk ms | outputs ms | RSS MiB before/after | "
+               "message\n";
         struct Case
         {
             TImpactDirection direction;
@@ -234,22 +244,24 @@ int main(int argc, char** argv)
             for (const int limit : {100000, 1000000000}) {
                 TRepositoryRowSource rows(db);
                 const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, limit);
-                out << c.label << " | " << (limit == 100000 ? "100,000" : "none") << " | " << w.results << " | " << w.tokens
-                    << " | " << w.steps << " | " << w.ms << " | " << w.outputMs << " | " << QString::number(w.rssBefore, 'f', 1)
-                    << "/" << QString::number(w.rssAfter, 'f', 1) << " | " << w.message << "\n";
+                out << c.label << " | " << (limit == 100000 ? "100,000" : "none") << " | " << w.results
+                    << " | " << w.tokens << " | " << w.steps << " | " << w.ms << " | " << w.outputMs << " | "
+                    << QString::number(w.rssBefore, 'f', 1) << "/" << QString::number(w.rssAfter, 'f', 1)
+                    << " | " << w.message << "\n";
                 out.flush();
             }
             const CteFigures cte = closure(db, c.direction, c.start, depth);
-            out << c.label << " | recursive CTE (breadth-first closure, distinct type+name) | " << cte.entities
-                << " entities | " << cte.ms << " ms\n";
+            out << c.label << " | recursive CTE (breadth-first closure, distinct type+name) | "
+                << cte.entities << " entities | " << cte.ms << " ms\n";
             TRepositoryRowSource rows(db);
             const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
-            out << c.label << " | ratio walk/CTE (no limit, second walk) | " << w.ms << " ms / " << cte.ms << " ms = "
-                << QString::number(cte.ms > 0 ? double(w.ms) / double(cte.ms) : 0.0, 'f', 2) << "\n";
+            out << c.label << " | ratio walk/CTE (no limit, second walk) | " << w.ms << " ms / " << cte.ms
+                << " ms = " << QString::number(cte.ms > 0 ? double(w.ms) / double(cte.ms) : 0.0, 'f', 2)
+                << "\n";
             ReparsedRowSource reparsed(db);
             const WalkFigures r = walk(dm, reparsed, nullptr, c.direction, c.start, depth, 100000);
-            out << c.label << " | statement prepared per step, limit 100,000 | " << r.results << " results | " << r.ms
-                << " ms\n\n";
+            out << c.label << " | statement prepared per step, limit 100,000 | " << r.results << " results | "
+                << r.ms << " ms\n\n";
             out.flush();
         }
         out << "peak RSS " << QString::number(memoryMiB("VmHWM:"), 'f', 1) << " MiB\n";

@@ -55,8 +55,7 @@ QString savedImpactFolder()
 bool TImpactRunView::ConfirmStop(TImpactEngine&)
 {
     return Dialogs::Current().Message(QStringLiteral("Do you really want to break the current processing?"),
-                                      MsgIcon::Warning, MsgButton::Yes | MsgButton::No)
-        == MsgButton::Yes;
+                                      MsgIcon::Warning, MsgButton::Yes | MsgButton::No) == MsgButton::Yes;
 }
 
 QString TImpactRunView::AskManyOutputFolder(TImpactEngine& engine)
@@ -73,15 +72,18 @@ QString TImpactRunView::AskManyOutputFolder(TImpactEngine& engine)
         engine.MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
         throw ESilentAbort();
     }
-    WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile), TImpactEngine::ReplaceExtension(chosen.file(), QString()));
+    WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile),
+                 TImpactEngine::ReplaceExtension(chosen.file(), QString()));
     return QFileInfo(chosen.file()).path();
 }
 
 // ---- Engine --------------------------------------------------------------------------------
 
-TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress, MessageSink& messages)
-    : MaxImpactSize(Configuration::Current().MaxImpactSize), SeenKeys(TMyStringList::Duplicates::Error), NodeKeys(TMyStringList::Duplicates::Error), m_rows(rows),
-      m_names(names), m_progress(progress), m_messages(messages)
+TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress,
+                             MessageSink& messages)
+    : MaxImpactSize(Configuration::Current().MaxImpactSize), SeenKeys(TMyStringList::Duplicates::Error),
+      NodeKeys(TMyStringList::Duplicates::Error), m_rows(rows), m_names(names), m_progress(progress),
+      m_messages(messages)
 {
 }
 
@@ -119,18 +121,20 @@ QString TImpactEngine::Statement(TImpactDirection direction) const
     const QString relations = BuildFilter(RelationItems, QStringLiteral("Relation"));
     if (direction == TImpactDirection::Backward)
         return QStringLiteral("select AutoKey,Source_Type,Source_Name,Relation   from quorvanebasedb  where "
-                              "Target_Name=:Target_Name  and Target_Type = :Target_Type ")
-            + relations + QStringLiteral(" order by 4,2,3");
+                              "Target_Name=:Target_Name  and Target_Type = :Target_Type ") +
+               relations + QStringLiteral(" order by 4,2,3");
     return QStringLiteral("select AutoKey,Target_name,Target_type,Relation   from quorvanebasedb  where "
-                          "Source_Name = :Source_Name  and Source_Type = :Source_Type ")
-        + BuildFilter(TypeItems, QStringLiteral("Source_Type")) + relations + QStringLiteral(" order by 4,3,2");
+                          "Source_Name = :Source_Name  and Source_Type = :Source_Type ") +
+           BuildFilter(TypeItems, QStringLiteral("Source_Type")) + relations +
+           QStringLiteral(" order by 4,3,2");
 }
 
 QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
 {
     // "%6.6d": at least six digits, zero-padded after a sign.
     const auto padded = [](int v) {
-        const QString digits = QString::number(qAbs(static_cast<qint64>(v))).rightJustified(6, QLatin1Char('0'));
+        const QString digits =
+            QString::number(qAbs(static_cast<qint64>(v))).rightJustified(6, QLatin1Char('0'));
         return v < 0 ? QLatin1Char('-') + digits : digits;
     };
     return padded(relation) + QLatin1Char(';') + padded(type) + QLatin1Char(';') + name;
@@ -159,7 +163,7 @@ TRelationObj TImpactEngine::StartRecord() const
 QString TImpactEngine::relationElementName(int relation) const
 {
     QString name = m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
-                                                              : m_names.RelationLongName(relation);
+                                                             : m_names.RelationLongName(relation);
     name.replace(QLatin1Char(' '), QLatin1Char('_'));
     return name;
 }
@@ -167,7 +171,7 @@ QString TImpactEngine::relationElementName(int relation) const
 QString TImpactEngine::RelationName(int relation) const
 {
     return m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
-                                                      : m_names.RelationLongName(relation);
+                                                     : m_names.RelationLongName(relation);
 }
 
 void TImpactEngine::resetState()
@@ -182,16 +186,23 @@ void TImpactEngine::prepareRun(TImpactDirection direction)
 {
     m_direction = direction;
     if (direction == TImpactDirection::Backward)
-        m_rows.SetStatement(Statement(direction), QStringLiteral("Target_Type"), QStringLiteral("Target_Name"), 1, 2);
+        m_rows.SetStatement(Statement(direction), QStringLiteral("Target_Type"),
+                            QStringLiteral("Target_Name"), 1, 2);
     else
-        m_rows.SetStatement(Statement(direction), QStringLiteral("Source_Type"), QStringLiteral("Source_Name"), 2, 1);
+        m_rows.SetStatement(Statement(direction), QStringLiteral("Source_Type"),
+                            QStringLiteral("Source_Name"), 2, 1);
 }
 
 void TImpactEngine::beginDocument()
 {
-    const QString direction = m_direction == TImpactDirection::Backward ? QStringLiteral("Backwards") : QStringLiteral("Forwards");
-    ImpactDoc.Parse(QStringLiteral("<Impact_tree Direction=\"%1\" Depth=\"%2\"></Impact_tree>").arg(direction).arg(MaxLevel), true);
-    ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">").arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
+    const QString direction =
+        m_direction == TImpactDirection::Backward ? QStringLiteral("Backwards") : QStringLiteral("Forwards");
+    ImpactDoc.Parse(QStringLiteral("<Impact_tree Direction=\"%1\" Depth=\"%2\"></Impact_tree>")
+                        .arg(direction)
+                        .arg(MaxLevel),
+                    true);
+    ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">")
+                          .arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
                       1, TNodePlacement::ChildOfPrevious);
 }
 
@@ -219,7 +230,8 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
         throw ESilentAbort();
     }
     if (static_cast<qint64>(Results.size()) >= MaxImpactSize) {
-        m_messages.ShowError(QStringLiteral("More than %1 result records(%2)!").arg(MaxImpactSize).arg(Results.size()), false);
+        m_messages.ShowError(
+            QStringLiteral("More than %1 result records(%2)!").arg(MaxImpactSize).arg(Results.size()), false);
         throw ESilentAbort();
     }
 
@@ -258,7 +270,8 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
     std::optional<SubProgressScope> subProgress;
     if (total > 0)
         subProgress.emplace(m_progress, 2 * total,
-                            QStringLiteral("Impact analysis of ") + StartName + QStringLiteral(" ...Press Esc to stop!"));
+                            QStringLiteral("Impact analysis of ") + StartName +
+                                QStringLiteral(" ...Press Esc to stop!"));
 
     std::exception_ptr failure;
     for (size_t i = 0; i < newChildren.size(); ++i) {
@@ -268,14 +281,14 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             const QString& key = newKeys[i];
             if (!NodeKeys.Find(key)) {
                 if (i == 0 || Results[newChildren[i - 1]].Relation != child.Relation)
-                    ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(child.Relation)), groupLevel,
-                                      TNodePlacement::AsGiven);
+                    ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(child.Relation)),
+                                      groupLevel, TNodePlacement::AsGiven);
                 const int id = NodeKeys.Count() + 1;
-                const int token = ImpactDoc.AddNode(
-                    QStringLiteral("<%1 Id=\"%2\" Name=\"%3\" Count=\"1\" Distance=\"%4\">")
-                        .arg(m_names.TypeLongName(child.EntityType), QString::number(id), EscapeName(child.EntityName),
-                             QString::number(child.Distance)),
-                    groupLevel + 1, TNodePlacement::AsGiven);
+                const int token =
+                    ImpactDoc.AddNode(QStringLiteral("<%1 Id=\"%2\" Name=\"%3\" Count=\"1\" Distance=\"%4\">")
+                                          .arg(m_names.TypeLongName(child.EntityType), QString::number(id),
+                                               EscapeName(child.EntityName), QString::number(child.Distance)),
+                                      groupLevel + 1, TNodePlacement::AsGiven);
                 NodeKeys.Add(key, token);
             }
             walkStep(child);
@@ -300,8 +313,8 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             // A group begins at the first reference made for its relation, so a reference
             // never lands under the relation element of another group.
             if (relationOfLastGroup.isNull() || relationOfLastGroup != relationPart) {
-                ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(relationPart.toInt())), groupLevel,
-                                  TNodePlacement::AsGiven);
+                ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(relationPart.toInt())),
+                                  groupLevel, TNodePlacement::AsGiven);
                 relationOfLastGroup = relationPart;
             }
             TMyXMLNode* target = ImpactDoc.Item(token);
@@ -311,7 +324,8 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             const QString name = key.section(QLatin1Char(';'), 2);
             ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Ref=\"%3\" Distance=\"%4\">")
                                   .arg(m_names.TypeLongName(type), EscapeName(name),
-                                       target->GetAttribute(QStringLiteral("Id")), QString::number(entity.Distance + 1)),
+                                       target->GetAttribute(QStringLiteral("Id")),
+                                       QString::number(entity.Distance + 1)),
                               groupLevel + 1, TNodePlacement::AsGiven);
         }
         m_progress.StepSubProgress();
@@ -427,9 +441,9 @@ QStringList TImpactEngine::CsvLines(TCsvForm form) const
     lines << QStringLiteral("0;;%1;%2;1").arg(m_names.TypeLongName(StartType), StartName) + end;
     for (const TRelationObj& r : Results)
         lines << QStringLiteral("%1;%2;%3;%4;%5")
-                         .arg(QString::number(r.Distance), RelationName(r.Relation), m_names.TypeLongName(r.EntityType),
-                              r.EntityName, QString::number(r.UseCount))
-                + end;
+                         .arg(QString::number(r.Distance), RelationName(r.Relation),
+                              m_names.TypeLongName(r.EntityType), r.EntityName, QString::number(r.UseCount)) +
+                     end;
     return lines;
 }
 

@@ -30,8 +30,16 @@ struct TRelationObj
     int UseCount = 1;
 };
 
-enum class TImpactDirection { Backward, Forward };
-enum class TCsvForm { View, File }; // the view's lines end with ";", the file's do not
+enum class TImpactDirection
+{
+    Backward,
+    Forward
+};
+enum class TCsvForm
+{
+    View,
+    File
+}; // the view's lines end with ";", the file's do not
 
 // An item of a filter check list: "label=code".
 struct TCheckItem
@@ -129,10 +137,10 @@ public:
     // Input of a run.
     int StartType = 0;
     QString StartName;
-    int MaxLevel = 5; // 1 to 10
-    int MaxImpactSize; // the configuration key of that name, read at start-up
+    int MaxLevel = 5;                // 1 to 10
+    int MaxImpactSize;               // the configuration key of that name, read at start-up
     QList<TCheckItem> RelationItems; // the relation check list
-    QList<TCheckItem> TypeItems; // the type check list (forwards only)
+    QList<TCheckItem> TypeItems;     // the type check list (forwards only)
 
     // State of the last run.
     std::vector<TRelationObj> Results;

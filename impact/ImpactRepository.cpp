@@ -10,8 +10,8 @@ TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine) {}
 
 TRepositoryRowSource::~TRepositoryRowSource() = default;
 
-void TRepositoryRowSource::SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam,
-                                        int typeColumn, int nameColumn)
+void TRepositoryRowSource::SetStatement(const QString& sql, const QString& typeParam,
+                                        const QString& nameParam, int typeColumn, int nameColumn)
 {
     m_query.reset();
     m_sql = sql;

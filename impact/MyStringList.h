@@ -17,7 +17,11 @@
 class TMyStringList
 {
 public:
-    enum class Duplicates { Ignore, Error };
+    enum class Duplicates
+    {
+        Ignore,
+        Error
+    };
 
     explicit TMyStringList(Duplicates duplicates = Duplicates::Error);
 

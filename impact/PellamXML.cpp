@@ -13,7 +13,8 @@ const QChar Quote = QLatin1Char('"');
 
 bool isXmlSpace(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
 }
 
 bool isPrefixChar(QChar c)
@@ -36,7 +37,8 @@ TMyXMLNode::TMyXMLNode(const QString& text, int level) : TMyXMLNode(level, text)
 
 void TMyXMLNode::SetText(const QString& text)
 {
-    IsEmpty = text.startsWith(QLatin1Char('<')) && text.size() >= 2 && text.at(text.size() - 2) == QLatin1Char('/');
+    IsEmpty =
+        text.startsWith(QLatin1Char('<')) && text.size() >= 2 && text.at(text.size() - 2) == QLatin1Char('/');
     Text = IsEmpty ? text.left(text.size() - 2) + QLatin1Char('>') : text;
     HasAttributes = Text.contains(QLatin1Char('='));
     Name.clear();
@@ -123,15 +125,15 @@ void TMyXMLNode::SetAttribute(const QString& name, const QString& value)
         } else if (findPrefixed(name, &cut, &start, &end) >= 0) {
             Text = Text.left(start) + value + Text.mid(end);
         } else {
-            Text = Text.left(lastQuote) + Quote + QLatin1Char(' ') + name + QLatin1String("=\"") + value + Quote
-                + Text.mid(lastQuote + 1);
+            Text = Text.left(lastQuote) + Quote + QLatin1Char(' ') + name + QLatin1String("=\"") + value +
+                   Quote + Text.mid(lastQuote + 1);
         }
     } else {
         // No quoted attribute yet: the attribute goes right after the element name.
         const int at = Name.isEmpty() ? -1 : Text.indexOf(Name);
         const int after = at < 0 ? 1 : at + Name.size();
-        Text = Text.left(after) + QLatin1Char(' ') + name + QLatin1String("=\"") + value + QLatin1String("\" ")
-            + Text.mid(after);
+        Text = Text.left(after) + QLatin1Char(' ') + name + QLatin1String("=\"") + value +
+               QLatin1String("\" ") + Text.mid(after);
     }
     HasAttributes = true;
 }
@@ -217,7 +219,20 @@ void TMyXMLNodeList::emitToken(const QString& text, int level)
 void TMyXMLNodeList::Parse(const QString& text, bool normalize)
 {
     Clear();
-    enum class State { Between, Instruction, Comment, DocType, CData, TagName, InTag, Attribute, Quoted, Text, EndTag };
+    enum class State
+    {
+        Between,
+        Instruction,
+        Comment,
+        DocType,
+        CData,
+        TagName,
+        InTag,
+        Attribute,
+        Quoted,
+        Text,
+        EndTag
+    };
 
     const int n = text.size();
     // A lookahead beyond the end never matches.
@@ -427,7 +442,8 @@ void TMyXMLNodeList::LoadFromFile(const QString& path, bool normalize)
             ++j;
         joined += QStringView(content).mid(i, j - i);
         joined += CrLf;
-        if (j < n && content.at(j) == QLatin1Char('\r') && j + 1 < n && content.at(j + 1) == QLatin1Char('\n'))
+        if (j < n && content.at(j) == QLatin1Char('\r') && j + 1 < n &&
+            content.at(j + 1) == QLatin1Char('\n'))
             ++j;
         i = j + 1;
     }
@@ -444,8 +460,8 @@ void TMyXMLNodeList::Normalize()
         if (i + 3 < count && level(i) == level(i + 2) && level(i) < level(i + 1)) {
             m_nodes[i]->Value = m_nodes[i + 1]->NodeValue();
             i += 3;
-        } else if (i + 2 < count && level(i) == level(i + 1)
-                   && m_nodes[i + 1]->Text.mid(2, m_nodes[i + 1]->Text.size() - 3) == m_nodes[i]->Name) {
+        } else if (i + 2 < count && level(i) == level(i + 1) &&
+                   m_nodes[i + 1]->Text.mid(2, m_nodes[i + 1]->Text.size() - 3) == m_nodes[i]->Name) {
             m_nodes[i]->IsEmpty = true;
             i += 2;
         } else {
@@ -616,7 +632,9 @@ void TMyXMLNodeList::formatRaw(int start, bool useTabs, QStringList& lines) cons
         return node->IsEmpty ? node->Text.left(node->Text.size() - 1) + QLatin1String("/>") : node->Text;
     };
     auto indent = [&](int i) { return unit.repeated(level(i)); };
-    auto wrapped = [&](int i, const QString& line) { return useTabs ? wrapLine(line, level(i), true) : line; };
+    auto wrapped = [&](int i, const QString& line) {
+        return useTabs ? wrapLine(line, level(i), true) : line;
+    };
     const int count = Count();
     int i = std::max(start, 0);
     while (i < count) {

@@ -16,7 +16,13 @@ class TMyXMLNodeList;
 void WriteTextFile(const QString& path, const QString& text);
 
 // Where AddNode puts a token relative to the token before it.
-enum class TNodePlacement { SameLevel, LevelUp, ChildOfPrevious, AsGiven };
+enum class TNodePlacement
+{
+    SameLevel,
+    LevelUp,
+    ChildOfPrevious,
+    AsGiven
+};
 
 // One token of a document. Setting the text derives the other fields.
 class TMyXMLNode

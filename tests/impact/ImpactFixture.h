@@ -35,7 +35,9 @@ public:
     ~SqlRelations() override
     {
         m_query.reset();
-        { QSqlDatabase::database(m_connection).close(); }
+        {
+            QSqlDatabase::database(m_connection).close();
+        }
         QSqlDatabase::removeDatabase(m_connection);
     }
 
@@ -43,8 +45,9 @@ public:
     {
         const QStringList f = row.split(QLatin1Char(' '));
         QSqlQuery q(QSqlDatabase::database(m_connection));
-        q.prepare(QStringLiteral("insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, Target_Type, Target_Name) "
-                                 "values (?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral(
+            "insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, Target_Type, Target_Name) "
+            "values (?, ?, ?, ?, ?)"));
         q.addBindValue(f.value(0).toInt());
         q.addBindValue(f.value(1));
         q.addBindValue(f.value(2).toInt());
@@ -83,7 +86,7 @@ public:
 
     QStringList statements;
     QStringList fetched; // "type name" of every step that ran the statement
-    QString failOn; // a step for this name fails like a broken database
+    QString failOn;      // a step for this name fails like a broken database
 
 private:
     QString m_connection;
@@ -98,7 +101,9 @@ class FixedNames : public TImpactNames
 public:
     QString TypeLongName(int code) override
     {
-        return QHash<int, QString>{{1, QStringLiteral("Program")}, {2, QStringLiteral("Module")}}.value(code);
+        return QHash<int, QString>{
+            {1, QStringLiteral("Program")}, {2, QStringLiteral("Module")}, {3, QStringLiteral("Data item")}}
+            .value(code);
     }
     QString RelationLongName(int code) override
     {
@@ -106,7 +111,8 @@ public:
     }
     QString RelationReverseName(int code) override
     {
-        return QHash<int, QString>{{10, QStringLiteral("called by")}, {20, QStringLiteral("used by")}}.value(code);
+        return QHash<int, QString>{{10, QStringLiteral("called by")}, {20, QStringLiteral("used by")}}.value(
+            code);
     }
 };
 

@@ -26,16 +26,18 @@ void RepositoryMaker::Make(Engine& engine)
     }
     for (const QString& s : Schema::ParadoxIndices().mid(0, Schema::IndexStatementCount / 2))
         engine.Exec(s);
-    engine.Exec(QStringLiteral("insert into DBVersion (DataBaseVersion, SourceLib, CommentLib, maxnamelength) "
-                               "values ('0.4', '', '', 0)"));
+    engine.Exec(
+        QStringLiteral("insert into DBVersion (DataBaseVersion, SourceLib, CommentLib, maxnamelength) "
+                       "values ('0.4', '', '', 0)"));
 }
 
 RepositoryMaker::RepositoryMaker(Engine& engine) : m_engine(engine)
 {
     m_engine.Begin();
     m_insert = std::make_unique<QSqlQuery>(m_engine.Database());
-    if (!m_insert->prepare(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                                          "Target_Type, Target_Name, Target_Descr) values (?, ?, ?, ?, ?, ?, ?)")))
+    if (!m_insert->prepare(
+            QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                           "Target_Type, Target_Name, Target_Descr) values (?, ?, ?, ?, ?, ?, ?)")))
         m_engine.RaiseError(m_insert->lastError());
 }
 
@@ -52,9 +54,11 @@ int RepositoryMaker::TypeCode(const QString& word)
         return *it;
     const int code = static_cast<int>(m_types.size()) + 1;
     m_types.insert(word, code);
-    m_engine.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName, isLayer1, isLayer2, isLayer3, "
-                                 "isLayer4, isSource_type, isTarget_type) values (:c, :s, :l, 1, 1, 1, 0, 1, 1)"),
-                  {{QStringLiteral("c"), code}, {QStringLiteral("s"), word}, {QStringLiteral("l"), word.toLower()}});
+    m_engine.Exec(
+        QStringLiteral(
+            "insert into Types_LDB (Type_Code, Type_SName, Type_LName, isLayer1, isLayer2, isLayer3, "
+            "isLayer4, isSource_type, isTarget_type) values (:c, :s, :l, 1, 1, 1, 0, 1, 1)"),
+        {{QStringLiteral("c"), code}, {QStringLiteral("s"), word}, {QStringLiteral("l"), word.toLower()}});
     return code;
 }
 
@@ -68,13 +72,14 @@ int RepositoryMaker::RelationCode(const QString& word, int baseType)
     const QString row = QStringLiteral("%1;%2").arg(code).arg(baseType);
     if (!m_relationRows.contains(row)) {
         m_relationRows.insert(row, true);
-        m_engine.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
-                                     "Relation_LName, Relation_LName_Rev) values (:c, :t, :s, :l, :r)"),
-                      {{QStringLiteral("c"), code},
-                       {QStringLiteral("t"), baseType},
-                       {QStringLiteral("s"), word},
-                       {QStringLiteral("l"), word.toLower()},
-                       {QStringLiteral("r"), word.toLower() + QStringLiteral(" by")}});
+        m_engine.Exec(
+            QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
+                           "Relation_LName, Relation_LName_Rev) values (:c, :t, :s, :l, :r)"),
+            {{QStringLiteral("c"), code},
+             {QStringLiteral("t"), baseType},
+             {QStringLiteral("s"), word},
+             {QStringLiteral("l"), word.toLower()},
+             {QStringLiteral("r"), word.toLower() + QStringLiteral(" by")}});
     }
     return code;
 }
@@ -85,7 +90,8 @@ void RepositoryMaker::Add(const QString& sourceType, const QString& sourceName, 
     const int st = TypeCode(sourceType);
     const int rel = RelationCode(relation, st);
     const int tt = TypeCode(targetType);
-    m_insert->addBindValue(Md5Hex(QStringList{sourceType, sourceName, relation, targetType, targetName}.join(QString())));
+    m_insert->addBindValue(
+        Md5Hex(QStringList{sourceType, sourceName, relation, targetType, targetName}.join(QString())));
     m_insert->addBindValue(st);
     m_insert->addBindValue(sourceName.left(60));
     m_insert->addBindValue(rel);

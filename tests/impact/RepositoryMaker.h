@@ -23,8 +23,8 @@ public:
     int TypeCode(const QString& word);
     int RelationCode(const QString& word, int baseType);
     // Stores one relation row by its words.
-    void Add(const QString& sourceType, const QString& sourceName, const QString& relation, const QString& targetType,
-             const QString& targetName, const QString& description = QString());
+    void Add(const QString& sourceType, const QString& sourceName, const QString& relation,
+             const QString& targetType, const QString& targetName, const QString& description = QString());
     // Reads a relation file ("TYPE;Base;REL;TYPE;Target;Descr" lines); returns rows stored.
     int LoadFile(const QString& path);
     void Commit();
@@ -33,7 +33,7 @@ private:
     Engine& m_engine;
     std::unique_ptr<QSqlQuery> m_insert;
     QHash<QString, int> m_types;
-    QHash<QString, int> m_relations; // word -> code
+    QHash<QString, int> m_relations;     // word -> code
     QHash<QString, bool> m_relationRows; // "code;type" -> row written
     int m_rows = 0;
 };

@@ -79,16 +79,18 @@ void TestImpactRepository::forwardOnRepository()
     Run run(*m_dm, 1, QStringLiteral("MAIN")); // PROG
     TImpactEngine& engine = run.engine;
     engine.RunForward();
-    QCOMPARE(engine.ImpactDoc.FormatText(-1, false),
-             crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <prog Name=\"MAIN\" >", "    <call>",
-                   "      <modu Id=\"1\" Name=\"M1\" Count=\"2\" Distance=\"1\">", "        <uses>",
-                   "          <data Id=\"2\" Name=\"D1\" Count=\"2\" Distance=\"2\"/>", "        </uses>", "      </modu>",
-                   "      <modu Name=\"M2\" Distance=\"1\">", "        <call>", "          <modu Name=\"M1\" Ref=\"1\" Distance=\"2\"/>",
-                   "        </call>", "        <uses>", "          <data Name=\"D1\" Ref=\"2\" Distance=\"2\"></data>", "        </uses>",
-                   "      </modu>", "    </call>", "  </prog>", "</Impact_tree>"}));
+    QCOMPARE(
+        engine.ImpactDoc.FormatText(-1, false),
+        crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <prog Name=\"MAIN\" >", "    <call>",
+              "      <modu Id=\"1\" Name=\"M1\" Count=\"2\" Distance=\"1\">", "        <uses>",
+              "          <data Id=\"2\" Name=\"D1\" Count=\"2\" Distance=\"2\"/>", "        </uses>",
+              "      </modu>", "      <modu Name=\"M2\" Distance=\"1\">", "        <call>",
+              "          <modu Name=\"M1\" Ref=\"1\" Distance=\"2\"/>", "        </call>", "        <uses>",
+              "          <data Name=\"D1\" Ref=\"2\" Distance=\"2\"></data>", "        </uses>",
+              "      </modu>", "    </call>", "  </prog>", "</Impact_tree>"}));
     QCOMPARE(engine.CsvLines(TCsvForm::File),
-             QStringList({"Distance;Relation;EntityType;EntityName;UseCount", "0;;prog;MAIN;1", "1;call;modu;M1;2",
-                          "1;call;modu;M2;1", "2;uses;data;D1;2"}));
+             QStringList({"Distance;Relation;EntityType;EntityName;UseCount", "0;;prog;MAIN;1",
+                          "1;call;modu;M1;2", "1;call;modu;M2;1", "2;uses;data;D1;2"}));
     QCOMPARE(run.rows.Executions(), 4); // MAIN, M1, D1, M2
     QCOMPARE(engine.Results[0].AutoKey, 1);
     QCOMPARE(engine.Results[2].AutoKey, 3);
@@ -100,9 +102,10 @@ void TestImpactRepository::backwardOnRepository()
     TImpactEngine& engine = run.engine;
     engine.RelationItems = {{"call=100", false}, {"uses=101", false}};
     engine.RunBackward();
-    QCOMPARE(engine.CsvText(TCsvForm::View),
-             crlf({"Distance;Relation;EntityType;EntityName;UseCount", "0;;data;D1;1;", "1;uses by;modu;M1;1;",
-                   "1;uses by;modu;M2;1;", "2;call by;prog;MAIN;3;", "2;call by;modu;M2;1;"}));
+    QCOMPARE(
+        engine.CsvText(TCsvForm::View),
+        crlf({"Distance;Relation;EntityType;EntityName;UseCount", "0;;data;D1;1;", "1;uses by;modu;M1;1;",
+              "1;uses by;modu;M2;1;", "2;call by;prog;MAIN;3;", "2;call by;modu;M2;1;"}));
 
     engine.RelationItems = {{"call=100", true}, {"uses=101", false}};
     engine.RunBackward();
@@ -116,8 +119,8 @@ void TestImpactRepository::databaseErrorReachesTheCaller()
     TImpactEngine& engine = run.engine;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, engine.RunForward());
     QCOMPARE(run.view.log, QStringList({"begin", "place", "show", "end"}));
-    QCOMPARE(run.view.shownXml, crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <prog Name=\"MAIN\" Count=\"1\"></prog>",
-                                  "</Impact_tree>"}));
+    QCOMPARE(run.view.shownXml, crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
+                                      "  <prog Name=\"MAIN\" Count=\"1\"></prog>", "</Impact_tree>"}));
 }
 
 QTEST_GUILESS_MAIN(TestImpactRepository)
