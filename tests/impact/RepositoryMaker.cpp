@@ -6,7 +6,6 @@
 #include "SharedRoutinesCommon.h"
 
 #include <QFile>
-#include <QSqlError>
 #include <QVariant>
 
 void RepositoryMaker::Make(Engine& engine)
@@ -34,11 +33,11 @@ void RepositoryMaker::Make(Engine& engine)
 RepositoryMaker::RepositoryMaker(Engine& engine) : m_engine(engine)
 {
     m_engine.Begin();
-    m_insert = std::make_unique<QSqlQuery>(m_engine.Database());
-    if (!m_insert->prepare(
-            QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                           "Target_Type, Target_Name, Target_Descr) values (?, ?, ?, ?, ?, ?, ?)")))
-        m_engine.RaiseError(m_insert->lastError());
+    m_insert = std::make_unique<PreparedStatement>(
+        m_engine,
+        QStringLiteral(
+            "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+            "Target_Name, Target_Descr) values (:h, :st, :sn, :r, :tt, :tn, :d)"));
 }
 
 RepositoryMaker::~RepositoryMaker()
@@ -90,16 +89,16 @@ void RepositoryMaker::Add(const QString& sourceType, const QString& sourceName, 
     const int st = TypeCode(sourceType);
     const int rel = RelationCode(relation, st);
     const int tt = TypeCode(targetType);
-    m_insert->addBindValue(
+    m_insert->SetParam(
+        QStringLiteral("h"),
         Md5Hex(QStringList{sourceType, sourceName, relation, targetType, targetName}.join(QString())));
-    m_insert->addBindValue(st);
-    m_insert->addBindValue(sourceName.left(60));
-    m_insert->addBindValue(rel);
-    m_insert->addBindValue(tt);
-    m_insert->addBindValue(targetName.left(60));
-    m_insert->addBindValue(description.isEmpty() ? QVariant() : QVariant(description.left(60)));
-    if (!m_insert->exec())
-        m_engine.RaiseError(m_insert->lastError());
+    m_insert->SetParam(QStringLiteral("st"), st);
+    m_insert->SetParam(QStringLiteral("sn"), sourceName);
+    m_insert->SetParam(QStringLiteral("r"), rel);
+    m_insert->SetParam(QStringLiteral("tt"), tt);
+    m_insert->SetParam(QStringLiteral("tn"), targetName);
+    m_insert->SetParam(QStringLiteral("d"), description.isEmpty() ? QVariant() : QVariant(description));
+    m_insert->Exec();
     ++m_rows;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QString>
 #include <memory>
 
 class Engine;
+class PreparedStatement;
 
 // Repositories for the impact tests and benchmark, made from the schema and filled through
-// the engine adapter's connection with one prepared insert in one transaction.
+// the engine adapter with one prepared insert in one transaction.
 class RepositoryMaker
 {
 public:
@@ -31,7 +31,7 @@ public:
 
 private:
     Engine& m_engine;
-    std::unique_ptr<QSqlQuery> m_insert;
+    std::unique_ptr<PreparedStatement> m_insert;
     QHash<QString, int> m_types;
     QHash<QString, int> m_relations;     // word -> code
     QHash<QString, bool> m_relationRows; // "code;type" -> row written
