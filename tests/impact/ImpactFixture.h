@@ -202,3 +202,36 @@ public:
     QStringList log;
     QString shownXml;
 };
+
+// An engine over a row source and names, with the recording sinks and view above.
+template <class Rows, class Names> struct EngineRig
+{
+    template <class RowsArg, class NamesArg>
+    EngineRig(RowsArg&& rowsArg, NamesArg&& namesArg, int startType, const QString& startName,
+              int maxLevel = 5)
+        : rows(std::forward<RowsArg>(rowsArg)), names(std::forward<NamesArg>(namesArg)),
+          engine(rows, names, progress, messages)
+    {
+        engine.SetView(&view);
+        engine.StartType = startType;
+        engine.StartName = startName;
+        engine.MaxLevel = maxLevel;
+    }
+    Rows rows;
+    Names names;
+    CountingProgress progress;
+    RecordingMessages messages;
+    RecordingView view;
+    TImpactEngine engine;
+
+    // Runs and reports "ok" or "silent abort".
+    QString run(TImpactDirection direction)
+    {
+        try {
+            direction == TImpactDirection::Backward ? engine.RunBackward() : engine.RunForward();
+            return QStringLiteral("ok");
+        } catch (const ESilentAbort&) {
+            return QStringLiteral("silent abort");
+        }
+    }
+};

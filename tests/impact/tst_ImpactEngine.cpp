@@ -25,34 +25,13 @@ QString readFile(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-// One engine over a relation table, with recording sinks.
-struct Rig
+// One engine over a relation table.
+struct Rig : EngineRig<SqlRelations, FixedNames>
 {
     explicit Rig(const QStringList& rows, int startType = 0, const QString& startName = QString(),
                  int maxLevel = 5)
-        : relations(rows), engine(relations, names, progress, messages)
+        : EngineRig(rows, FixedNames(), startType, startName, maxLevel)
     {
-        engine.SetView(&view);
-        engine.StartType = startType;
-        engine.StartName = startName;
-        engine.MaxLevel = maxLevel;
-    }
-    SqlRelations relations;
-    FixedNames names;
-    CountingProgress progress;
-    RecordingMessages messages;
-    RecordingView view;
-    TImpactEngine engine;
-
-    // Runs and reports "ok" or "silent abort".
-    QString run(TImpactDirection direction)
-    {
-        try {
-            direction == TImpactDirection::Backward ? engine.RunBackward() : engine.RunForward();
-            return QStringLiteral("ok");
-        } catch (const ESilentAbort&) {
-            return QStringLiteral("silent abort");
-        }
     }
 };
 
@@ -257,7 +236,7 @@ void TestImpactEngine::walks()
 
     QTEST(rig.engine.ImpactDoc.FormatText(-1, false), "xml");
     QTEST(rig.engine.CsvLines(TCsvForm::File), "csv");
-    QTEST(int(rig.relations.fetched.size()), "steps");
+    QTEST(int(rig.rows.fetched.size()), "steps");
     QCOMPARE(rig.view.log, QStringList({"begin", "place", "show", "end"}));
     QCOMPARE(rig.view.shownXml, rig.engine.ImpactDoc.FormatText(-1, false)); // shown after the clean-up
     QCOMPARE(rig.messages.log, QStringList({"clear"}));
@@ -265,7 +244,7 @@ void TestImpactEngine::walks()
     QCOMPARE(rig.progress.depth, 0);
     QCOMPARE(rig.progress.steps, int(rig.engine.Results.size()));
     QCOMPARE(rig.engine.SeenKeys.Count(), int(rig.engine.Results.size()));
-    QCOMPARE(rig.relations.statements.size(), 1); // one statement per run
+    QCOMPARE(rig.rows.statements.size(), 1); // one statement per run
 }
 
 void TestImpactEngine::startWithoutRows()
@@ -279,7 +258,7 @@ void TestImpactEngine::startWithoutRows()
                    "</Impact_tree>"}));
     QCOMPARE(rig.engine.CsvText(TCsvForm::View), crlf({Header, "0;;Module;M9;1;"}));
     QCOMPARE(rig.engine.CsvText(TCsvForm::File), crlf({Header, "0;;Module;M9;1"}));
-    QCOMPARE(rig.relations.statements.value(0),
+    QCOMPARE(rig.rows.statements.value(0),
              QStringLiteral("select AutoKey,Source_Type,Source_Name,Relation   from quorvanebasedb  where "
                             "Target_Name=:Target_Name "
                             " and Target_Type = :Target_Type  order by 4,2,3"));
@@ -296,7 +275,7 @@ void TestImpactEngine::allUncheckedIsAllChecked()
         rig.engine.TypeItems = {{"Program=1", checked}, {"Module=2", checked}};
         QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
         QCOMPARE(
-            rig.relations.statements.value(0),
+            rig.rows.statements.value(0),
             QStringLiteral(
                 "select AutoKey,Target_name,Target_type,Relation   from quorvanebasedb  where Source_Name = "
                 ":Source_Name  and Source_Type = :Source_Type  order by 4,3,2"));
@@ -322,8 +301,7 @@ void TestImpactEngine::typeFilterStopsAtUncheckedTypes()
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.CsvLines(TCsvForm::File),
              QStringList({Header, "0;;Program;P1;1", "1;calls;Module;M1;1"}));
-    QVERIFY(
-        rig.relations.statements.value(0).contains(QStringLiteral(" and (Source_Type = 1 ) order by 4,3,2")));
+    QVERIFY(rig.rows.statements.value(0).contains(QStringLiteral(" and (Source_Type = 1 ) order by 4,3,2")));
 
     Rig unchecked(rows, 1, "P1");
     unchecked.engine.TypeItems = {{"Program=1", false}, {"Module=2", true}};
@@ -440,14 +418,14 @@ void TestImpactEngine::databaseErrorStillMakesTheOutputs()
     // A's step fails: B gets no element, X's step still makes its reference to itself, the
     // outputs are made, and the error (not a silent abort) goes on.
     Rig rig({"1 S 10 2 X", "2 X 10 2 A", "2 X 10 2 B", "2 X 10 2 X", "2 A 10 2 C"}, 1, "S");
-    rig.relations.failOn = QStringLiteral("A");
+    rig.rows.failOn = QStringLiteral("A");
     try {
         rig.engine.RunForward();
         QFAIL("the run succeeded");
     } catch (const EDatabaseError& e) {
         QCOMPARE(e.message(), QStringLiteral("disk I/O error"));
     }
-    QCOMPARE(rig.relations.fetched, QStringList({"1 S", "2 X", "2 A"}));
+    QCOMPARE(rig.rows.fetched, QStringList({"1 S", "2 X", "2 A"}));
     QCOMPARE(rig.view.log, QStringList({"begin", "place", "show", "end"}));
     QCOMPARE(rig.progress.breakLog, QStringList({"set", "removed"}));
     QCOMPARE(rig.progress.depth, 0);
@@ -568,8 +546,8 @@ void TestImpactEngine::severalEntities()
         QVERIFY(!item.Checked);
     QCOMPARE(rig.view.log,
              QStringList({"begin", "place", "item 0", "place", "item 2", "place", "item 3", "end"}));
-    QCOMPARE(rig.relations.fetched, QStringList({"1 P1", "2 M1", "2 a.b", "2 M1", "2 x/y", "2 M2"}));
-    QCOMPARE(rig.relations.statements.size(), 1);
+    QCOMPARE(rig.rows.fetched, QStringList({"1 P1", "2 M1", "2 a.b", "2 M1", "2 x/y", "2 M2"}));
+    QCOMPARE(rig.rows.statements.size(), 1);
     QCOMPARE(ReadSetting(QStringLiteral("LastSavedImpactFile")),
              QDir(folder).filePath(QStringLiteral("x_y_Impact_FWD")));
 }
@@ -586,7 +564,7 @@ void TestImpactEngine::severalEntitiesCancelled()
     QList<TSelectedEntity> items{{1, "Program=P1", true}};
     QVERIFY_THROWS_EXCEPTION(ESilentAbort, rig.engine.RunForwardMany(items));
     QCOMPARE(main.log, QStringList({"ShowError: Save cancelled!"}));
-    QVERIFY(rig.relations.fetched.isEmpty());
+    QVERIFY(rig.rows.fetched.isEmpty());
     QVERIFY(items[0].Checked);
     QVERIFY_DIALOGS(dialogs);
 }

@@ -28,23 +28,8 @@ private slots:
     void databaseErrorReachesTheCaller();
 
 private:
-    // An engine on the test repository with recording sinks.
-    struct Run
-    {
-        explicit Run(TDM_BDE& dm, int startType, const QString& startName)
-            : rows(dm.ParadoxDB()), names(dm), engine(rows, names, progress, messages)
-        {
-            engine.SetView(&view);
-            engine.StartType = startType;
-            engine.StartName = startName;
-        }
-        TRepositoryRowSource rows;
-        TDataModuleNames names;
-        CountingProgress progress;
-        RecordingMessages messages;
-        RecordingView view;
-        TImpactEngine engine;
-    };
+    // An engine on the test repository.
+    using Run = EngineRig<TRepositoryRowSource, TDataModuleNames>;
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<TDM_BDE> m_dm;
@@ -76,7 +61,7 @@ void TestImpactRepository::cleanup()
 
 void TestImpactRepository::forwardOnRepository()
 {
-    Run run(*m_dm, 1, QStringLiteral("MAIN")); // PROG
+    Run run(m_dm->ParadoxDB(), *m_dm, 1, QStringLiteral("MAIN")); // PROG
     TImpactEngine& engine = run.engine;
     engine.RunForward();
     QCOMPARE(
@@ -98,7 +83,7 @@ void TestImpactRepository::forwardOnRepository()
 
 void TestImpactRepository::backwardOnRepository()
 {
-    Run run(*m_dm, 3, QStringLiteral("D1")); // DATA
+    Run run(m_dm->ParadoxDB(), *m_dm, 3, QStringLiteral("D1")); // DATA
     TImpactEngine& engine = run.engine;
     engine.RelationItems = {{"call=100", false}, {"uses=101", false}};
     engine.RunBackward();
@@ -115,7 +100,7 @@ void TestImpactRepository::backwardOnRepository()
 void TestImpactRepository::databaseErrorReachesTheCaller()
 {
     m_dm->ParadoxDB().Exec(QStringLiteral("drop table QuorvaneBaseDB"));
-    Run run(*m_dm, 1, QStringLiteral("MAIN"));
+    Run run(m_dm->ParadoxDB(), *m_dm, 1, QStringLiteral("MAIN"));
     TImpactEngine& engine = run.engine;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, engine.RunForward());
     QCOMPARE(run.view.log, QStringList({"begin", "place", "show", "end"}));
