@@ -163,13 +163,11 @@ void TMainActions::BuildMainMenu(QMenuBar* bar) const
                 menu->addAction(a);
                 continue;
             }
-            // The menu item stands for the action but stays hidden itself.
+            // The menu item stands for the action but stays hidden; the action itself stays
+            // visible for the controls that show it.
             auto* item = new QAction(a->text(), menu);
             item->setObjectName(QStringLiteral("Print1"));
             item->setVisible(false);
-            item->setEnabled(a->isEnabled());
-            connect(a, &QAction::changed, item, [item, a] { item->setEnabled(a->isEnabled()); });
-            connect(item, &QAction::triggered, a, &QAction::trigger);
             menu->addAction(item);
         }
     }
