@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -166,6 +167,13 @@ void TfrmHelp::openTopic(const QString& file)
     if (file.isEmpty() || CurrentPage() == file)
         return;
     BrowserPage->setSource(QUrl(HelpRoot + file));
+    // The contents follow the page shown.
+    for (QTreeWidgetItemIterator it(TreeContents); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == file) {
+            const QSignalBlocker block(TreeContents);
+            TreeContents->setCurrentItem(*it);
+            break;
+        }
 }
 
 QString TfrmHelp::CurrentPage() const

@@ -153,6 +153,16 @@ void TMainActions::BuildMainMenu(QMenuBar* bar) const
     for (const auto& [title, layout] : MainMenuLayout()) {
         QMenu* menu = bar->addMenu(title);
         menu->setObjectName(QString(title).remove(QLatin1Char(' ')) + QStringLiteral("Menu"));
+        // A menu whose commands are all hidden (no repository open) is hidden with them.
+        auto update = [menu] {
+            bool any = false;
+            for (const QAction* a : menu->actions())
+                any = any || (!a->isSeparator() && a->isVisible());
+            menu->menuAction()->setVisible(any);
+        };
+        for (const QString& name : layout)
+            if (name != QLatin1String("-"))
+                connect(action(name), &QAction::visibleChanged, menu, update);
         if (title != QLatin1String("Print")) {
             fill(menu, layout);
             continue;

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QWidget>
 
 class tst_MainActions : public QObject
@@ -214,6 +215,7 @@ void tst_MainActions::helpContext()
     help.ShowContext(context);
     QVERIFY(help.isVisible());
     QCOMPARE(help.CurrentPage(), page);
+    QCOMPARE(help.TreeContents->currentItem()->data(0, Qt::UserRole).toString(), page);
     QVERIFY2(help.BrowserPage->toPlainText().startsWith(heading), qPrintable(help.BrowserPage->toPlainText().left(80)));
 }
 

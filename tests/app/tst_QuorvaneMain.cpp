@@ -323,6 +323,11 @@ void tst_QuorvaneMain::deletedRepositoryGivesNoRepositoryState()
         QVERIFY2(a->isVisible() == shouldShow, qPrintable(a->objectName()));
     }
     QVERIFY(w->HiddenActions.size() > 30);
+    QStringList menus;
+    for (QAction* m : w->MainMenu->actions())
+        if (m->isVisible())
+            menus << m->text();
+    QCOMPARE(menus, (QStringList{"Database operations", "Help"}));
     QVERIFY(!w->BitBtnRootSelect->isVisible());
 
     // Connecting to a repository brings the commands back.
@@ -334,6 +339,8 @@ void tst_QuorvaneMain::deletedRepositoryGivesNoRepositoryState()
     QVERIFY(w->Act("ActLoadDatabase")->isVisible());
     QVERIFY(!w->Act("ActSubset4")->isVisible());
     QVERIFY(!w->Act("ActTreePreview")->isVisible());
+    for (QAction* m : w->MainMenu->actions())
+        QVERIFY2(m->isVisible(), qPrintable(m->text()));
     QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + other);
 }
 
