@@ -1,3 +1,4 @@
+#include "AboutBox.h"
 #include "BDE_Data.h"
 #include "CreateDB.h"
 #include "DesktopLauncher.h"
@@ -25,6 +26,8 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 // Each test runs the program's start-up as a user's start would: a program directory with the
@@ -546,6 +549,18 @@ void tst_QuorvaneMain::aboutAndLibraryCaptions()
     TDM_BDE dm;
     auto w = start(dm, {a});
     QCOMPARE(w->Commands().AboutText(), "Database : " + a + "\r\nDatabase Version : 0.4");
+    // The about box shows the same text.
+    QString memo;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget())) {
+            memo = about->MemoContent->toPlainText();
+            about->close();
+        }
+    });
+    w->Act("HelpAbout")->trigger();
+    QCOMPARE(memo, "Database : " + a + "\nDatabase Version : 0.4");
+    QVERIFY_DIALOGS(*m_dialogs);
+
     dm.SetSourceLib(m_env->path("src"));
     QCOMPARE(w->Act("ActGetSourcelib")->text(), SourceLibCaption(m_env->path("src")));
     dm.SetCommentLib(m_env->path("doc"));
