@@ -8,14 +8,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
 
 namespace {
 
-// The maker's emblem: a ring cut by a rising stroke, drawn, so no image file is needed.
+// The maker's emblem, drawn so that no image file is needed: three linked nodes on a
+// rounded tile, the picture of a relation.
 class LogoEmblem : public QWidget
 {
 public:
@@ -26,15 +26,20 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(4, 4, -4, -4);
-        p.setPen(QPen(QColor(40, 60, 120), 5));
-        p.setBrush(QColor(220, 200, 120));
-        p.drawEllipse(r);
-        QPainterPath stroke;
-        stroke.moveTo(r.left() + r.width() * 0.25, r.bottom() - r.height() * 0.2);
-        stroke.lineTo(r.right() - r.width() * 0.2, r.top() + r.height() * 0.25);
-        p.setPen(QPen(QColor(160, 40, 40), 5, Qt::SolidLine, Qt::RoundCap));
-        p.drawPath(stroke);
+        p.setPen(QPen(QColor(40, 60, 120), 2));
+        p.setBrush(QColor(40, 60, 120));
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 9, 9);
+        const QPointF a(14, 33), b(34, 14), c(35, 35);
+        p.setPen(QPen(QColor(230, 210, 130), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(a, b);
+        p.drawLine(a, c);
+        p.drawLine(b, c);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(250, 240, 200));
+        for (const QPointF& node : {a, b, c})
+            p.drawEllipse(node, 5.5, 5.5);
+        p.setBrush(QColor(200, 60, 50));
+        p.drawEllipse(a, 3, 3);
     }
 };
 

@@ -57,9 +57,9 @@ void TMyStatusBar::SetColor(const QColor& c)
     m_color = c;
     QPalette p = palette();
     p.setColor(QPalette::Window, currentColor());
-    // Dark text on the light error colour, light text on the dark warning colour.
-    p.setColor(QPalette::WindowText, c.isValid() && c.lightness() < 128 ? QColor(Qt::white)
-                                                                          : QApplication::palette(this).color(QPalette::WindowText));
+    // White text on a dark colour such as the warning blue, the normal text colour otherwise.
+    const bool dark = c.isValid() && 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue() < 128;
+    p.setColor(QPalette::WindowText, dark ? QColor(Qt::white) : QApplication::palette(this).color(QPalette::WindowText));
     setPalette(p);
 }
 

@@ -43,11 +43,11 @@ void prepareBar(QProgressBar* bar)
     bar->setToolTip(kBarHint);
 }
 
-// Advances a bar by step, staying inside its range.
-void advance(QProgressBar* bar, int step)
+// A position moved by step, staying inside the bar's range.
+int advanced(const QProgressBar* bar, int position, int step)
 {
-    const qint64 v = static_cast<qint64>(bar->value()) + step;
-    bar->setValue(static_cast<int>(std::clamp<qint64>(v, bar->minimum(), bar->maximum())));
+    const qint64 v = static_cast<qint64>(position) + step;
+    return static_cast<int>(std::clamp<qint64>(v, bar->minimum(), bar->maximum()));
 }
 } // namespace
 
@@ -138,14 +138,37 @@ void TfrmProgress::SingleBarMode()
     FitHeight();
 }
 
+void TfrmProgress::SyncBars()
+{
+    if (ProgressBarBase->value() != m_position)
+        ProgressBarBase->setValue(m_position);
+    for (int i = 0; i < m_subLevel; ++i)
+        if (SubBars[i]->value() != m_subPos[i])
+            SubBars[i]->setValue(m_subPos[i]);
+}
+
 void TfrmProgress::ProcessEvents(bool force)
 {
     const qint64 now = Now();
-    if (!force && m_pumped && now - m_lastPump < PumpIntervalMs)
+    if (!force && m_pumped && now - m_lastPump < PumpIntervalMs) {
+        // Should the operation now wait in another event loop (a question, a file dialog),
+        // the bars still catch up with it.
+        if (!m_syncPending) {
+            m_syncPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_syncPending = false;
+                    SyncBars();
+                },
+                Qt::QueuedConnection);
+        }
         return;
+    }
     m_pumped = true;
     m_lastPump = now;
     ++m_pumps;
+    SyncBars();
     QCoreApplication::processEvents();
 }
 
@@ -157,6 +180,7 @@ void TfrmProgress::StartMain(int count, const QString& caption, bool withCount)
     activateWindow();
     ProgressBarBase->setRange(0, std::max(count, 0));
     ProgressBarBase->setValue(0);
+    m_position = 0;
     m_step = 1;
     LabelMax->setText(withCount ? QStringLiteral("Number of entries to process: %1").arg(count) : QString());
     WidenFor(caption);
@@ -184,7 +208,7 @@ void TfrmProgress::CheckBreak()
 void TfrmProgress::StepProgress()
 {
     BreakRequested = false;
-    advance(ProgressBarBase, m_step);
+    m_position = advanced(ProgressBarBase, m_position, m_step);
     UpdateTimeLeft();
     ProcessEvents(false);
     CheckBreak();
@@ -195,17 +219,18 @@ void TfrmProgress::StepProgressBackAndForth(bool reset)
     BreakRequested = false;
     QProgressBar* bar = ProgressBarBase;
     if (reset) {
-        bar->setValue(bar->minimum());
+        m_position = bar->minimum();
+        bar->setValue(m_position);
         return;
     }
-    if (bar->value() > bar->minimum() && bar->value() >= bar->maximum()) {
+    if (m_position > bar->minimum() && m_position >= bar->maximum()) {
         m_step = -std::abs(m_step);
         m_startTime = Now();
-    } else if (bar->value() <= bar->minimum()) {
+    } else if (m_position <= bar->minimum()) {
         m_step = std::abs(m_step);
         m_startTime = Now();
     }
-    advance(bar, m_step);
+    m_position = advanced(bar, m_position, m_step);
     UpdateTimeLeft();
     ProcessEvents(false);
     CheckBreak();
@@ -237,13 +262,14 @@ void TfrmProgress::BeginSubProgress(int count, const QString& caption)
         }
         bar->setRange(0, std::max(count, 0));
         bar->setValue(0);
+        m_subPos[m_subLevel - 1] = 0;
     }
 }
 
 void TfrmProgress::StepSubProgress()
 {
     if (m_subLevel > 0)
-        advance(SubBars[m_subLevel - 1], 1);
+        m_subPos[m_subLevel - 1] = advanced(SubBars[m_subLevel - 1], m_subPos[m_subLevel - 1], 1);
     ProcessEvents(false);
     CheckBreak();
 }
@@ -252,6 +278,7 @@ void TfrmProgress::EndSubProgress()
 {
     if (m_subLevel >= m_subDepth && m_subLevel > 0) {
         QProgressBar* bar = SubBars[m_subLevel - 1];
+        m_subPos[m_subLevel - 1] = bar->minimum();
         bar->setValue(bar->minimum());
         --m_subLevel;
     }
@@ -283,7 +310,7 @@ void TfrmProgress::UpdateTimeLeft()
     if (m_estimateInterval <= 0)
         return;
     const QProgressBar* bar = ProgressBarBase;
-    const qint64 position = bar->value();
+    const qint64 position = m_position;
     if ((position - bar->minimum()) % m_estimateInterval != 0)
         return;
     raise();

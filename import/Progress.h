@@ -52,6 +52,11 @@ public:
     bool CtrlDown() const { return m_ctrlDown; }
     bool EscDown() const { return m_escDown; }
     int SubLevel() const { return m_subLevel; }
+    // Where the main bar and the thin bar of a level (1..12) stand. The bars themselves show
+    // it from the next event pass on: moving a bar on every step would cost more than the
+    // step's own work.
+    int Position() const { return m_position; }
+    int SubPosition(int level) const { return level >= 1 && level <= MaxSubBars ? m_subPos[level - 1] : 0; }
     int SubDepth() const { return m_subDepth; }
 
     QFrame* Panel1 = nullptr;
@@ -81,7 +86,7 @@ private:
     void FitHeight();
     void LayoutChildren();
     void SingleBarMode();
-    void AdvanceMain();
+    void SyncBars();
     void ProcessEvents(bool force);
     void CheckBreak();
     qint64 Now() const;
@@ -89,9 +94,12 @@ private:
     std::function<qint64()> m_clock;
     int m_estimateInterval = 0;
     int m_step = 1;
+    int m_position = 0;
+    std::array<int, MaxSubBars> m_subPos{};
     qint64 m_startTime = 0;
     qint64 m_lastPump = 0;
     bool m_pumped = false;
+    bool m_syncPending = false;
     int m_pumps = 0;
     int m_subLevel = 0;
     int m_subDepth = 0;

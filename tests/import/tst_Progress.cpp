@@ -39,6 +39,7 @@ private slots:
     void clickOnBarCallsOnBreak();
     void breakGuardRestoresQuestion();
     void eventsProcessedAtMostEvery20ms();
+    void barsCatchUpWhenTheOperationWaits();
     void longCaptionWidensShortDoesNotNarrow();
     void closeIsBreakRequest();
 
@@ -96,7 +97,7 @@ void TestProgress::startShowsCountLabel()
     QCOMPARE(m_win->height(), m_win->Panel1->height());
     m_win->StepProgress();
     m_win->StepProgress();
-    QCOMPARE(m_win->ProgressBarBase->value(), 2);
+    QCOMPARE(m_win->Position(), 2);
     QCOMPARE(m_win->LabelMax->text(), label); // no estimate without an interval
 }
 
@@ -134,7 +135,7 @@ void TestProgress::timeLeft()
         m_win->StepProgress();
     m_now = start + elapsedMs;
     m_win->StepProgress();
-    QCOMPARE(m_win->ProgressBarBase->value(), done);
+    QCOMPARE(m_win->Position(), done);
     QCOMPARE(m_win->LabelMax->text(), label);
 }
 
@@ -144,14 +145,14 @@ void TestProgress::timeLeftCountingDown()
     m_win->StartProgressNoCount(10, QStringLiteral("Walk"));
     for (int i = 0; i < 10; ++i)
         m_win->StepProgressBackAndForth(false);
-    QCOMPARE(m_win->ProgressBarBase->value(), 10);
+    QCOMPARE(m_win->Position(), 10);
     // At the top the bar turns and its clock starts again.
     m_now += 50000;
     m_win->StepProgressBackAndForth(false);
-    QCOMPARE(m_win->ProgressBarBase->value(), 9);
+    QCOMPARE(m_win->Position(), 9);
     m_now += 2000;
     m_win->StepProgressBackAndForth(false);
-    QCOMPARE(m_win->ProgressBarBase->value(), 8);
+    QCOMPARE(m_win->Position(), 8);
     // 2 of 10 back in 2 s, 8 to go: 8 s, plus one.
     QCOMPARE(m_win->LabelMax->text(), QStringLiteral("9 sec left"));
 }
@@ -162,16 +163,16 @@ void TestProgress::backAndForthTurnsAtEnds()
     QList<int> seen;
     for (int i = 0; i < 8; ++i) {
         m_win->StepProgressBackAndForth(false);
-        seen << m_win->ProgressBarBase->value();
+        seen << m_win->Position();
     }
     QCOMPARE(seen, (QList<int>{1, 2, 3, 2, 1, 0, 1, 2}));
     m_win->StepProgressBackAndForth(true);
-    QCOMPARE(m_win->ProgressBarBase->value(), 0);
+    QCOMPARE(m_win->Position(), 0);
     // StepProgress never runs past the end of the bar.
     m_win->StartProgress(2, QStringLiteral("Count"));
     for (int i = 0; i < 4; ++i)
         m_win->StepProgress();
-    QCOMPARE(m_win->ProgressBarBase->value(), 2);
+    QCOMPARE(m_win->Position(), 2);
 }
 
 void TestProgress::thirteenNestedLevels()
@@ -192,21 +193,22 @@ void TestProgress::thirteenNestedLevels()
     m_win->StepSubProgress();
     m_win->StepSubProgress();
     m_win->StepSubProgress();
-    QCOMPARE(twelfth->value(), 3);
-    QCOMPARE(m_win->SubBars[10]->value(), 0);
+    QCOMPARE(m_win->SubPosition(12), 3);
+    QCOMPARE(m_win->SubPosition(11), 0);
 
     m_win->EndSubProgress(); // only the depth falls
     QCOMPARE(m_win->SubDepth(), 12);
     QCOMPARE(m_win->SubLevel(), 12);
-    QCOMPARE(twelfth->value(), 3);
+    QCOMPARE(m_win->SubPosition(12), 3);
 
     m_win->EndSubProgress(); // now the twelfth bar is reset
     QCOMPARE(m_win->SubDepth(), 11);
     QCOMPARE(m_win->SubLevel(), 11);
+    QCOMPARE(m_win->SubPosition(12), 0);
     QCOMPARE(twelfth->value(), 0);
     QVERIFY(!twelfth->isHidden()); // bars stay until the window hides
     m_win->StepSubProgress();
-    QCOMPARE(m_win->SubBars[10]->value(), 1);
+    QCOMPARE(m_win->SubPosition(11), 1);
 
     m_win->HideProgress();
     QVERIFY(!m_win->Panel1->isHidden());
@@ -253,7 +255,7 @@ void TestProgress::escAsksTheQuestion()
     if (!aborts) {
         m_now += TfrmProgress::PumpIntervalMs;
         m_win->StepProgress(); // goes on without asking again
-        QCOMPARE(m_win->ProgressBarBase->value(), 3);
+        QCOMPARE(m_win->Position(), 3);
         QCOMPARE(m_dialogs->shown().size(), 1);
     }
 }
@@ -303,6 +305,8 @@ void TestProgress::eventsProcessedAtMostEvery20ms()
         m_win->StepProgress(); // the clock stands still: no event processing
     QCOMPARE(m_win->PumpCount(), afterStart);
     QVERIFY(!m_win->EscDown());
+    QCOMPARE(m_win->Position(), 1000);
+    QCOMPARE(m_win->ProgressBarBase->value(), 0); // drawn at the next event pass
     m_now += TfrmProgress::PumpIntervalMs - 1;
     m_win->StepProgress();
     QCOMPARE(m_win->PumpCount(), afterStart);
@@ -312,8 +316,28 @@ void TestProgress::eventsProcessedAtMostEvery20ms()
     QVERIFY_THROWS_EXCEPTION(ESilentAbort, m_win->StepProgress());
     QCOMPARE(m_win->PumpCount(), afterStart + 1);
     QVERIFY(m_win->EscDown());
+    QCOMPARE(m_win->Position(), 1002);
     QCOMPARE(m_win->ProgressBarBase->value(), 1002);
     QVERIFY_DIALOGS(*m_dialogs);
+}
+
+void TestProgress::barsCatchUpWhenTheOperationWaits()
+{
+    m_win->StartProgress(100, QStringLiteral("Import"));
+    for (int i = 0; i < 7; ++i)
+        m_win->StepProgress();
+    QCOMPARE(m_win->ProgressBarBase->value(), 0);
+    QCoreApplication::processEvents(); // as a question's event loop would
+    QCOMPARE(m_win->ProgressBarBase->value(), 7);
+
+    m_win->HideProgress();
+    m_win->BeginSubProgress(10, QStringLiteral("Nested"));
+    m_win->BeginSubProgress(10, QStringLiteral("Nested"));
+    for (int i = 0; i < 4; ++i)
+        m_win->StepSubProgress();
+    QCOMPARE(m_win->SubBars[1]->value(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_win->SubBars[1]->value(), 4);
 }
 
 void TestProgress::longCaptionWidensShortDoesNotNarrow()
