@@ -479,6 +479,7 @@ void TfrmQuorvaneMain::showEvent(QShowEvent* e)
         return;
     m_shownOnce = true;
     RunShowProcessing();
+    TreeViewMain->setFocus();
 }
 
 void TfrmQuorvaneMain::storeTreeIndent()
