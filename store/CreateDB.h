@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TDM_BDE;
+class MessageSink;
+class ProgressSink;
+
+// The key of the scrambled creation script shipped beside the program. It only hides the
+// script's text from casual reading; both the build-time scrambler and the program use it.
+inline constexpr const char CreationScriptKey[] = "QvRp";
+inline constexpr const char CreationScriptFileName[] = "Quorvane.scr";
+
+// The creation script language: statements end at a ';' outside comments and single-quoted
+// literals; comments run from "/*" to "*/" across lines and are dropped; each line adds the
+// text it contributes as one line of the current statement (a line adding nothing, or one
+// blank, adds no line); the last statement needs no ';'. Feed lines one at a time: both states
+// carry over from line to line.
+class CreationScriptParser
+{
+public:
+    // The statements (each as its lines) that this line completed.
+    QList<QStringList> FeedLine(const QString& line);
+    // The statement still open after the last line, empty when none.
+    QStringList Finish();
+    // Everything at once.
+    static QList<QStringList> Parse(const QStringList& lines);
+
+    bool InComment() const { return m_inComment; }
+    bool InLiteral() const { return m_inLiteral; }
+
+private:
+    void addPending();
+
+    bool m_inComment = false;
+    bool m_inLiteral = false;
+    QString m_pending;
+    QStringList m_statement;
+};
+
+// Statement text of a parsed statement: its lines joined by line ends.
+QString StatementText(const QStringList& lines);
+// The table named by a "recreate_table T" statement, empty for any other statement.
+QString RecreateTableName(const QString& statementText);
+
+// Builds new repositories: the creation window's means without a window. A second
+// connection ("newdb") is used only for building.
+class CreateDB : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CreateDB(TDM_BDE& dm, QObject* parent = nullptr);
+    ~CreateDB() override;
+
+    // The main window's status bar (the network warning's refusal goes there).
+    void SetMessageSink(MessageSink* sink) { m_messages = sink; }
+    // The progress display while the script runs; none: nothing is shown.
+    void SetProgressSink(ProgressSink* sink) { m_progress = sink; }
+
+    // Asks for a place, builds, remembers it. False when the analyst cancelled.
+    bool CreateNewRepository();
+    // Builds a repository in the directory of targetFile (".../QuorvaneBaseDB.DB"); afterwards
+    // the main connection's directory is that directory and "DBPath" holds it. Failures end
+    // with ESilentAbort after their message box.
+    void BuildRepository(const QString& targetFile);
+    // Runs the working file against the creation connection (set to directory).
+    void RunCreationScript(const QString& directory);
+
+    // The plain script being run, in the temporary directory.
+    static QString WorkingFilePath();
+    // The shipped script file beside the program.
+    QString ScriptFilePath() const;
+    // True for a directory that is the root of a drive (or of a mounted file system).
+    static bool IsRootDirectory(const QString& directory);
+    // Scrambles (and unscrambles) a script file's bytes with the built-in key.
+    static QByteArray ScrambleScript(const QByteArray& bytes);
+
+    Engine& NewDataBase() { return *m_newdb; }
+    QString LastStatementError() const { return m_lastError; } // of the script just run
+    int StatementsRun() const { return m_statementsRun; }
+    int StatementsFailed() const { return m_statementsFailed; }
+
+signals:
+    // The non-local warning was shown: the main window forgets that it already warned.
+    void NetworkWarningShown();
+
+private:
+    void remakeScriptFromMaster(const QString& master);
+    void unscrambleToWorkingFile();
+    void runStatement(const QStringList& lines);
+
+    TDM_BDE& m_dm;
+    std::unique_ptr<Engine> m_newdb;
+    MessageSink* m_messages = nullptr;
+    ProgressSink* m_progress = nullptr;
+    QString m_lastError;
+    int m_statementsRun = 0;
+    int m_statementsFailed = 0;
+};

@@ -1,0 +1,340 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+// The engine adapter. A repository is a directory holding one database file; an Engine is
+// one connection to such a directory. Every statement of the program goes through it: it
+// speaks the program's SQL (tables named "X.DB", "drop index T.I", char(n) columns cut to
+// their width, "Key violation" on a unique index) and hides the database engine underneath.
+// Everything specific to that engine (pragmas, its catalogue, page size, journal mode,
+// locking) stays inside Engine.cpp, so that another engine is one more implementation of the
+// dialect seam there.
+//
+// Failures raise EDatabaseError with the engine's message; a failure that concerns the
+// repository as a whole (cannot open, not a database, read-only, locked) names its file.
+
+class LazyTableModel;
+
+// Options of RecreateTable, by their names, with decimal text values ("BLOCK SIZE" = "4096").
+using TableOptions = QMap<QString, QString>;
+namespace TableOption {
+inline constexpr const char* Level = "LEVEL";
+inline constexpr const char* BlockSize = "BLOCK SIZE";
+inline constexpr const char* FillFactor = "FILL FACTOR";
+} // namespace TableOption
+
+class Engine
+{
+public:
+    // The connection name is made unique when another Engine already uses it, so several
+    // repositories (and tests) can be open side by side.
+    explicit Engine(const QString& connectionName);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    QString ConnectionName() const { return m_connectionName; }
+
+    // The directory (PATH). Changing it closes the connection.
+    QString Path() const { return m_path; }
+    void SetPath(const QString& directory);
+    // Path + separator + "QuorvaneBaseDB.DB".
+    QString DatabaseFile() const;
+    static QString DatabaseFileIn(const QString& directory);
+    static bool IsRepository(const QString& directory);
+
+    // Opens the database file of an existing repository. A missing file, a file that is not
+    // a database, or a file that cannot be read raise EDatabaseError naming the file, and
+    // nothing is written. A repository that cannot be written opens read-only.
+    void Open();
+    // Opens the database file, creating it (not its directory) when missing.
+    void OpenOrCreate();
+    void Close();
+    bool IsOpen() const;
+    bool IsReadOnly() const { return m_readOnly; }
+
+    // How long a statement waits for another user's lock before it fails (milliseconds).
+    // Applies at the next open; default 5000.
+    void SetBusyTimeout(int ms) { m_busyTimeout = ms; }
+    int BusyTimeout() const { return m_busyTimeout; }
+    // "wal" on local drives, "delete" on other drives (only meaningful while open).
+    QString JournalMode();
+
+    // ---- Statements ------------------------------------------------------------------------
+    // Runs a statement without a result (after the dialect mapping). Returns rows affected.
+    int Exec(const QString& sql, const QVariantMap& params = {});
+    // Runs a statement and returns all rows (small results only: lookups, counts).
+    QList<QSqlRecord> SelectAll(const QString& sql, const QVariantMap& params = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant SelectValue(const QString& sql, const QVariantMap& params = {});
+    // A prepared, executed statement positioned before its first row (forward only). For
+    // classes of the store that iterate large results; others use Query.
+    QSqlQuery Execute(const QString& sql, const QVariantMap& params = {});
+
+    // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
+    // "autoinc" columns. Literals are left alone.
+    QString MapStatement(const QString& sql) const;
+
+    // ---- Transactions ----------------------------------------------------------------------
+    void Begin();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // ---- Catalogue -------------------------------------------------------------------------
+    bool TableExists(const QString& table);
+    bool IndexExists(const QString& index);
+    QStringList TableNames();
+    // Column names in table order (empty when the table does not exist).
+    QStringList ColumnNames(const QString& table);
+    // Width of a char(n) column as the table declares it; 0 for any other column.
+    int CharWidth(const QString& table, const QString& column);
+    // The indexed column(s) of an index, empty when there is no such index.
+    QStringList IndexColumns(const QString& index);
+    // The plain table name of "X.DB" / "x" ("X").
+    static QString TableNameOf(const QString& name);
+    // The unique row key of a table: AutoKey where the table has one, else the engine's own.
+    QString RowKeyColumn(const QString& table);
+
+    // Cuts a text to the width of its char(n) column and removes trailing blanks; other
+    // values pass unchanged.
+    QVariant FitValue(const QString& table, const QString& column, const QVariant& value);
+    static QString FitText(const QString& text, int width);
+
+    // Makes the table anew and empty with the same columns (its indexes go with it). The
+    // options "LEVEL", "BLOCK SIZE" and "FILL FACTOR" map onto the engine's storage settings.
+    void RecreateTable(const QString& table, const TableOptions& options);
+    // Result of the engine's own consistency check ("ok" when sound).
+    QString IntegrityCheck();
+    // The page size the database file uses, in bytes.
+    int PageSize();
+
+    // The underlying Qt connection, for the models of the store.
+    QSqlDatabase Database() const;
+
+    // Raises EDatabaseError for a failed Qt SQL call, mapping a unique-index violation to a
+    // message beginning with "Key violation".
+    [[noreturn]] void RaiseError(const QSqlError& error, const QString& context = QString()) const;
+
+private:
+    void openFile(bool create);
+    void applySessionSettings();
+    void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
+    void invalidateCatalogue();
+
+    QString m_connectionName;
+    QString m_path;
+    bool m_readOnly = false;
+    bool m_inTransaction = false;
+    int m_busyTimeout = 5000;
+    QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
+};
+
+// Writes of one operation in explicit transactions committed about once a second and at the
+// end: a crash loses at most the last interval and never damages the file. Work done before
+// a failure stays committed, as it would with tables written row by row.
+class BatchTransaction
+{
+public:
+    explicit BatchTransaction(Engine& engine, int intervalMs = 1000);
+    ~BatchTransaction(); // commits what is pending (never throws)
+    BatchTransaction(const BatchTransaction&) = delete;
+    BatchTransaction& operator=(const BatchTransaction&) = delete;
+
+    // After each row: commits and begins anew when the interval has passed. True when it
+    // committed.
+    bool Step();
+    void Commit(); // commits now; the batch is over
+    void Rollback(); // drops the pending part; the batch is over
+    int Commits() const { return m_commits; }
+
+private:
+    Engine& m_engine;
+    int m_interval;
+    bool m_active = false;
+    int m_commits = 0;
+    QElapsedTimer m_clock;
+};
+
+// A statement with named parameters (":name"), read row by row: the program's query
+// component. A linked query takes its parameters from the same-named columns of its master's
+// current row and runs again whenever that row changes.
+class Query : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Query(Engine& engine, QObject* parent = nullptr);
+    ~Query() override;
+
+    Engine& Database() const { return m_engine; }
+
+    // Setting the statement closes the query; its parameter values are kept while the names
+    // stay in the statement.
+    void SetSQL(const QString& sql);
+    QString SQL() const { return m_sql; }
+    void Clear(); // closes and empties the statement and its parameters
+    void SetParam(const QString& name, const QVariant& value); // name without ':'
+    QVariant Param(const QString& name) const;
+    QStringList ParamNames() const; // in the order they occur in the statement
+
+    // Runs a statement with a result and positions on its first row. Raises EDatabaseError.
+    void Open();
+    // Runs a statement without a result; insert and update values are cut to their columns.
+    int ExecSQL();
+    void Close();
+    bool Active() const { return m_active; }
+
+    bool Eof() const { return m_eof; }
+    bool IsEmpty() const { return m_active && m_recNo < 0; }
+    void First();
+    void Next();
+    // Moves to a row (0-based); false when there is none. Runs the statement anew.
+    bool MoveTo(int row);
+    int RecNo() const { return m_recNo; } // 0-based current row, -1 when none
+    // Rows of the result, counted by the engine (cached until the query runs again).
+    int RecordCount();
+
+    QVariant Value(const QString& column) const; // current row; calculated fields too
+    QString AsString(const QString& column) const; // null reads as empty text
+    int AsInteger(const QString& column) const; // null reads as 0
+    bool HasField(const QString& column) const;
+    QStringList FieldNames() const;
+    QSqlRecord Record() const { return m_record; }
+
+    // A column computed for every row from the row's stored values.
+    void AddCalcField(const QString& name, std::function<QVariant(const QSqlRecord&)> compute);
+
+    // Links this query to master (nullptr unlinks). While both are open, every move of the
+    // master re-runs this query with the master's current values.
+    void SetMaster(Query* master);
+    Query* Master() const { return m_master; }
+
+    // A grid model of the same statement and parameter values, paged by keyColumns (which
+    // must order the result uniquely). Owned by the query; follows SetSQL/SetParam on Open.
+    LazyTableModel* Model(const QStringList& keyColumns);
+
+signals:
+    void BeforeScroll();
+    void AfterScroll();
+    void Opened();
+    void Closed();
+
+private:
+    void run(bool emitScroll);
+    void fetchCurrent();
+    void masterMoved();
+
+    Engine& m_engine;
+    QString m_sql;
+    QVariantMap m_params;
+    std::unique_ptr<QSqlQuery> m_query;
+    QSqlRecord m_record;
+    bool m_active = false;
+    bool m_eof = true;
+    int m_recNo = -1;
+    int m_count = -1;
+    QList<QPair<QString, std::function<QVariant(const QSqlRecord&)>>> m_calc;
+    Query* m_master = nullptr;
+    QMetaObject::Connection m_masterLink;
+    LazyTableModel* m_model = nullptr;
+};
+
+// A table by name, read in the order of a named index (or of named columns), with a filter,
+// locate, insert, edit, post, cancel and delete: the program's table component. Rows are
+// fetched in pages by key, so a table of any size opens at once.
+class Table : public QObject
+{
+    Q_OBJECT
+
+public:
+    Table(Engine& engine, const QString& tableName, QObject* parent = nullptr);
+    ~Table() override;
+
+    Engine& Database() const { return m_engine; }
+
+    void SetTableName(const QString& name); // "QuorvaneBaseDB.DB" or "QuorvaneBaseDB"; closes
+    QString TableName() const { return m_table; }
+    // Order by an index's column (then the row key); empty: by the row key.
+    void SetIndexName(const QString& index);
+    QString IndexName() const { return m_indexName; }
+    // Order by columns, separated by ';'.
+    void SetIndexFieldNames(const QString& columns);
+    QStringList OrderColumns() const; // the columns rows are ordered by, the row key last
+    // Only rows for which the condition holds; values bound by name.
+    void SetFilter(const QString& condition, const QVariantMap& params = {});
+    QString Filter() const { return m_filter; }
+
+    bool Exists();
+    void Open(); // positions on the first row
+    void Close();
+    bool Active() const { return m_active; }
+
+    void First();
+    void Next();
+    bool Eof() const;
+    bool IsEmpty();
+    int RecordCount();
+
+    QVariant Value(const QString& column) const;
+    QString AsString(const QString& column) const;
+    int AsInteger(const QString& column) const;
+    QSqlRecord Record() const { return m_record; }
+    QVariant Key() const; // the current row's key, invalid when none
+
+    // Insert starts a new row, Edit changes the current one; SetValue sets a column; Post
+    // stores it (texts cut to their width), Cancel drops the change.
+    void Insert();
+    void Edit();
+    void SetValue(const QString& column, const QVariant& value);
+    void Post();
+    void Cancel();
+    bool Editing() const { return m_state != State::Browse; }
+    void Delete();
+
+    // Moves to the first row (in table order) whose columns equal the values; with
+    // ignoreCase, letters compare without case. False, and no move, when there is none.
+    bool Locate(const QStringList& columns, const QVariantList& values, bool ignoreCase = false);
+    // Reads the current row (and the rows after it) again.
+    void Refresh();
+
+    // A grid model over the table in its order and filter. Owned by the table.
+    LazyTableModel* Model();
+
+signals:
+    void AfterScroll();
+    void AfterPost();
+
+private:
+    enum class State { Browse, Insert, Edit };
+    void fetchFrom(const QVariantList& keyValues, bool inclusive);
+    QString whereClause(QVariantMap& params) const;
+    void loadPage(const QString& extraCondition, const QVariantMap& extraParams);
+
+    Engine& m_engine;
+    QString m_table;
+    QString m_indexName;
+    QStringList m_orderColumns; // without the row key
+    QString m_filter;
+    QVariantMap m_filterParams;
+    bool m_active = false;
+    QList<QSqlRecord> m_page;
+    int m_pos = 0;
+    bool m_pageEnd = true; // the page reached the table's end
+    QSqlRecord m_record;
+    State m_state = State::Browse;
+    QVariantMap m_pending;
+    LazyTableModel* m_model = nullptr;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class Engine;
+
+// A grid model over a table or a statement that never copies it: the row count comes from
+// the engine, rows are fetched in pages by key ("key > last key of the page before"), in the
+// order of the given columns (the last of which must make the order unique, as AutoKey does),
+// with a filter of bound values. Only a few pages are held. A jump to the end reads the last
+// page backwards from the end, so a grid over a million rows opens and reaches its last row at
+// once. The page after a fetched one is read ahead by a queued request; a request made stale
+// by a newer filter, order or statement is dropped when it runs.
+class LazyTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit LazyTableModel(Engine& engine, QObject* parent = nullptr);
+
+    // Source: a table (all its columns, or those given), ordered by orderColumns plus the
+    // table's row key ...
+    void setTable(const QString& table, const QStringList& columns = {});
+    // ... or a select statement with named parameters whose result keyColumns order uniquely.
+    void setQuery(const QString& select, const QVariantMap& params, const QStringList& keyColumns);
+    void setOrder(const QStringList& orderColumns); // table source only
+    void setIndexName(const QString& indexName); // order by the index's column
+    // "Source_Type = :t and Target_Name like :n"; empty: every row.
+    void setFilter(const QString& condition, const QVariantMap& params = {});
+    QString filter() const { return m_filter; }
+    // Reads the count again and drops every held page.
+    void refresh();
+
+    void setHeaderLabel(const QString& column, const QString& label);
+    // A display column computed from a stored one (e.g. a type's long name from its code).
+    void addLookupColumn(const QString& name, const QString& label, const QString& sourceColumn,
+                         std::function<QString(const QVariant&)> lookup);
+    // Table source only: cells may be edited; a change is stored at once by row key.
+    void setEditable(bool editable) { m_editable = editable; }
+
+    void setPageSize(int rows);
+    int pageSize() const { return m_pageSize; }
+    void setMaxPages(int pages);
+    int maxPages() const { return m_maxPages; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    QStringList columnNames() const; // stored columns, then lookup columns
+    int columnIndex(const QString& name) const; // -1 when none
+    QSqlRecord record(int row) const; // stored values of a row
+    QVariant value(int row, const QString& column) const;
+    // The row holding the key values (in key order), or -1; counts rows by the engine.
+    int rowOfKey(const QVariantList& keyValues) const;
+    QStringList keyColumns() const; // the full order, unique key last
+
+    // For tests and the benchmark.
+    int pagesHeld() const { return static_cast<int>(m_pages.size()); }
+    int pageFetches() const { return m_fetches; }
+    int offsetFetches() const { return m_offsetFetches; }
+    int staleDropped() const { return m_staleDropped; }
+
+private:
+    struct Page
+    {
+        int number = 0;
+        QList<QSqlRecord> rows;
+    };
+    struct Lookup
+    {
+        QString name;
+        QString label;
+        QString source;
+        std::function<QString(const QVariant&)> lookup;
+    };
+
+    void reset();
+    void ensureLayout() const;
+    const Page* pageFor(int row) const;
+    const Page* fetchPage(int number) const;
+    QList<QSqlRecord> readPage(int number) const;
+    QString sourceSql() const; // the rows as one subselect with the filter
+    QVariantMap sourceParams() const;
+    void schedulePrefetch(int number) const;
+    QList<QSqlRecord> select(const QString& sql, const QVariantMap& params) const;
+
+    Engine& m_engine;
+    QString m_table;
+    QStringList m_columns;
+    QString m_select;
+    QVariantMap m_selectParams;
+    QStringList m_order; // table: order columns without key; query: key columns
+    QString m_filter;
+    QVariantMap m_filterParams;
+    QHash<QString, QString> m_labels; // lower column -> label
+    QList<Lookup> m_lookups;
+    bool m_editable = false;
+    int m_pageSize = 256;
+    int m_maxPages = 6;
+
+    mutable std::optional<int> m_count;
+    mutable QStringList m_layout; // stored columns as read
+    mutable QString m_key; // table row key
+    mutable QList<Page> m_pages; // most recently used first
+    mutable quint64 m_generation = 0;
+    mutable int m_fetches = 0;
+    mutable int m_offsetFetches = 0;
+    mutable int m_staleDropped = 0;
+    mutable QList<int> m_prefetchQueued;
+};
