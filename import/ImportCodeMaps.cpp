@@ -4,6 +4,7 @@ void CodeMap::Clear()
 {
     m_codes.clear();
     m_names.clear();
+    m_maxCode = 0;
 }
 
 QString CodeMap::Key(const QString& name)
@@ -13,6 +14,7 @@ QString CodeMap::Key(const QString& name)
 
 bool CodeMap::Add(const QString& name, int code)
 {
+    NoteCode(code);
     const QString key = Key(name);
     if (m_codes.contains(key))
         return false;

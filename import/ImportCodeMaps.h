@@ -18,14 +18,19 @@ public:
     int CodeOf(const QString& name) const;
     bool Contains(const QString& name) const { return m_codes.contains(Key(name)); }
     int Count() const { return int(m_names.size()); }
-    // The code the next new word gets.
-    int NextCode() const { return Count() + 1; }
+    // The code the next new word gets: the number of entries plus one, or one above the
+    // highest code seen when the stored codes have gaps, so that a new word never takes a
+    // code another word already has.
+    int NextCode() const { return qMax(Count(), m_maxCode) + 1; }
+    // Records a code that is in use without adding an entry (a second row of a known name).
+    void NoteCode(int code) { m_maxCode = qMax(m_maxCode, code); }
     const QList<QString>& Names() const { return m_names; }
 
 private:
     static QString Key(const QString& name);
     QHash<QString, int> m_codes;
     QList<QString> m_names;
+    int m_maxCode = 0;
 };
 
 // The import's three maps: type words, relation words, and the relation/base-type pairs that
