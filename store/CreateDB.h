@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CreationScriptKey.h"
 #include "Engine.h"
 
 #include <QObject>
@@ -11,10 +12,6 @@ class TDM_BDE;
 class MessageSink;
 class ProgressSink;
 
-// The key of the scrambled creation script shipped beside the program. It only hides the
-// script's text from casual reading; both the build-time scrambler and the program use it.
-inline constexpr const char CreationScriptKey[] = "QvRp";
-inline constexpr const char CreationScriptFileName[] = "Quorvane.scr";
 
 // The creation script language: statements end at a ';' outside comments and single-quoted
 // literals; comments run from "/*" to "*/" across lines and are dropped; each line adds the

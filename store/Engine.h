@@ -121,6 +121,16 @@ public:
     // The page size the database file uses, in bytes.
     int PageSize();
 
+    // A condition selecting the rows after (or before) a position in the lexicographic order
+    // of columns (the last one unique and never null), binding the position's values under
+    // names made from prefix. Null values order as the engine orders them; nullsPossible false
+    // promises that no row has a null in the order columns, which allows a faster form.
+    QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after, bool inclusive,
+                            QVariantMap& params, const QString& prefix = QStringLiteral("k"),
+                            bool nullsPossible = true) const;
+    // "order by" text for columns, ascending or descending.
+    static QString OrderByText(const QStringList& columns, bool descending);
+
     // The underlying Qt connection, for the models of the store.
     QSqlDatabase Database() const;
 

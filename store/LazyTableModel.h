@@ -92,6 +92,7 @@ private:
     QList<QSqlRecord> readPage(int number) const;
     QString sourceSql() const; // the rows as one subselect with the filter
     QVariantMap sourceParams() const;
+    bool nullsInOrder() const;
     void schedulePrefetch(int number) const;
     QList<QSqlRecord> select(const QString& sql, const QVariantMap& params) const;
 
@@ -110,6 +111,7 @@ private:
     int m_maxPages = 6;
 
     mutable std::optional<int> m_count;
+    mutable std::optional<bool> m_nulls;
     mutable QStringList m_layout; // stored columns as read
     mutable QString m_key; // table row key
     mutable QList<Page> m_pages; // most recently used first

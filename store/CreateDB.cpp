@@ -1,0 +1,360 @@
+#include "CreateDB.h"
+
+#include "BDE_Data.h"
+#include "Configuration.h"
+#include "Dialogs.h"
+#include "MessageSink.h"
+#include "ProgressSink.h"
+#include "QuorvaneErrors.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+// ---- Script language ---------------------------------------------------------------------------
+
+void CreationScriptParser::addPending()
+{
+    if (!m_pending.isEmpty() && m_pending != QLatin1String(" "))
+        m_statement.append(m_pending);
+    m_pending.clear();
+}
+
+QList<QStringList> CreationScriptParser::FeedLine(const QString& line)
+{
+    QList<QStringList> done;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (m_inComment) {
+            if (c == QLatin1Char('*') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('/')) {
+                m_inComment = false;
+                ++i;
+            }
+            continue;
+        }
+        if (!m_inLiteral && c == QLatin1Char('/') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('*')) {
+            m_inComment = true;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(';') && !m_inLiteral) {
+            addPending();
+            if (!StatementText(m_statement).trimmed().isEmpty())
+                done.append(m_statement);
+            m_statement.clear();
+            continue;
+        }
+        // A ';' inside a literal stays in it: it is part of the value.
+        if (c == QLatin1Char('\''))
+            m_inLiteral = !m_inLiteral;
+        m_pending += c;
+    }
+    addPending();
+    return done;
+}
+
+QStringList CreationScriptParser::Finish()
+{
+    addPending();
+    QStringList last = m_statement;
+    m_statement.clear();
+    if (StatementText(last).trimmed().isEmpty())
+        return {};
+    return last;
+}
+
+QList<QStringList> CreationScriptParser::Parse(const QStringList& lines)
+{
+    CreationScriptParser parser;
+    QList<QStringList> statements;
+    for (const QString& line : lines)
+        statements += parser.FeedLine(line);
+    if (const QStringList last = parser.Finish(); !last.isEmpty())
+        statements.append(last);
+    return statements;
+}
+
+QString StatementText(const QStringList& lines)
+{
+    return lines.join(QLatin1String("\r\n"));
+}
+
+QString RecreateTableName(const QString& statementText)
+{
+    static const QString keyword = QStringLiteral("recreate_table");
+    const QString t = statementText.trimmed();
+    if (!t.startsWith(keyword))
+        return {};
+    const QString rest = t.mid(keyword.size());
+    if (!rest.isEmpty() && !rest.at(0).isSpace())
+        return {};
+    return rest.trimmed();
+}
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+namespace {
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EQuorvaneError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EQuorvaneError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    return bytes;
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+void errorBox(const QString& text)
+{
+    Dialogs::Current().Message(text, MsgIcon::Error, MsgButton::Ok);
+}
+
+// The plain master script of the makers' build tree; it does not exist on users' machines.
+const QString kDefaultMasterScript;
+} // namespace
+
+CreateDB::CreateDB(TDM_BDE& dm, QObject* parent)
+    : QObject(parent), m_dm(dm), m_newdb(std::make_unique<Engine>(QStringLiteral("newdb")))
+{
+}
+
+CreateDB::~CreateDB() = default;
+
+QString CreateDB::WorkingFilePath()
+{
+    return TempFilePath(QStringLiteral("~execsql.sql"));
+}
+
+QString CreateDB::ScriptFilePath() const
+{
+    const QString exeDir = m_dm.ExeDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dm.ExeDir;
+    return QDir(exeDir).filePath(QString::fromLatin1(CreationScriptFileName));
+}
+
+QByteArray CreateDB::ScrambleScript(const QByteArray& bytes)
+{
+    QByteArray buffer = bytes;
+    const qsizetype size = buffer.size();
+    ScrambleBuffer(buffer, QByteArray(CreationScriptKey));
+    buffer.truncate(size);
+    return buffer;
+}
+
+bool CreateDB::IsRootDirectory(const QString& directory)
+{
+    const QDir dir(QDir::cleanPath(QDir(directory).absolutePath()));
+    if (dir.isRoot())
+        return true;
+    // The top of a mounted file system is the root of its drive.
+    struct stat self {};
+    struct stat parent {};
+    const QString path = dir.absolutePath();
+    const QString up = QFileInfo(path).absolutePath();
+    if (stat(QFile::encodeName(path).constData(), &self) != 0 || stat(QFile::encodeName(up).constData(), &parent) != 0)
+        return false;
+    return self.st_dev != parent.st_dev;
+}
+
+bool CreateDB::CreateNewRepository()
+{
+    const QString fallback =
+        WithTrailingSeparator(WithTrailingSeparator(m_dm.DefaultDatabaseDir) + QStringLiteral("ZULU.db"));
+    const QString remembered = ReadSettingDefault(QString::fromLatin1(Setting::DBPath), fallback);
+    QString start = QFileInfo(QDir::cleanPath(remembered)).absolutePath();
+    if (!QFileInfo(start).isDir() && !QDir().mkpath(start))
+        start = DocumentsFolder();
+
+    FileDialogOptions options;
+    options.title = QStringLiteral("Define location for a new Quorvane Database!");
+    options.fileName = QString::fromLatin1(Schema::DatabaseFileName);
+    options.filter = QStringLiteral("Quorvane Databases (QuorvaneBaseDB.DB)");
+    options.defaultSuffix = QStringLiteral("DB");
+    options.directory = start;
+    options.overwritePrompt = true;
+    const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
+    if (!chosen.accepted || chosen.file().isEmpty())
+        return false;
+    const QString target = chosen.file();
+
+    if (!IsLocalDrive(target)) {
+        emit NetworkWarningShown();
+        const MsgButton answer = Dialogs::Current().Message(
+            QStringLiteral("You are going to create a database on a non-local drive. This \r\ncan cause decreased performance, "
+                           "especially when loading \r\nlarge amount of data. In this case consider importing into a \r\n"
+                           "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
+                           "using network databases with the intent of changing their \r\ncontent, you should also read "
+                           "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
+                           "This can \r\nbe found in the same directory as Quorvane.exe"),
+            MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore);
+        if (answer != MsgButton::Ignore) {
+            const QString text = QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
+            if (m_messages)
+                m_messages->ShowError(text, false);
+            throw ESilentAbort();
+        }
+    }
+    BuildRepository(target);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
+    return true;
+}
+
+void CreateDB::remakeScriptFromMaster(const QString& master)
+{
+    WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
+    const QString working = WorkingFilePath();
+    {
+        QFile out(working);
+        try {
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw EQuorvaneError(QStringLiteral("Cannot create file \"%1\". %2")
+                                         .arg(QDir::toNativeSeparators(working), out.errorString()));
+            QTextStream stream(&out);
+            // The include expander resolves names against each file's own directory.
+            ExpandIncludes(master, stream, 0);
+            stream.flush();
+            if (stream.status() != QTextStream::Ok || out.error() != QFileDevice::NoError)
+                throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2")
+                                         .arg(QDir::toNativeSeparators(working), out.errorString()));
+        } catch (const EQuorvaneError& e) {
+            out.close();
+            if (e.message().startsWith(QLatin1String("File inclusion level too high")))
+                throw; // shown by the general error display
+            errorBox(e.message() + QStringLiteral(" - ") + master);
+            throw ESilentAbort();
+        }
+    }
+    try {
+        writeWhole(ScriptFilePath(), ScrambleScript(readWhole(working)));
+    } catch (const EQuorvaneError& e) {
+        errorBox(e.message());
+        throw ESilentAbort();
+    }
+}
+
+void CreateDB::unscrambleToWorkingFile()
+{
+    try {
+        writeWhole(WorkingFilePath(), ScrambleScript(readWhole(ScriptFilePath())));
+    } catch (const EQuorvaneError& e) {
+        errorBox(e.message());
+        throw ESilentAbort();
+    }
+}
+
+void CreateDB::BuildRepository(const QString& targetFile)
+{
+    m_dm.CloseAll();
+
+    const QString master = ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
+    if (!master.isEmpty() && QFileInfo(master).isFile())
+        remakeScriptFromMaster(master);
+
+    if (!QFileInfo(ScriptFilePath()).isFile()) {
+        errorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) + QString::fromLatin1(CreationScriptFileName)
+                 + QStringLiteral(" is missing, cannot continue"));
+        throw ESilentAbort();
+    }
+
+    const QString directory = QFileInfo(targetFile).absolutePath();
+    if (IsRootDirectory(directory)) {
+        errorBox(QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
+        throw ESilentAbort();
+    }
+    if (!QDir().mkpath(directory)) {
+        errorBox(QStringLiteral("Cannot create directory \"%1\"").arg(QDir::toNativeSeparators(directory)));
+        throw ESilentAbort();
+    }
+    if (Engine::IsRepository(directory)) {
+        // Building into an existing repository would mix the new tables into its data.
+        errorBox(QStringLiteral("A Quorvane database already exists at %1").arg(QDir::toNativeSeparators(targetFile)));
+        throw ESilentAbort();
+    }
+
+    unscrambleToWorkingFile();
+    m_newdb->Close();
+    m_newdb->SetPath(directory);
+    try {
+        RunCreationScript(m_newdb->Path());
+    } catch (const EQuorvaneError& e) {
+        m_newdb->Close();
+        errorBox(e.message() + (master.isEmpty() ? QString() : QStringLiteral(" - ") + master));
+        throw ESilentAbort();
+    }
+    m_newdb->Close();
+    m_dm.SetDatabasePath(directory);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
+}
+
+void CreateDB::runStatement(const QStringList& lines)
+{
+    const QString text = StatementText(lines);
+    if (text.trimmed().isEmpty())
+        return;
+    ++m_statementsRun;
+    try {
+        const QString table = RecreateTableName(text);
+        if (!table.isEmpty()) {
+            TableOptions options;
+            options.insert(QString::fromLatin1(TableOption::Level), QStringLiteral("7"));
+            options.insert(QString::fromLatin1(TableOption::BlockSize), QString::number(Configuration::Current().DBBlockSize));
+            options.insert(QString::fromLatin1(TableOption::FillFactor), QStringLiteral("95"));
+            m_newdb->RecreateTable(table, options);
+        } else {
+            m_newdb->Exec(text);
+        }
+    } catch (const EDatabaseError& e) {
+        // A failing statement is skipped; the rest of the script runs.
+        ++m_statementsFailed;
+        m_lastError = e.message();
+    }
+}
+
+void CreateDB::RunCreationScript(const QString& directory)
+{
+    NullProgressSink none;
+    ProgressSink& progress = m_progress ? *m_progress : none;
+    m_lastError.clear();
+    m_statementsRun = 0;
+    m_statementsFailed = 0;
+    struct Cleanup
+    {
+        ProgressSink& progress;
+        ~Cleanup()
+        {
+            QFile::remove(CreateDB::WorkingFilePath());
+            progress.HideProgress();
+        }
+    } cleanup{progress};
+
+    const QString text = DecodeFileText(readWhole(WorkingFilePath()));
+    QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+
+    m_newdb->SetPath(directory);
+    m_newdb->OpenOrCreate();
+    progress.StartProgress(static_cast<int>(lines.size()), QStringLiteral("Creating database ") + QDir::toNativeSeparators(directory));
+    CreationScriptParser parser;
+    for (const QString& line : lines) {
+        progress.StepProgress();
+        for (const QStringList& statement : parser.FeedLine(line))
+            runStatement(statement);
+    }
+    if (const QStringList last = parser.Finish(); !last.isEmpty())
+        runStatement(last);
+}

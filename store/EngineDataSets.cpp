@@ -1,0 +1,698 @@
+// The query and table components of the engine adapter.
+#include "Engine.h"
+
+#include "LazyTableModel.h"
+#include "QuorvaneErrors.h"
+
+#include <QSqlError>
+#include <QSqlField>
+
+namespace {
+const int kTablePage = 200;
+
+QString stripSemicolon(const QString& sql)
+{
+    QString s = sql.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s = s.left(s.size() - 1).trimmed();
+    return s;
+}
+
+[[noreturn]] void noField(const QString& column)
+{
+    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(column));
+}
+
+QStringList namesInOrder(const QString& sql)
+{
+    QStringList names;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+} // namespace
+
+// ---- Query -------------------------------------------------------------------------------------
+
+Query::Query(Engine& engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+
+Query::~Query() = default;
+
+void Query::SetSQL(const QString& sql)
+{
+    Close();
+    m_sql = sql;
+    const QStringList names = ParamNames();
+    for (auto it = m_params.begin(); it != m_params.end();) {
+        if (names.contains(it.key(), Qt::CaseInsensitive))
+            ++it;
+        else
+            it = m_params.erase(it);
+    }
+}
+
+void Query::Clear()
+{
+    Close();
+    m_sql.clear();
+    m_params.clear();
+}
+
+void Query::SetParam(const QString& name, const QVariant& value)
+{
+    QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    m_params.insert(key, value);
+}
+
+QVariant Query::Param(const QString& name) const
+{
+    for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+QStringList Query::ParamNames() const
+{
+    return namesInOrder(m_sql);
+}
+
+void Query::run(bool emitScroll)
+{
+    if (emitScroll && m_active)
+        emit BeforeScroll();
+    m_query.reset();
+    m_active = false;
+    m_count = -1;
+    if (m_master && m_master->Active()) {
+        for (const QString& name : ParamNames())
+            if (m_master->HasField(name))
+                SetParam(name, m_master->Value(name));
+    }
+    QVariantMap params = m_params;
+    for (const QString& name : ParamNames()) {
+        bool known = false;
+        for (auto it = params.constBegin(); it != params.constEnd() && !known; ++it)
+            known = it.key().compare(name, Qt::CaseInsensitive) == 0;
+        if (!known)
+            params.insert(name, QVariant()); // an unset parameter reads as null
+    }
+    m_query = std::make_unique<QSqlQuery>(m_engine.Execute(m_sql, params));
+    m_active = true;
+    m_recNo = -1;
+    m_eof = false;
+    m_record = m_query->record();
+    for (const auto& calc : m_calc)
+        m_record.append(QSqlField(calc.first, QMetaType(QMetaType::QString)));
+    fetchCurrent();
+    if (m_recNo < 0) {
+        // An empty result: the record keeps its fields with null values.
+        for (int i = 0; i < m_record.count(); ++i)
+            m_record.setNull(i);
+    }
+    if (m_model)
+        m_model->setQuery(m_sql, params, m_model->keyColumns());
+    if (emitScroll)
+        emit AfterScroll();
+}
+
+void Query::fetchCurrent()
+{
+    if (!m_query || !m_query->next()) {
+        if (m_query && m_query->lastError().isValid())
+            m_engine.RaiseError(m_query->lastError(), m_sql);
+        m_eof = true;
+        return;
+    }
+    ++m_recNo;
+    const QSqlRecord r = m_query->record();
+    for (int i = 0; i < r.count(); ++i)
+        m_record.setValue(i, r.value(i));
+    for (const auto& calc : m_calc)
+        m_record.setValue(calc.first, calc.second(r));
+}
+
+void Query::Open()
+{
+    if (m_active)
+        return;
+    run(false);
+    emit Opened();
+    emit AfterScroll();
+}
+
+int Query::ExecSQL()
+{
+    Close();
+    return m_engine.Exec(m_sql, m_params);
+}
+
+void Query::Close()
+{
+    if (!m_active)
+        return;
+    m_query.reset();
+    m_active = false;
+    m_eof = true;
+    m_recNo = -1;
+    m_count = -1;
+    m_record.clear();
+    emit Closed();
+}
+
+void Query::First()
+{
+    if (!m_active) {
+        Open();
+        return;
+    }
+    run(true);
+}
+
+void Query::Next()
+{
+    if (!m_active || m_eof)
+        return;
+    emit BeforeScroll();
+    const int before = m_recNo;
+    fetchCurrent();
+    if (m_recNo != before)
+        emit AfterScroll();
+}
+
+bool Query::MoveTo(int row)
+{
+    if (row < 0)
+        return false;
+    if (!m_active || row < m_recNo)
+        run(false);
+    if (m_recNo < 0)
+        return false;
+    emit BeforeScroll();
+    while (m_recNo < row && !m_eof)
+        fetchCurrent();
+    emit AfterScroll();
+    return m_recNo == row;
+}
+
+int Query::RecordCount()
+{
+    if (!m_active)
+        return 0;
+    if (m_count < 0) {
+        QVariantMap params = m_params;
+        for (const QString& name : ParamNames())
+            if (!Param(name).isValid() && !params.contains(name))
+                params.insert(name, QVariant());
+        m_count = m_engine.SelectValue(QStringLiteral("select count(*) from (%1)").arg(stripSemicolon(m_sql)), params).toInt();
+    }
+    return m_count;
+}
+
+bool Query::HasField(const QString& column) const
+{
+    return m_record.indexOf(column) >= 0;
+}
+
+QVariant Query::Value(const QString& column) const
+{
+    const int i = m_record.indexOf(column);
+    if (i < 0)
+        noField(column);
+    return m_record.value(i);
+}
+
+QString Query::AsString(const QString& column) const
+{
+    const QVariant v = Value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int Query::AsInteger(const QString& column) const
+{
+    const QVariant v = Value(column);
+    return v.isNull() ? 0 : v.toInt();
+}
+
+QStringList Query::FieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_record.count(); ++i)
+        names.append(m_record.fieldName(i));
+    return names;
+}
+
+void Query::AddCalcField(const QString& name, std::function<QVariant(const QSqlRecord&)> compute)
+{
+    Close();
+    m_calc.append({name, std::move(compute)});
+}
+
+void Query::SetMaster(Query* master)
+{
+    if (m_masterLink)
+        disconnect(m_masterLink);
+    m_master = master;
+    if (m_master)
+        m_masterLink = connect(m_master, &Query::AfterScroll, this, &Query::masterMoved);
+}
+
+void Query::masterMoved()
+{
+    if (m_active)
+        run(true);
+}
+
+LazyTableModel* Query::Model(const QStringList& keyColumns)
+{
+    if (!m_model)
+        m_model = new LazyTableModel(m_engine, this);
+    m_model->setQuery(m_sql, m_params, keyColumns);
+    return m_model;
+}
+
+// ---- Table -------------------------------------------------------------------------------------
+
+Table::Table(Engine& engine, const QString& tableName, QObject* parent)
+    : QObject(parent), m_engine(engine), m_table(Engine::TableNameOf(tableName))
+{
+}
+
+Table::~Table() = default;
+
+void Table::SetTableName(const QString& name)
+{
+    Close();
+    m_table = Engine::TableNameOf(name);
+}
+
+void Table::SetIndexName(const QString& index)
+{
+    Close();
+    m_indexName = index.trimmed();
+    m_orderColumns.clear();
+}
+
+void Table::SetIndexFieldNames(const QString& columns)
+{
+    Close();
+    m_indexName.clear();
+    m_orderColumns.clear();
+    for (const QString& c : columns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        m_orderColumns.append(c.trimmed());
+}
+
+QStringList Table::OrderColumns() const
+{
+    QStringList columns = m_orderColumns;
+    columns.append(m_engine.RowKeyColumn(m_table));
+    return columns;
+}
+
+void Table::SetFilter(const QString& condition, const QVariantMap& params)
+{
+    m_filter = condition.trimmed();
+    m_filterParams = params;
+    if (m_active)
+        First();
+    if (m_model)
+        m_model->setFilter(m_filter, m_filterParams);
+}
+
+bool Table::Exists()
+{
+    return m_engine.TableExists(m_table);
+}
+
+void Table::Open()
+{
+    if (m_active)
+        return;
+    if (!Exists())
+        throw EDatabaseError(QStringLiteral("Table does not exist: %1.DB").arg(m_table));
+    if (!m_indexName.isEmpty()) {
+        // The relation table's index names tell their column even while the index itself is
+        // dropped for an import.
+        QString column;
+        if (const QStringList cols = m_engine.IndexColumns(m_indexName); !cols.isEmpty())
+            column = cols.first();
+        else if (m_indexName.endsWith(QLatin1String("_I"), Qt::CaseInsensitive)
+                 && m_engine.ColumnNames(m_table).contains(m_indexName.left(m_indexName.size() - 2), Qt::CaseInsensitive))
+            column = m_indexName.left(m_indexName.size() - 2);
+        if (column.isEmpty())
+            throw EDatabaseError(QStringLiteral("Index not found: %1 of %2").arg(m_indexName, m_table));
+        m_orderColumns = {column};
+    }
+    m_active = true;
+    m_state = State::Browse;
+    fetchFrom({}, true);
+    if (m_model) {
+        m_model->setTable(m_table);
+        m_model->setOrder(m_orderColumns);
+        m_model->setFilter(m_filter, m_filterParams);
+    }
+}
+
+void Table::Close()
+{
+    m_active = false;
+    m_page.clear();
+    m_pos = 0;
+    m_pageEnd = true;
+    m_record.clear();
+    m_state = State::Browse;
+    m_pending.clear();
+}
+
+QString Table::whereClause(QVariantMap& params) const
+{
+    if (m_filter.isEmpty())
+        return {};
+    for (auto it = m_filterParams.constBegin(); it != m_filterParams.constEnd(); ++it)
+        params.insert(it.key(), it.value());
+    return QLatin1Char('(') + m_filter + QLatin1Char(')');
+}
+
+void Table::loadPage(const QString& extraCondition, const QVariantMap& extraParams)
+{
+    QVariantMap params = extraParams;
+    QStringList conditions;
+    if (const QString w = whereClause(params); !w.isEmpty())
+        conditions.append(w);
+    if (!extraCondition.isEmpty())
+        conditions.append(extraCondition);
+    const QString key = m_engine.RowKeyColumn(m_table);
+    const bool keyIsColumn = key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0;
+    QString sql = QStringLiteral("select %1* from %2").arg(keyIsColumn ? QString() : key + QStringLiteral(", "), m_table);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" where ") + conditions.join(QLatin1String(" and "));
+    sql += Engine::OrderByText(OrderColumns(), false) + QStringLiteral(" limit %1").arg(kTablePage);
+    m_page = m_engine.SelectAll(sql, params);
+    m_pageEnd = m_page.size() < kTablePage;
+    m_pos = 0;
+}
+
+void Table::fetchFrom(const QVariantList& keyValues, bool inclusive)
+{
+    if (keyValues.isEmpty()) {
+        loadPage({}, {});
+    } else {
+        QVariantMap params;
+        const QString cond = m_engine.KeysetCondition(OrderColumns(), keyValues, true, inclusive, params, QStringLiteral("tk"));
+        loadPage(cond, params);
+    }
+    if (m_page.isEmpty()) {
+        m_record = QSqlRecord();
+        if (keyValues.isEmpty())
+            m_record.clear();
+    } else {
+        m_record = m_page.first();
+    }
+    emit AfterScroll();
+}
+
+void Table::First()
+{
+    if (!m_active) {
+        Open();
+        return;
+    }
+    Cancel();
+    fetchFrom({}, true);
+}
+
+void Table::Next()
+{
+    if (!m_active || Eof())
+        return;
+    Cancel();
+    if (m_pos + 1 < m_page.size()) {
+        ++m_pos;
+        m_record = m_page.at(m_pos);
+        emit AfterScroll();
+        return;
+    }
+    if (m_pageEnd) {
+        m_pos = static_cast<int>(m_page.size()); // past the end: Eof
+        return;
+    }
+    QVariantList values;
+    for (const QString& c : OrderColumns())
+        values.append(m_page.last().value(c));
+    const QSqlRecord last = m_page.last();
+    fetchFrom(values, false);
+    if (m_page.isEmpty()) {
+        m_page = {last};
+        m_pos = 1;
+        m_pageEnd = true;
+        m_record = last;
+    }
+}
+
+bool Table::Eof() const
+{
+    return !m_active || m_pos >= m_page.size();
+}
+
+bool Table::IsEmpty()
+{
+    return RecordCount() == 0;
+}
+
+int Table::RecordCount()
+{
+    QVariantMap params;
+    QString sql = QStringLiteral("select count(*) from %1").arg(m_table);
+    if (const QString w = whereClause(params); !w.isEmpty())
+        sql += QStringLiteral(" where ") + w;
+    return m_engine.SelectValue(sql, params).toInt();
+}
+
+QVariant Table::Value(const QString& column) const
+{
+    if (m_state != State::Browse) {
+        for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
+            if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+                return it.value();
+        if (m_state == State::Insert)
+            return {};
+    }
+    const int i = m_record.indexOf(column);
+    if (i < 0) {
+        if (m_record.isEmpty() && m_active)
+            return {};
+        noField(column);
+    }
+    return m_record.value(i);
+}
+
+QString Table::AsString(const QString& column) const
+{
+    const QVariant v = Value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int Table::AsInteger(const QString& column) const
+{
+    const QVariant v = Value(column);
+    return v.isNull() ? 0 : v.toInt();
+}
+
+QVariant Table::Key() const
+{
+    if (Eof() && m_page.isEmpty())
+        return {};
+    return m_record.value(m_engine.RowKeyColumn(m_table));
+}
+
+void Table::Insert()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset: %1").arg(m_table));
+    m_state = State::Insert;
+    m_pending.clear();
+}
+
+void Table::Edit()
+{
+    if (!m_active || m_page.isEmpty() || Eof())
+        throw EDatabaseError(QStringLiteral("No current record to edit in %1").arg(m_table));
+    m_state = State::Edit;
+    m_pending.clear();
+}
+
+void Table::SetValue(const QString& column, const QVariant& value)
+{
+    if (m_state == State::Browse)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode: %1").arg(m_table));
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    m_pending.insert(column, value);
+}
+
+void Table::Post()
+{
+    if (m_state == State::Browse)
+        return;
+    const QString key = m_engine.RowKeyColumn(m_table);
+    QVariant rowKey;
+    QVariantMap params;
+    QStringList names;
+    int n = 0;
+    for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it, ++n) {
+        const QString p = QStringLiteral("p%1").arg(n);
+        params.insert(p, it.value());
+        names.append(it.key());
+    }
+    if (m_state == State::Insert) {
+        QStringList placeholders;
+        for (int i = 0; i < names.size(); ++i)
+            placeholders.append(QStringLiteral(":p%1").arg(i));
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("insert into %1 default values").arg(m_table)
+                                : QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(m_table, names.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
+        QSqlQuery q = m_engine.Execute(sql, params);
+        rowKey = q.lastInsertId();
+    } else {
+        rowKey = Key();
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < names.size(); ++i)
+                sets.append(QStringLiteral("%1 = :p%2").arg(names[i]).arg(i));
+            params.insert(QStringLiteral("rowkey"), rowKey);
+            m_engine.Exec(QStringLiteral("update %1 set %2 where %3 = :rowkey").arg(m_table, sets.join(QLatin1String(", ")), key),
+                          params);
+        }
+    }
+    m_state = State::Browse;
+    m_pending.clear();
+    // Position on the stored row, in table order.
+    const QList<QSqlRecord> stored = m_engine.SelectAll(
+        QStringLiteral("select %1* from %2 where %3 = :k")
+            .arg(key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0 ? QString() : key + QStringLiteral(", "),
+                 m_table, key),
+        {{QStringLiteral("k"), rowKey}});
+    if (!stored.isEmpty()) {
+        QVariantList values;
+        for (const QString& c : OrderColumns())
+            values.append(stored.first().value(c));
+        fetchFrom(values, true);
+    }
+    if (m_model)
+        m_model->refresh();
+    emit AfterPost();
+}
+
+void Table::Cancel()
+{
+    m_state = State::Browse;
+    m_pending.clear();
+}
+
+void Table::Delete()
+{
+    if (!m_active || Eof())
+        throw EDatabaseError(QStringLiteral("No current record to delete in %1").arg(m_table));
+    Cancel();
+    QVariantList values;
+    for (const QString& c : OrderColumns())
+        values.append(m_record.value(c));
+    m_engine.Exec(QStringLiteral("delete from %1 where %2 = :k").arg(m_table, m_engine.RowKeyColumn(m_table)),
+                  {{QStringLiteral("k"), Key()}});
+    fetchFrom(values, false);
+    if (m_model)
+        m_model->refresh();
+}
+
+bool Table::Locate(const QStringList& columns, const QVariantList& values, bool ignoreCase)
+{
+    if (!m_active)
+        Open();
+    QVariantMap params;
+    QStringList conditions;
+    if (const QString w = whereClause(params); !w.isEmpty())
+        conditions.append(w);
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString p = QStringLiteral("loc%1").arg(i);
+        const QVariant v = values.value(i);
+        if (v.isNull())
+            conditions.append(columns[i] + QStringLiteral(" is null"));
+        else if (ignoreCase)
+            conditions.append(QStringLiteral("lower(%1) = lower(:%2)").arg(columns[i], p));
+        else
+            conditions.append(QStringLiteral("%1 = :%2").arg(columns[i], p));
+        if (!v.isNull())
+            params.insert(p, v);
+    }
+    const QString key = m_engine.RowKeyColumn(m_table);
+    const bool keyIsColumn = key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0;
+    const QString sql = QStringLiteral("select %1* from %2 where %3%4 limit 1")
+                            .arg(keyIsColumn ? QString() : key + QStringLiteral(", "), m_table,
+                                 conditions.join(QLatin1String(" and ")), Engine::OrderByText(OrderColumns(), false));
+    const QList<QSqlRecord> found = m_engine.SelectAll(sql, params);
+    if (found.isEmpty())
+        return false;
+    Cancel();
+    QVariantList position;
+    for (const QString& c : OrderColumns())
+        position.append(found.first().value(c));
+    fetchFrom(position, true);
+    return true;
+}
+
+void Table::Refresh()
+{
+    if (!m_active)
+        return;
+    Cancel();
+    if (m_page.isEmpty() || Eof()) {
+        fetchFrom({}, true);
+    } else {
+        QVariantList values;
+        for (const QString& c : OrderColumns())
+            values.append(m_record.value(c));
+        fetchFrom(values, true);
+    }
+    if (m_model)
+        m_model->refresh();
+}
+
+LazyTableModel* Table::Model()
+{
+    if (!m_model) {
+        m_model = new LazyTableModel(m_engine, this);
+        m_model->setTable(m_table);
+        m_model->setOrder(m_orderColumns);
+        m_model->setFilter(m_filter, m_filterParams);
+    }
+    return m_model;
+}
