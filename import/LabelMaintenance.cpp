@@ -259,6 +259,18 @@ std::optional<LabelMaintenance::ParsedInsert> LabelMaintenance::ParseInsert(cons
 
 void LabelMaintenance::insertRow(Page page, const QStringList& columns, const QVariantList& values)
 {
+    // A short name has one label: a second row for it is refused like a duplicate key, also
+    // in a repository whose label tables carry no unique index.
+    const QString key = ColumnsOf(page).first();
+    const qsizetype at = columns.indexOf(key);
+    if (at >= 0) {
+        const QVariant shortName = m_db.FitValue(TableOf(page), key, values.at(at));
+        if (m_db.SelectValue(QStringLiteral("select count(*) from %1 where %2 = :short").arg(TableOf(page), key),
+                             {{QStringLiteral("short"), shortName}})
+                .toInt()
+            > 0)
+            throw EQuorvaneError(QStringLiteral("Key violation: %1 already has a label").arg(shortName.toString()));
+    }
     QStringList params;
     QVariantMap bound;
     for (int i = 0; i < columns.size(); ++i) {

@@ -182,7 +182,12 @@ void TestRelationFile::codeMapsIgnoreCaseFirstCodeWins()
     QVERIFY(!maps.types.Add(QStringLiteral("PROG"), 9));
     QCOMPARE(maps.types.CodeOf(QStringLiteral("prog")), 4);
     QCOMPARE(maps.types.CodeOf(QStringLiteral("CALL")), -1);
-    QCOMPARE(maps.types.NextCode(), 2);
+    // One entry, but code 9 is taken by the second row: the next word gets 10.
+    QCOMPARE(maps.types.NextCode(), 10);
+    CodeMap dense;
+    dense.Add(QStringLiteral("A"), 1);
+    dense.Add(QStringLiteral("B"), 2);
+    QCOMPARE(dense.NextCode(), 3);
     QCOMPARE(ImportCodeMaps::RelationTypeKey(QStringLiteral("CALL"), 3), QStringLiteral("CALL+0003"));
     maps.AddRelationTypeKey(QStringLiteral("call+0001"));
     QVERIFY(maps.HasRelationTypeKey(QStringLiteral("CALL+0001")));
