@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -259,10 +260,17 @@ void Engine::openFile(bool create)
 
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
                                                                : QSqlDatabase::addDatabase(kDriver, m_connectionName);
-    db.setDatabaseName(file);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeout);
     if (m_readOnly)
         options += QLatin1String(";QSQLITE_OPEN_READONLY");
+    if (m_readOnly && !QFileInfo(m_path).isWritable()) {
+        // Without a writable directory the engine cannot make its lock files: read the file
+        // as it stands, which is all anyone without write access can do with it anyway.
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        options += QLatin1String(";QSQLITE_OPEN_URI");
+    } else {
+        db.setDatabaseName(file);
+    }
     db.setConnectOptions(options);
     if (!db.open()) {
         const QSqlError e = db.lastError();

@@ -332,11 +332,12 @@ private:
     void fetchFrom(const QVariantList& keyValues, bool inclusive);
     QString whereClause(QVariantMap& params) const;
     void loadPage(const QString& extraCondition, const QVariantMap& extraParams);
+    void resolveOrder(bool raise) const;
 
     Engine& m_engine;
     QString m_table;
     QString m_indexName;
-    QStringList m_orderColumns; // without the row key
+    mutable QStringList m_orderColumns; // without the row key
     QString m_filter;
     QVariantMap m_filterParams;
     bool m_active = false;

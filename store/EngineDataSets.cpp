@@ -4,6 +4,7 @@
 #include "LazyTableModel.h"
 #include "QuorvaneErrors.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 
@@ -327,8 +328,30 @@ void Table::SetIndexFieldNames(const QString& columns)
         m_orderColumns.append(c.trimmed());
 }
 
+void Table::resolveOrder(bool raise) const
+{
+    if (m_indexName.isEmpty() || !m_orderColumns.isEmpty())
+        return;
+    // The relation table's index names tell their column even while the index itself is
+    // dropped for an import.
+    QString column;
+    if (const QStringList cols = m_engine.IndexColumns(m_indexName); !cols.isEmpty())
+        column = cols.first();
+    else if (m_indexName.endsWith(QLatin1String("_I"), Qt::CaseInsensitive)
+             && m_engine.ColumnNames(m_table).contains(m_indexName.left(m_indexName.size() - 2), Qt::CaseInsensitive))
+        column = m_engine.ColumnNames(m_table).filter(QRegularExpression(
+            QStringLiteral("^%1$").arg(m_indexName.left(m_indexName.size() - 2)), QRegularExpression::CaseInsensitiveOption)).value(0);
+    if (column.isEmpty()) {
+        if (raise)
+            throw EDatabaseError(QStringLiteral("Index not found: %1 of %2").arg(m_indexName, m_table));
+        return;
+    }
+    m_orderColumns = {column};
+}
+
 QStringList Table::OrderColumns() const
 {
+    resolveOrder(false);
     QStringList columns = m_orderColumns;
     columns.append(m_engine.RowKeyColumn(m_table));
     return columns;
@@ -355,19 +378,7 @@ void Table::Open()
         return;
     if (!Exists())
         throw EDatabaseError(QStringLiteral("Table does not exist: %1.DB").arg(m_table));
-    if (!m_indexName.isEmpty()) {
-        // The relation table's index names tell their column even while the index itself is
-        // dropped for an import.
-        QString column;
-        if (const QStringList cols = m_engine.IndexColumns(m_indexName); !cols.isEmpty())
-            column = cols.first();
-        else if (m_indexName.endsWith(QLatin1String("_I"), Qt::CaseInsensitive)
-                 && m_engine.ColumnNames(m_table).contains(m_indexName.left(m_indexName.size() - 2), Qt::CaseInsensitive))
-            column = m_indexName.left(m_indexName.size() - 2);
-        if (column.isEmpty())
-            throw EDatabaseError(QStringLiteral("Index not found: %1 of %2").arg(m_indexName, m_table));
-        m_orderColumns = {column};
-    }
+    resolveOrder(true);
     m_active = true;
     m_state = State::Browse;
     fetchFrom({}, true);

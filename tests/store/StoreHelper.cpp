@@ -1,0 +1,66 @@
+// A child process for the store's tests: writes batches until it is killed, holds a write
+// lock, or probes a repository it may only read.
+//   store_helper insert DIR BATCHES ROWS   one transaction per batch; "committed N" after each
+//   store_helper lock DIR                  holds a write transaction; "locked"; waits to be killed
+//   store_helper readonly DIR              "readonly=0|1", then "error=..." of a write, "count=N"
+#include "Engine.h"
+#include "QuorvaneErrors.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return 2;
+    Engine db(QStringLiteral("helper"));
+    db.SetPath(args.at(1));
+    try {
+        db.Open();
+        if (args.at(0) == QLatin1String("insert") && args.size() == 4) {
+            const int batches = args.at(2).toInt();
+            const int rows = args.at(3).toInt();
+            for (int b = 1; b <= batches; ++b) {
+                db.Begin();
+                for (int i = 0; i < rows; ++i)
+                    db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                                           "Target_Type, Target_Name) values (:h, 1, :s, :b, 2, :t)"),
+                            {{QStringLiteral("h"), QStringLiteral("%1-%2").arg(b).arg(i)},
+                             {QStringLiteral("s"), QStringLiteral("source %1").arg(i)},
+                             {QStringLiteral("b"), b},
+                             {QStringLiteral("t"), QStringLiteral("target of batch %1 row %2").arg(b).arg(i)}});
+                db.Commit();
+                std::printf("committed %d\n", b);
+                std::fflush(stdout);
+            }
+            std::printf("done\n");
+            return 0;
+        }
+        if (args.at(0) == QLatin1String("lock")) {
+            db.Begin();
+            db.Exec(QStringLiteral("insert into DBVersion (DataBaseVersion) values ('9.9')"));
+            std::printf("locked\n");
+            std::fflush(stdout);
+            QThread::sleep(60);
+            return 0;
+        }
+        if (args.at(0) == QLatin1String("readonly")) {
+            std::printf("readonly=%d\n", db.IsReadOnly() ? 1 : 0);
+            try {
+                db.Exec(QStringLiteral("insert into DBVersion (DataBaseVersion) values ('9.9')"));
+                std::printf("error=\n");
+            } catch (const EQuorvaneError& e) {
+                std::printf("error=%s\n", qPrintable(e.message()));
+            }
+            std::printf("count=%d\n", db.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt());
+            return 0;
+        }
+    } catch (const EQuorvaneError& e) {
+        std::printf("failed=%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 2;
+}

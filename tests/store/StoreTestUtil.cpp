@@ -1,0 +1,85 @@
+#include "StoreTestUtil.h"
+
+#include "Engine.h"
+#include "RepositorySchema.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlRecord>
+
+namespace StoreTest {
+
+namespace {
+QString createStatement(const Schema::TableDef& t, const QStringList& skip = {})
+{
+    QStringList columns;
+    for (const Schema::ColumnDef& c : t.columns) {
+        if (skip.contains(c.name))
+            continue;
+        switch (c.type) {
+        case Schema::ColumnType::AutoIncrement:
+            columns << c.name + QStringLiteral(" autoinc");
+            break;
+        case Schema::ColumnType::Char:
+            columns << QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width);
+            break;
+        case Schema::ColumnType::Integer:
+            columns << c.name + QStringLiteral(" integer");
+            break;
+        }
+    }
+    return QStringLiteral("create table %1 (%2)").arg(t.name, columns.join(QStringLiteral(", ")));
+}
+} // namespace
+
+void MakeRepository(const QString& directory)
+{
+    QDir().mkpath(directory);
+    Engine e(QStringLiteral("maker"));
+    e.SetPath(directory);
+    e.OpenOrCreate();
+    for (const Schema::TableDef& t : Schema::Tables())
+        e.Exec(createStatement(t));
+    for (const QString& s : Schema::ParadoxIndices().mid(0, 6))
+        e.Exec(s);
+    e.Exec(QStringLiteral("insert into DBVersion (DataBaseVersion, SourceLib, CommentLib, maxnamelength) values ('0.4', '', '', 0)"));
+    e.Close();
+}
+
+void MakeVersion00Repository(const QString& directory)
+{
+    QDir().mkpath(directory);
+    Engine e(QStringLiteral("maker00"));
+    e.SetPath(directory);
+    e.OpenOrCreate();
+    for (const Schema::TableDef& t : Schema::Tables()) {
+        if (t.name == QLatin1String(Schema::DBVersion))
+            continue;
+        e.Exec(createStatement(t, {QStringLiteral("isSource_type"), QStringLiteral("isTarget_type")}));
+    }
+    e.Exec(QString::fromLatin1(Schema::CreateVersionTableSql));
+    e.Exec(QString::fromLatin1(Schema::InsertVersionZeroSql));
+    e.Close();
+}
+
+QStringList ColumnsOf(Engine& engine, const QString& table)
+{
+    QStringList lines;
+    for (const QString& c : engine.ColumnNames(table)) {
+        const int w = engine.CharWidth(table, c);
+        lines << (w > 0 ? QStringLiteral("%1 char(%2)").arg(c).arg(w) : c);
+    }
+    return lines;
+}
+
+QString Sqlite3(const QString& databaseFile, const QString& command, int* exitCode)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), databaseFile, command});
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace StoreTest

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Engine;
+
+// Repositories for the store's tests, made directly from the schema (independently of the
+// shipped creation script, which the creation tests check against the same schema).
+namespace StoreTest {
+// The six tables at the current version, the six indexes and the version row "0.4".
+void MakeRepository(const QString& directory);
+// A repository as version "0.0" left it: Types_LDB without isSource_type/isTarget_type and a
+// version table holding only DataBaseVersion = '0.0'.
+void MakeVersion00Repository(const QString& directory);
+// "name type" lines of a table's columns as the engine reports them.
+QStringList ColumnsOf(Engine& engine, const QString& table);
+// Runs the sqlite3 shell on a database file; returns its standard output (trimmed).
+QString Sqlite3(const QString& databaseFile, const QString& command, int* exitCode = nullptr);
+} // namespace StoreTest

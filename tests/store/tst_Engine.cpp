@@ -1,0 +1,620 @@
+#include "Engine.h"
+#include "LazyTableModel.h"
+#include "QuorvaneErrors.h"
+#include "RepositorySchema.h"
+#include "StoreTestUtil.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+const QString kLong61 = QStringLiteral("N").repeated(55) + QStringLiteral("ABCDEF"); // 61 characters
+
+QString helperPath()
+{
+    return QDir(TestEnv::buildDir()).filePath(QStringLiteral("store_helper"));
+}
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EQuorvaneError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString storedSourceName(Engine& e)
+{
+    return e.SelectValue(QStringLiteral("select Source_Name from QuorvaneBaseDB order by AutoKey desc limit 1")).toString();
+}
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mapStatement_data();
+    void mapStatement();
+    void indexStatementsCreateAndDropPairwise();
+    void textsAreCutOnEveryWritePath_data();
+    void textsAreCutOnEveryWritePath();
+    void uniqueIndexGivesKeyViolation();
+    void otherFailuresCarryEngineText();
+    void openFailuresNameTheFile_data();
+    void openFailuresNameTheFile();
+    void missingParameterIsNamed();
+    void readOnlyRepositoryIsReadNotChanged();
+    void lockedRepositoryFailsNamingFileAndKeepsData();
+    void journalModeOnLocalDrive();
+    void recreateTableKeepsColumnsAndSetsPageSize_data();
+    void recreateTableKeepsColumnsAndSetsPageSize();
+    void batchTransactionCommitsByTime();
+    void tableWalksInIndexOrderAcrossPages();
+    void tableLocateInsertEditDelete();
+    void tableFilterAndRefresh();
+    void queryRowsCountAndCalcFields();
+    void linkedQueryFollowsMaster();
+    void connectionNamesAreUnique();
+};
+
+void TestEngine::mapStatement_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("mapped");
+    QTest::newRow("drop index T.I") << "drop index QuorvaneBaseDB.AutoHash_I     " << "drop index AutoHash_I     ";
+    QTest::newRow("table file name") << "select count(*) from QuorvaneBaseDB.DB" << "select count(*) from QuorvaneBaseDB";
+    QTest::newRow("lower-case .db") << "delete from types_ldb.db where Type_Code = 1"
+                                    << "delete from types_ldb where Type_Code = 1";
+    QTest::newRow("literal untouched") << "insert into T (a) values ('X.DB drop index A.B')"
+                                       << "insert into T (a) values ('X.DB drop index A.B')";
+    QTest::newRow("quote in literal") << "select 'it''s T.DB' from T.DB" << "select 'it''s T.DB' from T";
+    QTest::newRow("autoinc column") << "create table T (AutoKey autoinc, a char(3))"
+                                    << "create table T (AutoKey integer primary key autoincrement, a char(3))";
+    QTest::newRow("autoinc outside create") << "select autoinc from T" << "select autoinc from T";
+    QTest::newRow("qualified column") << "select a.Source_Name from QuorvaneBaseDB a"
+                                      << "select a.Source_Name from QuorvaneBaseDB a";
+}
+
+void TestEngine::mapStatement()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, mapped);
+    Engine e(QStringLiteral("map"));
+    QCOMPARE(e.MapStatement(sql), mapped);
+}
+
+void TestEngine::indexStatementsCreateAndDropPairwise()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    const QStringList statements = Schema::ParadoxIndices();
+    QCOMPARE(statements.size(), Schema::IndexStatementCount);
+    const QStringList names = Schema::IndexNames();
+    for (int k = 0; k < 6; ++k) {
+        QVERIFY2(e.IndexExists(names[k]), qPrintable(names[k]));
+        e.Exec(statements[6 + k]);
+        QVERIFY2(!e.IndexExists(names[k]), qPrintable(statements[6 + k]));
+        for (int j = k + 1; j < 6; ++j)
+            QVERIFY2(e.IndexExists(names[j]), "a drop statement removed another index");
+    }
+    for (int k = 0; k < 6; ++k) {
+        e.Exec(statements[k]);
+        QVERIFY(e.IndexExists(names[k]));
+        QCOMPARE(e.IndexColumns(names[k]), QStringList{Schema::IndexColumn(names[k])});
+    }
+}
+
+void TestEngine::textsAreCutOnEveryWritePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+    const QString cut60 = kLong61.left(60);
+    for (const char* path : {"insert parameter", "insert literal", "insert without column list", "update parameter",
+                             "update literal", "table insert", "table edit", "grid edit"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, 61 characters").arg(QLatin1String(path))))
+            << QString::fromLatin1(path) << kLong61 << cut60;
+        QTest::newRow(qPrintable(QStringLiteral("%1, trailing blanks").arg(QLatin1String(path))))
+            << QString::fromLatin1(path) << QStringLiteral("  two words   ") << QStringLiteral("  two words");
+    }
+}
+
+void TestEngine::textsAreCutOnEveryWritePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, value);
+    QFETCH(QString, stored);
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    auto insertPlain = [&] {
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', 'x')"));
+    };
+    QString literal = value;
+    literal.replace(QLatin1String("'"), QLatin1String("''"));
+    if (path == QLatin1String("insert parameter")) {
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :name)"),
+               {{QStringLiteral("h"), QStringLiteral("h")}, {QStringLiteral("name"), value}});
+    } else if (path == QLatin1String("insert literal")) {
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', '%1')").arg(literal));
+    } else if (path == QLatin1String("insert without column list")) {
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB values (null, 'h', 1, '%1', 2, 3, 't', '')").arg(literal));
+    } else if (path == QLatin1String("update parameter")) {
+        insertPlain();
+        e.Exec(QStringLiteral("update QuorvaneBaseDB set Source_Name = :name where AutoHash = 'h'"),
+               {{QStringLiteral("name"), value}});
+    } else if (path == QLatin1String("update literal")) {
+        insertPlain();
+        e.Exec(QStringLiteral("update QuorvaneBaseDB set Relation = 4, Source_Name = '%1' where AutoHash = 'h'").arg(literal));
+    } else if (path == QLatin1String("table insert")) {
+        Table t(e, QStringLiteral("QuorvaneBaseDB.DB"));
+        t.SetIndexName(QStringLiteral("Source_Name_I"));
+        t.Open();
+        t.Insert();
+        t.SetValue(QStringLiteral("AutoHash"), QStringLiteral("h"));
+        t.SetValue(QStringLiteral("Source_Name"), value);
+        t.Post();
+        QCOMPARE(t.AsString(QStringLiteral("Source_Name")), stored); // positioned on the new row
+    } else if (path == QLatin1String("table edit")) {
+        insertPlain();
+        Table t(e, QStringLiteral("QuorvaneBaseDB"));
+        t.Open();
+        t.Edit();
+        t.SetValue(QStringLiteral("Source_Name"), value);
+        t.Post();
+    } else if (path == QLatin1String("grid edit")) {
+        insertPlain();
+        Table t(e, QStringLiteral("QuorvaneBaseDB"));
+        t.Open();
+        LazyTableModel* m = t.Model();
+        m->setEditable(true);
+        QVERIFY(m->setData(m->index(0, m->columnIndex(QStringLiteral("Source_Name"))), value));
+        QCOMPARE(m->value(0, QStringLiteral("Source_Name")).toString(), stored);
+    }
+    QCOMPARE(storedSourceName(e), stored);
+}
+
+void TestEngine::uniqueIndexGivesKeyViolation()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    const QString insert = QStringLiteral(
+        "insert into QuorvaneBaseDB (AutoHash, Source_Name, Target_Descr) values (:h, 'a', :d)");
+    e.Exec(insert, {{QStringLiteral("h"), QStringLiteral("0123")}, {QStringLiteral("d"), QStringLiteral("first")}});
+    // Same identity, another description: the same digest, refused.
+    const QString message = errorOf([&] {
+        e.Exec(insert, {{QStringLiteral("h"), QStringLiteral("0123")}, {QStringLiteral("d"), QStringLiteral("second")}});
+    });
+    QVERIFY2(message.startsWith(QLatin1String("Key violation")), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("AutoHash")), qPrintable(message));
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 1);
+
+    // Through the table component as well.
+    Table t(e, QStringLiteral("QuorvaneBaseDB"));
+    t.Open();
+    t.Insert();
+    t.SetValue(QStringLiteral("AutoHash"), QStringLiteral("0123"));
+    const QString viaTable = errorOf([&] { t.Post(); });
+    QVERIFY2(viaTable.startsWith(QLatin1String("Key violation")), qPrintable(viaTable));
+}
+
+void TestEngine::otherFailuresCarryEngineText()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    const QString message = errorOf([&] { e.Exec(QStringLiteral("select * from NoSuchTable")); });
+    QVERIFY2(message.contains(QLatin1String("no such table")), qPrintable(message));
+    QVERIFY(!message.startsWith(QLatin1String("Key")));
+    const QString twice = errorOf([&] { e.Exec(QStringLiteral("create table Types_LDB (a integer)")); });
+    QVERIFY2(twice.contains(QLatin1String("already exists")), qPrintable(twice));
+}
+
+void TestEngine::openFailuresNameTheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no database file") << "missing" << "does not exist";
+    QTest::newRow("text file of that name") << "text" << "not a database";
+    QTest::newRow("directory of that name") << "directory" << "is not a file";
+}
+
+void TestEngine::openFailuresNameTheFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    QDir().mkpath(dir);
+    const QString file = Engine::DatabaseFileIn(dir);
+    QByteArray before;
+    if (kind == QLatin1String("text"))
+        before = QFile::exists(env.writeFile(QStringLiteral("repo/QuorvaneBaseDB.DB"), QStringLiteral("just some text\r\n")))
+                     ? QByteArray("just some text\r\n")
+                     : QByteArray();
+    else if (kind == QLatin1String("directory"))
+        QDir().mkpath(file);
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(dir);
+    const QString message = errorOf([&] { e.Open(); });
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(file)), qPrintable(message));
+    QVERIFY(!e.IsOpen());
+    if (kind == QLatin1String("missing"))
+        QVERIFY(!QFile::exists(file)); // opening never creates a repository
+    if (kind == QLatin1String("text")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("QuorvaneBaseDB.DB")});
+    }
+}
+
+void TestEngine::missingParameterIsNamed()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    const QString message = errorOf([&] {
+        e.SelectAll(QStringLiteral("select * from Types_LDB where Type_Code = :code and Type_SName = :sname"),
+                    {{QStringLiteral("code"), 1}});
+    });
+    QVERIFY2(message.contains(QLatin1String(":sname")), qPrintable(message));
+}
+
+void TestEngine::readOnlyRepositoryIsReadNotChanged()
+{
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    const QString file = Engine::DatabaseFileIn(dir);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                   | QFile::ExeOther);
+    QFile::setPermissions(env.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    // Permissions do not bind the super-user: probe as nobody then.
+    QProcess p;
+    if (geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                            QStringLiteral("--clear-groups"), helperPath(), QStringLiteral("readonly"), dir});
+    else
+        p.start(helperPath(), {QStringLiteral("readonly"), dir});
+    QVERIFY(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(out.contains(QLatin1String("readonly=1")), qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("readonly database")), qPrintable(out));
+    QVERIFY2(out.contains(QDir::toNativeSeparators(file)), qPrintable(out));
+    QVERIFY2(out.contains(QLatin1String("count=1")), qPrintable(out));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestEngine::lockedRepositoryFailsNamingFileAndKeepsData()
+{
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    QProcess holder;
+    holder.start(helperPath(), {QStringLiteral("lock"), dir});
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(QString::fromLatin1(holder.readLine()).trimmed(), QStringLiteral("locked"));
+
+    Engine e(QStringLiteral("_PDB"));
+    e.SetBusyTimeout(300);
+    e.SetPath(dir);
+    e.Open(); // readers are not blocked by a writer
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt(), 1);
+    const QString message =
+        errorOf([&] { e.Exec(QStringLiteral("update DBVersion set maxnamelength = 7")); });
+    QVERIFY2(message.contains(QLatin1String("locked")), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(Engine::DatabaseFileIn(dir))), qPrintable(message));
+
+    holder.kill();
+    holder.waitForFinished();
+    e.Close();
+    e.Open();
+    // The holder's uncommitted row is gone, ours was never written, the data is intact.
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt(), 1);
+    QCOMPARE(e.SelectValue(QStringLiteral("select maxnamelength from DBVersion")).toInt(), 0);
+    QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
+}
+
+void TestEngine::journalModeOnLocalDrive()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
+    QCOMPARE(e.SelectValue(QStringLiteral("pragma busy_timeout")).toInt(), e.BusyTimeout());
+}
+
+void TestEngine::recreateTableKeepsColumnsAndSetsPageSize_data()
+{
+    QTest::addColumn<QString>("blockSize");
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("1024 stays at the default 4096") << "1024" << 4096;
+    QTest::newRow("4096") << "4096" << 4096;
+    QTest::newRow("8192") << "8192" << 8192;
+    QTest::newRow("32768") << "32768" << 32768;
+    QTest::newRow("not a number keeps the page size") << "big" << 4096;
+}
+
+void TestEngine::recreateTableKeepsColumnsAndSetsPageSize()
+{
+    QFETCH(QString, blockSize);
+    QFETCH(int, pageSize);
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('a', 'b')"));
+    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (1, 'PROG')"));
+    const QStringList columns = StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB"));
+    e.RecreateTable(QStringLiteral("QuorvaneBaseDB.DB"), {{QStringLiteral("LEVEL"), QStringLiteral("7")},
+                                                          {QStringLiteral("BLOCK SIZE"), blockSize},
+                                                          {QStringLiteral("FILL FACTOR"), QStringLiteral("95")}});
+    QCOMPARE(StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB")), columns);
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from Types_LDB")).toInt(), 1); // others untouched
+    QCOMPARE(e.PageSize(), pageSize);
+    QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
+    QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
+    // AutoKey is still assigned by the engine.
+    e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('x')"));
+    QVERIFY(e.SelectValue(QStringLiteral("select AutoKey from QuorvaneBaseDB")).toInt() > 0);
+}
+
+void TestEngine::batchTransactionCommitsByTime()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine writer(QStringLiteral("_PDB"));
+    writer.SetPath(env.path(QStringLiteral("repo")));
+    writer.Open();
+    Engine reader(QStringLiteral("reader"));
+    reader.SetPath(env.path(QStringLiteral("repo")));
+    reader.Open();
+    auto visible = [&] { return reader.SelectValue(QStringLiteral("select count(*) from Type_Code")).toInt(); };
+    auto insert = [&](int i) {
+        writer.Exec(QStringLiteral("insert into Type_Code (type_short) values (:s)"), {{QStringLiteral("s"), QString::number(i)}});
+    };
+    {
+        BatchTransaction batch(writer, 60000);
+        insert(1);
+        QVERIFY(!batch.Step()); // the interval has not passed
+        QCOMPARE(visible(), 0);
+    } // the end commits
+    QCOMPARE(visible(), 1);
+    {
+        BatchTransaction batch(writer, 0);
+        insert(2);
+        QVERIFY(batch.Step());
+        QCOMPARE(visible(), 2);
+        insert(3);
+        batch.Rollback();
+    }
+    QCOMPARE(visible(), 2);
+    QVERIFY(!writer.InTransaction());
+}
+
+void TestEngine::tableWalksInIndexOrderAcrossPages()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    // 450 rows (more than two pages), names repeating so that AutoKey decides ties.
+    QStringList expected;
+    e.Begin();
+    for (int i = 0; i < 450; ++i) {
+        const QString name = QStringLiteral("name%1").arg((i * 37) % 150, 3, 10, QLatin1Char('0'));
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)"),
+               {{QStringLiteral("h"), QString::number(i)}, {QStringLiteral("n"), name}});
+    }
+    e.Commit();
+    for (const QSqlRecord& r : e.SelectAll(QStringLiteral("select AutoKey from QuorvaneBaseDB order by Source_Name, AutoKey")))
+        expected << r.value(0).toString();
+
+    Table t(e, QStringLiteral("QuorvaneBaseDB.DB"));
+    t.SetIndexName(QStringLiteral("Source_Name_I"));
+    QCOMPARE(t.OrderColumns(), (QStringList{QStringLiteral("Source_Name"), QStringLiteral("AutoKey")}));
+    t.Open();
+    QStringList walked;
+    for (; !t.Eof(); t.Next())
+        walked << t.AsString(QStringLiteral("AutoKey"));
+    QCOMPARE(walked, expected);
+    QCOMPARE(t.RecordCount(), 450);
+
+    // Ordered by named columns, and by the engine's row key for a table without AutoKey.
+    Table types(e, QStringLiteral("Types_LDB"));
+    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (3, 'C'), (1, 'A'), (2, 'B')"));
+    types.SetIndexFieldNames(QStringLiteral("Type_Code"));
+    types.Open();
+    QStringList names;
+    for (; !types.Eof(); types.Next())
+        names << types.AsString(QStringLiteral("Type_SName"));
+    QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+
+    Table unknown(e, QStringLiteral("QuorvaneBaseDB"));
+    unknown.SetIndexName(QStringLiteral("No_Such_I"));
+    QVERIFY(errorOf([&] { unknown.Open(); }).contains(QLatin1String("No_Such_I")));
+    Table missing(e, QStringLiteral("Nothing.DB"));
+    QVERIFY(!missing.Exists());
+    QVERIFY(errorOf([&] { missing.Open(); }).contains(QLatin1String("Nothing")));
+}
+
+void TestEngine::tableLocateInsertEditDelete()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    Table t(e, QStringLiteral("Relation_Code.DB"));
+    t.SetIndexFieldNames(QStringLiteral("rel_short"));
+    t.Open();
+    QVERIFY(t.IsEmpty());
+    for (const auto& [shortName, longName] : {std::pair{"USES", "uses"}, std::pair{"CALL", "calls"}, std::pair{"OWNS", "owns"}}) {
+        t.Insert();
+        t.SetValue(QStringLiteral("rel_short"), QString::fromLatin1(shortName));
+        t.SetValue(QStringLiteral("rel_long"), QString::fromLatin1(longName));
+        t.Post();
+        QCOMPARE(t.AsString(QStringLiteral("rel_short")), QString::fromLatin1(shortName));
+    }
+    t.First();
+    QCOMPARE(t.AsString(QStringLiteral("rel_short")), QStringLiteral("CALL"));
+
+    QVERIFY(t.Locate({QStringLiteral("rel_long")}, {QStringLiteral("owns")}));
+    QCOMPARE(t.AsString(QStringLiteral("rel_short")), QStringLiteral("OWNS"));
+    QVERIFY(!t.Locate({QStringLiteral("rel_long")}, {QStringLiteral("OWNS")}));
+    QCOMPARE(t.AsString(QStringLiteral("rel_short")), QStringLiteral("OWNS")); // no move
+    QVERIFY(t.Locate({QStringLiteral("rel_long")}, {QStringLiteral("USES")}, true));
+    QCOMPARE(t.AsString(QStringLiteral("rel_short")), QStringLiteral("USES"));
+    QVERIFY(t.Locate({QStringLiteral("rel_short"), QStringLiteral("rel_long")},
+                     {QStringLiteral("CALL"), QStringLiteral("calls")}));
+
+    t.Edit();
+    t.SetValue(QStringLiteral("rev_rel_long"), QStringLiteral("called by"));
+    QCOMPARE(t.AsString(QStringLiteral("rev_rel_long")), QStringLiteral("called by")); // pending value
+    t.Cancel();
+    QCOMPARE(t.AsString(QStringLiteral("rev_rel_long")), QString());
+    t.Edit();
+    t.SetValue(QStringLiteral("rev_rel_long"), QStringLiteral("called by"));
+    t.Post();
+    QCOMPARE(e.SelectValue(QStringLiteral("select rev_rel_long from Relation_Code where rel_short = 'CALL'")).toString(),
+             QStringLiteral("called by"));
+
+    t.Delete(); // CALL goes, OWNS is current
+    QCOMPARE(t.AsString(QStringLiteral("rel_short")), QStringLiteral("OWNS"));
+    QCOMPARE(t.RecordCount(), 2);
+    QVERIFY(errorOf([&] { t.SetValue(QStringLiteral("rel_long"), 1); }).contains(QLatin1String("not in edit")));
+}
+
+void TestEngine::tableFilterAndRefresh()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Open();
+    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (1, 'A'), (2, 'B'), (3, 'C'), (4, 'D')"));
+    Table t(e, QStringLiteral("Types_LDB"));
+    t.SetIndexFieldNames(QStringLiteral("Type_Code"));
+    t.SetFilter(QStringLiteral("Type_Code >= :low"), {{QStringLiteral("low"), 3}});
+    t.Open();
+    QCOMPARE(t.RecordCount(), 2);
+    QCOMPARE(t.AsInteger(QStringLiteral("Type_Code")), 3);
+    QVERIFY(!t.Locate({QStringLiteral("Type_SName")}, {QStringLiteral("A")})); // outside the filter
+
+    Engine other(QStringLiteral("other"));
+    other.SetPath(env.path(QStringLiteral("repo")));
+    other.Exec(QStringLiteral("update Types_LDB set Type_SName = 'CC' where Type_Code = 3"));
+    QCOMPARE(t.AsString(QStringLiteral("Type_SName")), QStringLiteral("C"));
+    t.Refresh();
+    QCOMPARE(t.AsString(QStringLiteral("Type_SName")), QStringLiteral("CC"));
+}
+
+void TestEngine::queryRowsCountAndCalcFields()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1, 'A', 'alpha'), (2, 'B', null), (3, 'C', 'gamma')"));
+    Query q(e);
+    q.SetSQL(QStringLiteral("select Type_Code, Type_LName from types_ldb.db where Type_Code >= :low order by 1"));
+    q.SetParam(QStringLiteral("low"), 2);
+    q.AddCalcField(QStringLiteral("doubled"), [](const QSqlRecord& r) { return r.value(0).toInt() * 2; });
+    q.Open();
+    QCOMPARE(q.RecordCount(), 2);
+    QStringList seen;
+    for (; !q.Eof(); q.Next())
+        seen << QStringLiteral("%1:%2:%3").arg(q.AsInteger(QStringLiteral("TYPE_CODE"))).arg(q.AsString(QStringLiteral("type_lname")))
+                    .arg(q.Value(QStringLiteral("doubled")).toInt());
+    QCOMPARE(seen, (QStringList{QStringLiteral("2::4"), QStringLiteral("3:gamma:6")}));
+    QVERIFY(errorOf([&] { q.Value(QStringLiteral("nothing")); }).contains(QLatin1String("nothing")));
+    QVERIFY(q.MoveTo(0));
+    QCOMPARE(q.AsInteger(QStringLiteral("Type_Code")), 2);
+    QVERIFY(!q.MoveTo(5));
+
+    q.SetSQL(QStringLiteral("select Type_Code from Types_LDB where Type_Code = :low"));
+    QCOMPARE(q.Param(QStringLiteral("low")).toInt(), 2); // kept: the name is still used
+    q.Open();
+    QCOMPARE(q.AsInteger(QStringLiteral("Type_Code")), 2);
+    q.SetSQL(QStringLiteral("select count(*) as n from Types_LDB"));
+    QVERIFY(!q.Param(QStringLiteral("low")).isValid());
+    q.Open();
+    QCOMPARE(q.AsInteger(QStringLiteral("n")), 3);
+    q.Clear();
+    QVERIFY(q.SQL().isEmpty());
+    QVERIFY(!q.Active());
+}
+
+void TestEngine::linkedQueryFollowsMaster()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name, Target_Name) values "
+                          "('1', 'a', 't1'), ('2', 'a', 't2'), ('3', 'b', 't3')"));
+    Query master(e);
+    master.SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB order by 1"));
+    Query detail(e);
+    detail.SetSQL(QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    detail.SetMaster(&master);
+    master.Open();
+    detail.Open();
+    QCOMPARE(detail.RecordCount(), 2);
+    QCOMPARE(detail.AsString(QStringLiteral("Target_Name")), QStringLiteral("t1"));
+    QSignalSpy reran(&detail, &Query::AfterScroll);
+    master.Next();
+    QVERIFY(reran.count() >= 1);
+    QCOMPARE(detail.RecordCount(), 1);
+    QCOMPARE(detail.AsString(QStringLiteral("Target_Name")), QStringLiteral("t3"));
+    master.First();
+    QCOMPARE(detail.AsString(QStringLiteral("Target_Name")), QStringLiteral("t1"));
+    detail.SetMaster(nullptr);
+    master.Next();
+    QCOMPARE(detail.AsString(QStringLiteral("Target_Name")), QStringLiteral("t1"));
+}
+
+void TestEngine::connectionNamesAreUnique()
+{
+    Engine a(QStringLiteral("_PDB"));
+    Engine b(QStringLiteral("_PDB"));
+    QCOMPARE(a.ConnectionName(), QStringLiteral("_PDB"));
+    QVERIFY(b.ConnectionName() != a.ConnectionName());
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_Engine.moc"
