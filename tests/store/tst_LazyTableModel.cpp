@@ -1,0 +1,256 @@
+#include "Engine.h"
+#include "LazyTableModel.h"
+#include "StoreTestUtil.h"
+#include "TestEnv.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+const int kRows = 1000;
+
+// Names repeat (ties broken by AutoKey), some descriptions are null.
+void fill(Engine& e)
+{
+    e.Begin();
+    for (int i = 0; i < kRows; ++i) {
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+                              "Target_Name, Target_Descr) values (:h, :st, :sn, 1, 2, :tn, :d)"),
+               {{QStringLiteral("h"), QString::number(i)},
+                {QStringLiteral("st"), i % 3},
+                {QStringLiteral("sn"), QStringLiteral("src%1").arg((i * 7919) % 251, 3, 10, QLatin1Char('0'))},
+                {QStringLiteral("tn"), QStringLiteral("tgt%1").arg(i)},
+                {QStringLiteral("d"), i % 5 == 0 ? QVariant() : QVariant(QStringLiteral("d%1").arg(i % 17))}});
+    }
+    e.Commit();
+}
+
+QStringList keysInOrder(Engine& e, const QString& where, const QVariantMap& params, const QString& order)
+{
+    QStringList keys;
+    for (const QSqlRecord& r : e.SelectAll(QStringLiteral("select AutoKey from QuorvaneBaseDB %1 order by %2, AutoKey")
+                                               .arg(where.isEmpty() ? QString() : QStringLiteral("where ") + where, order),
+                                           params))
+        keys << r.value(0).toString();
+    return keys;
+}
+} // namespace
+
+class TestLazyTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void modelTester();
+    void rowsFollowOrderWhateverTheAccess_data();
+    void rowsFollowOrderWhateverTheAccess();
+    void filterWithBoundValues();
+    void staleReadAheadIsDropped();
+    void readAheadServesTheNextPage();
+    void queryModelPagesByItsKey();
+    void lookupColumnsAndLabels();
+    void rowOfKey();
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<Engine> m_db;
+};
+
+void TestLazyTableModel::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    StoreTest::MakeRepository(m_env->path(QStringLiteral("repo")));
+    m_db = std::make_unique<Engine>(QStringLiteral("_PDB"));
+    m_db->SetPath(m_env->path(QStringLiteral("repo")));
+    m_db->Open();
+    fill(*m_db);
+}
+
+void TestLazyTableModel::cleanup()
+{
+    m_db.reset();
+    m_env.reset();
+}
+
+void TestLazyTableModel::modelTester()
+{
+    LazyTableModel m(*m_db);
+    m.setPageSize(64);
+    m.setTable(QStringLiteral("QuorvaneBaseDB.DB"));
+    m.setIndexName(QStringLiteral("Source_Name_I"));
+    m.addLookupColumn(QStringLiteral("l_Source_Type"), QStringLiteral("Base Type"), QStringLiteral("Source_Type"),
+                      [](const QVariant& v) { return QStringLiteral("type %1").arg(v.toInt()); });
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(m.rowCount(), kRows);
+    QCOMPARE(m.columnCount(), 9);
+    m.setFilter(QStringLiteral("Source_Type = :t"), {{QStringLiteral("t"), 1}});
+    QCOMPARE(m.rowCount(), kRows / 3);
+    m.setOrder({QStringLiteral("Target_Name")});
+    m.refresh();
+    LazyTableModel q(*m_db);
+    q.setQuery(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB"), {}, {QStringLiteral("Source_Name")});
+    QAbstractItemModelTester queryTester(&q, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(q.rowCount(), 251);
+}
+
+void TestLazyTableModel::rowsFollowOrderWhateverTheAccess_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("keysetOnly"); // no OFFSET read needed
+    for (const char* order : {"Source_Name", "Target_Descr"}) {
+        QTest::newRow(qPrintable(QStringLiteral("forward by %1").arg(QLatin1String(order)))) << "forward" << order << true;
+        QTest::newRow(qPrintable(QStringLiteral("backward from the end by %1").arg(QLatin1String(order))))
+            << "backward" << order << true;
+        QTest::newRow(qPrintable(QStringLiteral("jumps by %1").arg(QLatin1String(order)))) << "random" << order << false;
+    }
+}
+
+void TestLazyTableModel::rowsFollowOrderWhateverTheAccess()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, order);
+    QFETCH(bool, keysetOnly);
+    const QStringList expected = keysInOrder(*m_db, QString(), {}, order);
+    LazyTableModel m(*m_db);
+    m.setPageSize(50);
+    m.setMaxPages(3);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setOrder({order});
+    QCOMPARE(m.rowCount(), kRows);
+    const int key = m.columnIndex(QStringLiteral("AutoKey"));
+    QList<int> rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << i;
+    if (access == QLatin1String("backward"))
+        std::reverse(rows.begin(), rows.end());
+    if (access == QLatin1String("random")) {
+        QRandomGenerator gen(42);
+        rows.clear();
+        for (int i = 0; i < 300; ++i)
+            rows << gen.bounded(kRows);
+    }
+    for (int row : rows) {
+        QCOMPARE(m.data(m.index(row, key)).toString(), expected.at(row));
+        QVERIFY(m.pagesHeld() <= 3);
+    }
+    if (keysetOnly)
+        QCOMPARE(m.offsetFetches(), 0);
+}
+
+void TestLazyTableModel::filterWithBoundValues()
+{
+    m_db->Exec(QStringLiteral("update QuorvaneBaseDB set Source_Name = 'O''Brien; drop table x' where AutoKey <= 3"));
+    LazyTableModel m(*m_db);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setOrder({QStringLiteral("Source_Name")});
+    m.setFilter(QStringLiteral("Source_Name = :n"), {{QStringLiteral("n"), QStringLiteral("O'Brien; drop table x")}});
+    QCOMPARE(m.rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(m.value(row, QStringLiteral("AutoKey")).toInt(), row + 1);
+    QVERIFY(!m.data(m.index(3, 0)).isValid());
+
+    m.setFilter(QStringLiteral("Source_Type = :t and Target_Descr is null"), {{QStringLiteral("t"), 2}});
+    const QStringList expected = keysInOrder(*m_db, QStringLiteral("Source_Type = :t and Target_Descr is null"),
+                                             {{QStringLiteral("t"), 2}}, QStringLiteral("Source_Name"));
+    QCOMPARE(m.rowCount(), expected.size());
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(m.value(expected.size() - 1, QStringLiteral("AutoKey")).toString(), expected.last());
+}
+
+void TestLazyTableModel::staleReadAheadIsDropped()
+{
+    LazyTableModel m(*m_db);
+    m.setPageSize(100);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setOrder({QStringLiteral("Target_Name")});
+    QVERIFY(m.data(m.index(0, 0)).isValid()); // page 0 read, page 1 queued
+    const int fetches = m.pageFetches();
+    m.setFilter(QStringLiteral("Source_Type = :t"), {{QStringLiteral("t"), 0}}); // before the read-ahead ran
+    QCoreApplication::processEvents();
+    QCOMPARE(m.staleDropped(), 1);
+    QCOMPARE(m.pageFetches(), fetches);
+    QCOMPARE(m.pagesHeld(), 0);
+    // The rows now come from the new filter only.
+    const QStringList expected = keysInOrder(*m_db, QStringLiteral("Source_Type = 0"), {}, QStringLiteral("Target_Name"));
+    QCOMPARE(m.rowCount(), expected.size());
+    for (int row : {0, 100, 150, static_cast<int>(expected.size()) - 1})
+        QCOMPARE(m.value(row, QStringLiteral("AutoKey")).toString(), expected.at(row));
+}
+
+void TestLazyTableModel::readAheadServesTheNextPage()
+{
+    LazyTableModel m(*m_db);
+    m.setPageSize(100);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setOrder({QStringLiteral("Target_Name")});
+    QVERIFY(m.data(m.index(0, 0)).isValid());
+    QCOMPARE(m.pageFetches(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(m.pageFetches(), 2); // page 1 read ahead
+    QCOMPARE(m.staleDropped(), 0);
+    const int fetches = m.pageFetches();
+    const QStringList expected = keysInOrder(*m_db, QString(), {}, QStringLiteral("Target_Name"));
+    QCOMPARE(m.value(150, QStringLiteral("AutoKey")).toString(), expected.at(150));
+    QCOMPARE(m.pageFetches(), fetches); // no read at the moment it was needed
+}
+
+void TestLazyTableModel::queryModelPagesByItsKey()
+{
+    Query q(*m_db);
+    q.SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB where Source_Type = :t"));
+    q.SetParam(QStringLiteral("t"), 1);
+    LazyTableModel* m = q.Model({QStringLiteral("Source_Name")});
+    m->setPageSize(20);
+    QStringList expected;
+    for (const QSqlRecord& r : m_db->SelectAll(
+             QStringLiteral("select distinct Source_Name from QuorvaneBaseDB where Source_Type = 1 order by 1")))
+        expected << r.value(0).toString();
+    QCOMPARE(m->rowCount(), expected.size());
+    QStringList seen;
+    for (int row = m->rowCount() - 1; row >= 0; --row)
+        seen.prepend(m->data(m->index(row, 0)).toString());
+    QCOMPARE(seen, expected);
+    QCOMPARE(m->offsetFetches(), 0);
+    // Opening the query with another value re-points its model.
+    q.SetParam(QStringLiteral("t"), 2);
+    q.Open();
+    QCOMPARE(m->rowCount(), m_db->SelectValue(QStringLiteral(
+                                "select count(distinct Source_Name) from QuorvaneBaseDB where Source_Type = 2")).toInt());
+}
+
+void TestLazyTableModel::lookupColumnsAndLabels()
+{
+    LazyTableModel m(*m_db);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.addLookupColumn(QStringLiteral("l_Relation"), QStringLiteral("Relation"), QStringLiteral("Relation"),
+                      [](const QVariant& v) { return v.toInt() == 1 ? QStringLiteral("calls") : QString(); });
+    m.setHeaderLabel(QStringLiteral("AutoHash"), QStringLiteral("Digest"));
+    const int lookup = m.columnIndex(QStringLiteral("l_Relation"));
+    QCOMPARE(lookup, 8);
+    QCOMPARE(m.data(m.index(5, lookup)).toString(), QStringLiteral("calls"));
+    QCOMPARE(m.headerData(lookup, Qt::Horizontal).toString(), QStringLiteral("Relation"));
+    QCOMPARE(m.headerData(m.columnIndex(QStringLiteral("Source_Name")), Qt::Horizontal).toString(), QStringLiteral("Base name"));
+    QCOMPARE(m.headerData(m.columnIndex(QStringLiteral("AutoHash")), Qt::Horizontal).toString(), QStringLiteral("Digest"));
+    QVERIFY(!(m.flags(m.index(0, 1)) & Qt::ItemIsEditable));
+}
+
+void TestLazyTableModel::rowOfKey()
+{
+    LazyTableModel m(*m_db);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setOrder({QStringLiteral("Source_Name")});
+    const QStringList expected = keysInOrder(*m_db, QString(), {}, QStringLiteral("Source_Name"));
+    for (int row : {0, 1, 499, 999}) {
+        const QSqlRecord r = m.record(row);
+        QCOMPARE(m.rowOfKey({r.value(QStringLiteral("Source_Name")), r.value(QStringLiteral("AutoKey"))}), row);
+        QCOMPARE(r.value(QStringLiteral("AutoKey")).toString(), expected.at(row));
+    }
+    QCOMPARE(m.rowOfKey({QStringLiteral("nobody"), 1}), -1);
+}
+
+QTEST_GUILESS_MAIN(TestLazyTableModel)
+#include "tst_LazyTableModel.moc"
