@@ -5,6 +5,9 @@
 #include "CreateDB.h"
 #include "Dialogs.h"
 #include "QuorvaneErrors.h"
+#include "LabelMaintenance.h"
+#include "RelationImporter.h"
+#include "RelationInserter.h"
 #include "RepositorySchema.h"
 #include "SharedRoutinesCommon.h"
 
@@ -234,5 +237,80 @@ int Cli::info(const ParsedCommand& c)
         out += QStringLiteral("%1: %2\n").arg(name, n.toString());
     }
     print(stdout, out);
+    return 0;
+}
+
+int Cli::import(const ParsedCommand& c)
+{
+    needPositional(c, 2, -1);
+    QStringList files;
+    for (const QString& f : c.positional.mid(1)) {
+        const QFileInfo fi(f);
+        if (!fi.exists())
+            throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(f));
+        if (!fi.isFile())
+            throw EQuorvaneError(QStringLiteral("%1 is not a file").arg(f));
+        files << fi.absoluteFilePath();
+    }
+    openRepository(c.positional.first());
+    RelationInserter inserter(*m_dm);
+    inserter.SetMessageSink(&m_messages);
+    inserter.LoadMaps();
+    RelationImporter importer(*m_dm, inserter, m_messages, m_progress);
+    const int queued = static_cast<int>(files.size());
+    int status = 0;
+    try {
+        importer.ImportQueuedFiles(files);
+    } catch (const ESilentAbort&) {
+        status = 1; // a stop or a failure, reported already; what was stored stays
+    }
+    m_progress.HideProgress();
+    m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files").arg(importer.ImportedTotal).arg(queued));
+    // As the main window does after an import: the labels go to the code tables.
+    LabelMaintenance labels(*m_dm);
+    labels.AddMissingLabels(&m_messages);
+    labels.Apply();
+    return status;
+}
+
+int Cli::labels(const ParsedCommand& c)
+{
+    needPositional(c, 2, 3);
+    const QString action = c.positional.at(1);
+    if (action == QLatin1String("apply")) {
+        needPositional(c, 2, 2);
+        if (c.has(QStringLiteral("types")) || c.has(QStringLiteral("relations")))
+            throw UsageError(QStringLiteral("apply takes no --types or --relations"));
+        openRepository(c.positional.first());
+        LabelMaintenance labels(*m_dm);
+        labels.AddMissingLabels(&m_messages);
+        labels.Apply();
+        m_messages.ShowInfo(QStringLiteral("Labels applied to %1").arg(m_dm->DatabasePath()));
+        return 0;
+    }
+    if (action != QLatin1String("import") && action != QLatin1String("export"))
+        throw UsageError(QStringLiteral("unknown labels action '%1' (apply, import or export)").arg(action));
+    needPositional(c, 3, 3);
+    const bool types = c.has(QStringLiteral("types"));
+    if (types == c.has(QStringLiteral("relations")))
+        throw UsageError(QStringLiteral("give one of --types and --relations"));
+    const auto page = types ? LabelMaintenance::Page::Types : LabelMaintenance::Page::Relations;
+    const QString file = QFileInfo(c.positional.at(2)).absoluteFilePath();
+    if (action == QLatin1String("import") && !QFileInfo(file).isFile())
+        throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(c.positional.at(2)));
+    openRepository(c.positional.first());
+    LabelMaintenance labels(*m_dm);
+    if (action == QLatin1String("import")) {
+        const auto result = labels.ImportLabelFile(file, page, m_messages);
+        m_messages.ShowInfo(QStringLiteral("Imported %1 of %2 label lines from %3")
+                                .arg(result.processed - result.failed)
+                                .arg(result.processed)
+                                .arg(file));
+        return 0;
+    }
+    const auto form = file.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive) ? LabelMaintenance::FileForm::Sql
+                                                                               : LabelMaintenance::FileForm::Csv;
+    labels.ExportLabelFile(file, page, form);
+    m_messages.ShowInfo(QStringLiteral("Exported %1 labels to %2").arg(types ? QStringLiteral("type") : QStringLiteral("relation"), file));
     return 0;
 }

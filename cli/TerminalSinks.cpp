@@ -25,10 +25,15 @@ void TerminalMessages::AddWarning(const QString& text)
 
 void TerminalMessages::AddError(const QString& text, bool keepGoing)
 {
+    // An error that lets the operation go on is part of its report (the import's summaries
+    // are such messages); one that ends the operation is its failure.
+    if (keepGoing) {
+        line(m_out, text);
+        return;
+    }
     ++m_errors;
     line(m_err, text);
-    if (!keepGoing)
-        throw ESilentAbort();
+    throw ESilentAbort();
 }
 
 void TerminalMessages::ShowError(const QString& text, bool keepGoing)

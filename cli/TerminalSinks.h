@@ -7,9 +7,9 @@
 #include <QString>
 #include <cstdio>
 
-// The status bar of the command line: information and warnings are lines on standard
-// output, errors lines on standard error. A message that ends the operation unwinds it with
-// ESilentAbort, which the command turns into exit status 1.
+// The status bar of the command line: messages are lines on standard output, except those
+// that end the operation, which go to standard error and unwind it with ESilentAbort (exit
+// status 1).
 class TerminalMessages : public MessageSink
 {
 public:
