@@ -16,7 +16,6 @@
 struct TDM_BDE::LookupList
 {
     QString sql;
-    bool trimKey = false;
     std::function<void(const QString& key, const QString& value)> onRow; // while loading
     std::function<void()> onLoad; // before loading
     bool loaded = false;
@@ -25,7 +24,7 @@ struct TDM_BDE::LookupList
 };
 
 namespace {
-QString trimmedValue(const QVariant& v)
+QString textOf(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString();
 }
@@ -86,10 +85,9 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
                         [this](const QSqlRecord& r) { return TypeLongName(r.value(QStringLiteral("Target_Type")).toInt()); });
     }
 
-    auto make = [](const char* sql, bool trimKey = false) {
+    auto make = [](const char* sql) {
         auto list = std::make_unique<LookupList>();
         list->sql = QString::fromLatin1(sql);
-        list->trimKey = trimKey;
         return list;
     };
     m_typeLong = make("select Type_code,Type_lname from  types_ldb order by 1");
@@ -210,7 +208,7 @@ QString TDM_BDE::GetDatabaseVersion()
             const QVariant v = m_db->SelectValue(QString::fromLatin1(Schema::SelectVersionSql));
             if (!v.isValid())
                 return QString::fromLatin1(Schema::VersionUnavailable);
-            DatabaseVersion = trimmedValue(v).trimmed();
+            DatabaseVersion = textOf(v).trimmed();
         } else {
             m_db->Exec(QString::fromLatin1(Schema::CreateVersionTableSql));
             m_db->Exec(QString::fromLatin1(Schema::InsertVersionZeroSql));
@@ -272,10 +270,8 @@ void TDM_BDE::loadLookup(LookupList& list)
         QueryWork->Open();
         while (!QueryWork->Eof()) {
             const QSqlRecord r = QueryWork->Record();
-            QString key = trimmedValue(r.value(0));
-            if (list.trimKey)
-                key = key.trimmed();
-            const QString value = trimmedValue(r.value(1));
+            const QString key = textOf(r.value(0));
+            const QString value = textOf(r.value(1));
             list.entries.append({key, value});
             if (!list.first.contains(key.toLower()))
                 list.first.insert(key.toLower(), value);
@@ -310,8 +306,7 @@ QString TDM_BDE::TypeShortName(int code)
 
 QString TDM_BDE::LabelTypeShort(const QString& longName)
 {
-    // Keyed by the trimmed long name; the stored names carry no trailing blanks.
-    m_labelTypeShort->trimKey = false;
+    // Keyed by the trimmed long name.
     if (longName.isEmpty() || !m_labelTypeShort->loaded) {
         loadLookup(*m_labelTypeShort);
         // Swap: the statement reads (type_short, type_long); the key is the long name.

@@ -292,6 +292,9 @@ void Engine::openFile(bool create)
 void Engine::applySessionSettings()
 {
     Exec(QStringLiteral("pragma busy_timeout = %1").arg(m_busyTimeout));
+    // A page cache large enough for the hot pages of the relation table's six indexes; the
+    // default of 2 MB makes every insert of a large import read index pages again.
+    Exec(QStringLiteral("pragma cache_size = -65536"));
     if (m_readOnly)
         return;
     // WAL lets readers go on while a writer commits; it needs shared memory, which network
@@ -630,6 +633,60 @@ QVariant Engine::SelectValue(const QString& sql, const QVariantMap& params)
     const QVariant v = q.value(0);
     q.finish();
     return v;
+}
+
+// ---- Prepared statements -----------------------------------------------------------------------
+
+PreparedStatement::PreparedStatement(Engine& engine, const QString& sql) : m_engine(engine), m_sql(sql)
+{
+    if (!m_engine.IsOpen())
+        m_engine.Open();
+    QString mapped = m_engine.MapStatement(sql);
+    QHash<QString, QString> columnOf;
+    QString table;
+    QVariantMap literals;
+    if (const auto write = parseWrite(mapped, [&](const QString& t) { return m_engine.ColumnNames(t); })) {
+        mapped = write->sql;
+        columnOf = write->columnOfParam;
+        table = write->table;
+        literals = write->literals;
+    }
+    m_query = std::make_unique<QSqlQuery>(m_engine.Database());
+    if (!m_query->prepare(mapped))
+        m_engine.RaiseError(m_query->lastError(), mapped);
+    m_names = parameterNames(mapped);
+    for (const QString& name : m_names) {
+        const QString column = columnOf.value(name.toLower());
+        m_widths.append(column.isEmpty() ? 0 : m_engine.CharWidth(table, column));
+        m_values.append(literals.value(name));
+    }
+}
+
+PreparedStatement::~PreparedStatement() = default;
+
+void PreparedStatement::SetParam(const QString& name, const QVariant& value)
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            m_values[i] = m_widths[i] > 0 && value.typeId() == QMetaType::QString ? QVariant(Engine::FitText(value.toString(), m_widths[i]))
+                                                                                  : value;
+            return;
+        }
+    throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
+}
+
+int PreparedStatement::Exec()
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
+    if (!m_query->exec())
+        m_engine.RaiseError(m_query->lastError(), m_sql);
+    return m_query->numRowsAffected();
+}
+
+QVariant PreparedStatement::LastInsertId() const
+{
+    return m_query->lastInsertId();
 }
 
 // ---- Transactions ------------------------------------------------------------------------------

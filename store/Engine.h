@@ -152,6 +152,29 @@ private:
     QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
 };
 
+// A statement prepared once and run many times with new values (the import's insert): texts
+// are cut to their columns as with Engine::Exec, without parsing the statement again.
+class PreparedStatement
+{
+public:
+    PreparedStatement(Engine& engine, const QString& sql);
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    void SetParam(const QString& name, const QVariant& value); // name without ':'
+    int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
+    QVariant LastInsertId() const;
+
+private:
+    Engine& m_engine;
+    QString m_sql;
+    std::unique_ptr<QSqlQuery> m_query;
+    QStringList m_names; // parameters in the statement
+    QList<QVariant> m_values;
+    QList<int> m_widths; // char width per parameter, 0: none
+};
+
 // Writes of one operation in explicit transactions committed about once a second and at the
 // end: a crash loses at most the last interval and never damages the file. Work done before
 // a failure stays committed, as it would with tables written row by row.

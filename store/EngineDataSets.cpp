@@ -4,7 +4,6 @@
 #include "LazyTableModel.h"
 #include "QuorvaneErrors.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 
@@ -337,10 +336,10 @@ void Table::resolveOrder(bool raise) const
     QString column;
     if (const QStringList cols = m_engine.IndexColumns(m_indexName); !cols.isEmpty())
         column = cols.first();
-    else if (m_indexName.endsWith(QLatin1String("_I"), Qt::CaseInsensitive)
-             && m_engine.ColumnNames(m_table).contains(m_indexName.left(m_indexName.size() - 2), Qt::CaseInsensitive))
-        column = m_engine.ColumnNames(m_table).filter(QRegularExpression(
-            QStringLiteral("^%1$").arg(m_indexName.left(m_indexName.size() - 2)), QRegularExpression::CaseInsensitiveOption)).value(0);
+    else if (m_indexName.endsWith(QLatin1String("_I"), Qt::CaseInsensitive))
+        for (const QString& c : m_engine.ColumnNames(m_table))
+            if (c.compare(m_indexName.left(m_indexName.size() - 2), Qt::CaseInsensitive) == 0)
+                column = c;
     if (column.isEmpty()) {
         if (raise)
             throw EDatabaseError(QStringLiteral("Index not found: %1 of %2").arg(m_indexName, m_table));

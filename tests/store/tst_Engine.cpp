@@ -121,7 +121,7 @@ void TestEngine::textsAreCutOnEveryWritePath_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
     const QString cut60 = kLong61.left(60);
-    for (const char* path : {"insert parameter", "insert literal", "insert without column list", "update parameter",
+    for (const char* path : {"insert parameter", "prepared insert", "insert literal", "insert without column list", "update parameter",
                              "update literal", "table insert", "table edit", "grid edit"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, 61 characters").arg(QLatin1String(path))))
             << QString::fromLatin1(path) << kLong61 << cut60;
@@ -148,6 +148,17 @@ void TestEngine::textsAreCutOnEveryWritePath()
     if (path == QLatin1String("insert parameter")) {
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :name)"),
                {{QStringLiteral("h"), QStringLiteral("h")}, {QStringLiteral("name"), value}});
+    } else if (path == QLatin1String("prepared insert")) {
+        PreparedStatement insert(e, QStringLiteral("insert into QuorvaneBaseDB.DB (AutoHash, Source_Name, Relation) values (:h, :name, 3)"));
+        for (const QString& hash : {QStringLiteral("g"), QStringLiteral("h")}) {
+            insert.SetParam(QStringLiteral("h"), hash);
+            insert.SetParam(QStringLiteral("NAME"), value);
+            QCOMPARE(insert.Exec(), 1);
+        }
+        QCOMPARE(insert.LastInsertId().toInt(), 2);
+        insert.SetParam(QStringLiteral("h"), QStringLiteral("h"));
+        QVERIFY(errorOf([&] { insert.Exec(); }).startsWith(QLatin1String("Key violation")));
+        QVERIFY(errorOf([&] { insert.SetParam(QStringLiteral("other"), 1); }).contains(QLatin1String(":other")));
     } else if (path == QLatin1String("insert literal")) {
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', '%1')").arg(literal));
     } else if (path == QLatin1String("insert without column list")) {
