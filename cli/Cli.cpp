@@ -4,6 +4,8 @@
 #include "Configuration.h"
 #include "CreateDB.h"
 #include "Dialogs.h"
+#include "ImpactEngine.h"
+#include "ImpactRepository.h"
 #include "QuorvaneErrors.h"
 #include "LabelMaintenance.h"
 #include "RelationImporter.h"
@@ -14,7 +16,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlRecord>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -313,4 +317,168 @@ int Cli::labels(const ParsedCommand& c)
     labels.ExportLabelFile(file, page, form);
     m_messages.ShowInfo(QStringLiteral("Exported %1 labels to %2").arg(types ? QStringLiteral("type") : QStringLiteral("relation"), file));
     return 0;
+}
+
+namespace {
+
+// A code given as a number, or the short name of a type or relation.
+int resolveCode(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    bool isNumber = false;
+    const int code = given.trimmed().toInt(&isNumber);
+    for (const QSqlRecord& r : rows) {
+        if (isNumber ? r.value(0).toInt() == code
+                     : r.value(1).toString().trimmed().compare(given.trimmed(), Qt::CaseInsensitive) == 0)
+            return r.value(0).toInt();
+    }
+    throw EQuorvaneError(QStringLiteral("Unknown %1 '%2'").arg(QLatin1String(what), given));
+}
+
+// The filter list of the window: every code with its label; the given ones checked (none
+// given: all checked).
+QList<TCheckItem> checkItems(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    QList<int> wanted;
+    for (const QString& part : given.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        wanted << resolveCode(part, rows, what);
+    QList<TCheckItem> items;
+    for (const QSqlRecord& r : rows) {
+        const int code = r.value(0).toInt();
+        items.append({QStringLiteral("%1=%2").arg(r.value(2).toString().trimmed()).arg(code),
+                      wanted.isEmpty() || wanted.contains(code)});
+    }
+    return items;
+}
+
+int positiveOption(const ParsedCommand& c, const QString& name, int fallback, int max)
+{
+    if (!c.values.contains(name))
+        return fallback;
+    bool ok = false;
+    const int v = c.value(name).toInt(&ok);
+    if (!ok || v < 1 || v > max)
+        throw UsageError(QStringLiteral("--%1 must be a whole number from 1 to %2").arg(name).arg(max));
+    return v;
+}
+
+void writeOutput(const QString& target, const QString& text)
+{
+    if (target == QLatin1String("-")) {
+        QString t = text;
+        std::fwrite(t.toUtf8().constData(), 1, static_cast<size_t>(t.toUtf8().size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    WriteTextFile(target, text);
+}
+
+// The several-entities run writes into the folder given on the command line.
+class FolderView : public TImpactRunView
+{
+public:
+    explicit FolderView(QString folder) : m_folder(std::move(folder)) {}
+    QString AskManyOutputFolder(TImpactEngine&) override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
+{
+    Engine& db = m_dm->ParadoxDB();
+    const auto types = db.SelectAll(QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
+    const auto relations = db.SelectAll(QStringLiteral(
+        "select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB order by Relation_Code"));
+    if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
+        throw UsageError(QStringLiteral("--type and --name are needed"));
+    engine.StartType = resolveCode(c.value(QStringLiteral("type")), types, "type");
+    engine.StartName = c.value(QStringLiteral("name"));
+    engine.MaxLevel = positiveOption(c, QStringLiteral("depth"), 5, 10);
+    engine.MaxImpactSize = positiveOption(c, QStringLiteral("max"), Configuration::Current().MaxImpactSize,
+                                          std::numeric_limits<int>::max());
+    engine.RelationItems = checkItems(c.value(QStringLiteral("relations")), relations, "relation");
+    engine.TypeItems = checkItems(c.value(QStringLiteral("types")), types, "type");
+}
+
+int Cli::impact(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    const bool fwd = c.has(QStringLiteral("fwd"));
+    if (fwd == c.has(QStringLiteral("bwd")))
+        throw UsageError(QStringLiteral("give one of --fwd and --bwd"));
+    if (!fwd && c.values.contains(QStringLiteral("types")))
+        throw UsageError(QStringLiteral("--types filters forward analyses only"));
+    openRepository(c.positional.first());
+
+    TRepositoryRowSource rows(m_dm->ParadoxDB());
+    TDataModuleNames names(*m_dm);
+    TImpactEngine engine(rows, names, m_progress, m_messages);
+    prepareImpact(c, engine);
+
+    int status = 0;
+    try {
+        fwd ? engine.RunForward() : engine.RunBackward();
+    } catch (const ESilentAbort&) {
+        status = 1; // a stop or the limit, reported already; the results so far are written
+    }
+    m_progress.HideProgress();
+    const QString xml = c.value(QStringLiteral("xml"));
+    const QString csv = c.value(QStringLiteral("csv"));
+    if (!xml.isEmpty())
+        writeOutput(xml, engine.ImpactDoc.FileText());
+    if (!csv.isEmpty())
+        writeOutput(csv, engine.CsvText(TCsvForm::File));
+    if (xml != QLatin1String("-") && csv != QLatin1String("-"))
+        m_messages.ShowInfo(QStringLiteral("%1 result records").arg(engine.Results.size()));
+    return status;
+}
+
+int Cli::impactMany(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    for (const char* needed : {"relation", "out"})
+        if (!c.values.contains(QLatin1String(needed)))
+            throw UsageError(QStringLiteral("--%1 is needed").arg(QLatin1String(needed)));
+    const QString out = QFileInfo(c.value(QStringLiteral("out"))).absoluteFilePath();
+    if (!QDir().mkpath(out))
+        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(out));
+    openRepository(c.positional.first());
+
+    TRepositoryRowSource rows(m_dm->ParadoxDB());
+    TDataModuleNames names(*m_dm);
+    TImpactEngine engine(rows, names, m_progress, m_messages);
+    FolderView view(out);
+    engine.SetView(&view);
+    prepareImpact(c, engine);
+    const auto relations = m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB"));
+    const int relation = resolveCode(c.value(QStringLiteral("relation")), relations, "relation");
+
+    // The forward relation group of the entity: its targets by that relation, in the
+    // order the tree lists them (type, then name).
+    const auto targets = m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select distinct Target_Type, Target_Name from QuorvaneBaseDB where Source_Type = :t and "
+                       "Source_Name = :n and Relation = :r order by Target_Type, Target_Name"),
+        {{QStringLiteral("t"), engine.StartType}, {QStringLiteral("n"), engine.StartName}, {QStringLiteral("r"), relation}});
+    if (targets.isEmpty())
+        throw EQuorvaneError(QStringLiteral("%1 has no forward relation %2").arg(engine.StartName, c.value(QStringLiteral("relation"))));
+    QList<TSelectedEntity> entities;
+    for (const QSqlRecord& t : targets) {
+        const int type = t.value(0).toInt();
+        entities.append({type, names.TypeLongName(type) + QLatin1Char('=') + t.value(1).toString(), true});
+    }
+    int status = 0;
+    try {
+        engine.RunForwardMany(entities);
+    } catch (const ESilentAbort&) {
+        status = 1;
+    }
+    m_progress.HideProgress();
+    int done = 0;
+    for (const TSelectedEntity& e : entities)
+        done += e.Checked ? 0 : 1;
+    m_messages.ShowInfo(QStringLiteral("Analysed %1 of %2 entities into %3").arg(done).arg(entities.size()).arg(out));
+    return status;
 }

@@ -10,6 +10,7 @@
 
 class TDM_BDE;
 class Configuration;
+class TImpactEngine;
 
 // One run of quorvane-cli: the configuration beside the program, a data module, the
 // terminal sinks, and the commands.
@@ -34,6 +35,8 @@ private:
 
     // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
     // configuration value.
+    // Start entity, depth, limit and filters of an impact command.
+    void prepareImpact(const ParsedCommand& c, TImpactEngine& engine);
     void setUp();
     // Opens the repository in dir or raises EQuorvaneError naming the directory.
     void openRepository(const QString& dir);
