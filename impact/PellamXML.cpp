@@ -698,10 +698,15 @@ QString TMyXMLNodeList::wrapLine(const QString& line, int level, bool useTabs) c
     return out;
 }
 
-void TMyXMLNodeList::SaveToFile(const QString& path, int start) const
+QString TMyXMLNodeList::FileText(int start) const
 {
     const QString text = FormatText(start, false);
-    WriteTextFile(path, Normalized ? PrologText + DocTypeText + text : text);
+    return Normalized ? PrologText + DocTypeText + text : text;
+}
+
+void TMyXMLNodeList::SaveToFile(const QString& path, int start) const
+{
+    WriteTextFile(path, FileText(start));
 }
 
 void WriteTextFile(const QString& path, const QString& text)

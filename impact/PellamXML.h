@@ -104,7 +104,8 @@ public:
     // The document, or the element at start with its descendants, as indented lines joined
     // with CR LF; a start below 0 writes everything. Tabs or two spaces per level.
     QString FormatText(int start, bool useTabs) const;
-    // Writes the prolog and DOCTYPE (when normalised) and FormatText(start, false).
+    // The prolog and DOCTYPE (when normalised) and FormatText(start, false): a file's text.
+    QString FileText(int start = -1) const;
     void SaveToFile(const QString& path, int start = -1) const;
 
 private:

@@ -1,0 +1,484 @@
+#include "Cli.h"
+
+#include "BDE_Data.h"
+#include "Configuration.h"
+#include "CreateDB.h"
+#include "Dialogs.h"
+#include "ImpactEngine.h"
+#include "ImpactRepository.h"
+#include "QuorvaneErrors.h"
+#include "LabelMaintenance.h"
+#include "RelationImporter.h"
+#include "RelationInserter.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+struct CommandInfo
+{
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    CommandSpec spec;
+};
+
+const QList<CommandInfo>& commands()
+{
+    static const QList<CommandInfo> list = {
+        {"create", "create DIR", "Builds a new empty repository in DIR (created with its parents) from the\n"
+                                  "creation script beside the program.",
+         {}},
+        {"info", "info DIR", "Prints the repository's version, its two library directories and the row\n"
+                              "count of each table.",
+         {}},
+        {"import", "import DIR FILE...",
+         "Imports relation files in the order given, as the content window does (errors\n"
+         "files, derived files, duplicates), prints each summary message on its own line,\n"
+         "then applies the labels to the repository.",
+         {}},
+        {"labels", "labels DIR apply | labels DIR (import|export) FILE (--types|--relations)",
+         "apply: applies the label tables to the repository.\n"
+         "import/export: reads or writes a label file of the type or relation labels, in\n"
+         "CSV or SQL form by the file's extension (.csv or .sql).",
+         {{}, {QStringLiteral("types"), QStringLiteral("relations")}}},
+        {"impact",
+         "impact DIR (--fwd|--bwd) --type CODE --name NAME [--depth N] [--max N]\n"
+         "                    [--relations CODE,...] [--types CODE,...] [--xml FILE|-] [--csv FILE|-]",
+         "Runs one impact analysis from the entity (type code, name). --xml writes the\n"
+         "document, --csv the CSV file; '-' is standard output. Without --depth, 5; without\n"
+         "--max, MaxImpactSize of the configuration. --relations/--types restrict the walk to\n"
+         "those codes (none given: all).",
+         {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("max"),
+           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"), QStringLiteral("csv")},
+          {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
+        {"impact-many",
+         "impact-many DIR --type CODE --name NAME --relation CODE --out DIR [--depth N] [--max N]\n"
+         "                    [--relations CODE,...] [--types CODE,...]",
+         "Runs the forward impact analysis for every target of one forward relation group\n"
+         "of the entity and writes the files of each target into --out.",
+         {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("relation"), QStringLiteral("out"),
+           QStringLiteral("depth"), QStringLiteral("max"), QStringLiteral("relations"), QStringLiteral("types")},
+          {}}},
+    };
+    return list;
+}
+
+const CommandInfo* findCommand(const QString& name)
+{
+    for (const CommandInfo& c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+void print(std::FILE* f, const QString& text)
+{
+    std::fprintf(f, "%s", text.toUtf8().constData());
+}
+
+QString commandUsage(const CommandInfo& c)
+{
+    return QStringLiteral("usage: quorvane-cli %1\n\n%2\n").arg(QLatin1String(c.synopsis), QLatin1String(c.help));
+}
+
+void needPositional(const ParsedCommand& c, qsizetype min, qsizetype max)
+{
+    if (c.positional.size() < min)
+        throw UsageError(QStringLiteral("missing argument"));
+    if (max >= 0 && c.positional.size() > max)
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(c.positional.at(max)));
+}
+
+} // namespace
+
+Cli::Cli() = default;
+Cli::~Cli() = default;
+
+QString Cli::ProgramUsage()
+{
+    QString text = QStringLiteral("usage: quorvane-cli COMMAND [ARGS]\n\n"
+                                  "The repository of relations from scripts and pipelines.\n\n"
+                                  "Commands:\n");
+    for (const CommandInfo& c : commands())
+        text += QStringLiteral("  quorvane-cli %1\n").arg(QString::fromLatin1(c.synopsis).replace(QLatin1String("\n"), QLatin1String("\n  ")));
+    text += QStringLiteral("\n'quorvane-cli COMMAND --help' describes one command.\n"
+                           "Exit status: 0 success, 1 the operation failed, 2 usage error.\n");
+    return text;
+}
+
+int Cli::Run(const QStringList& args)
+{
+    if (args.isEmpty()) {
+        print(stderr, ProgramUsage());
+        return 2;
+    }
+    const QString name = args.first();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        print(stdout, ProgramUsage());
+        return 0;
+    }
+    if (name == QLatin1String("--version")) {
+        print(stdout, QStringLiteral("quorvane-cli %1\n").arg(VersionInfoValue(QStringLiteral("FileVersion"))));
+        return 0;
+    }
+    const CommandInfo* command = findCommand(name);
+    if (!command) {
+        print(stderr, QStringLiteral("quorvane-cli: unknown command '%1'\n\n").arg(name) + ProgramUsage());
+        return 2;
+    }
+    const QStringList rest = args.mid(1);
+    if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+        print(stdout, commandUsage(*command));
+        return 0;
+    }
+
+    ParsedCommand parsed;
+    try {
+        parsed = ParseCommand(rest, command->spec);
+        if (name == QLatin1String("create"))
+            return create(parsed);
+        if (name == QLatin1String("info"))
+            return info(parsed);
+        if (name == QLatin1String("import"))
+            return import(parsed);
+        if (name == QLatin1String("labels"))
+            return labels(parsed);
+        if (name == QLatin1String("impact"))
+            return impact(parsed);
+        return impactMany(parsed);
+    } catch (const UsageError& e) {
+        print(stderr, QStringLiteral("quorvane-cli %1: %2\n\n").arg(name, e.message()) + commandUsage(*command));
+        return 2;
+    } catch (const ESilentAbort&) {
+        m_progress.HideProgress();
+        return 1; // the message was shown already
+    } catch (const EQuorvaneError& e) {
+        m_progress.HideProgress();
+        QString text = e.message();
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        print(stderr, text + QLatin1Char('\n'));
+        return 1;
+    }
+}
+
+void Cli::setUp()
+{
+    if (m_dm)
+        return;
+    // The command line never changes what the program remembers for its user (last
+    // repository, last files): it keeps its per-user settings in a throw-away store.
+    m_settingsDir = std::make_unique<QTemporaryDir>();
+    SetSettingsFile(m_settingsDir->filePath(QStringLiteral("settings.ini")));
+    SetSettingsSection(QStringLiteral("LocationInfo"));
+
+    const QString program = QCoreApplication::applicationFilePath();
+    Configuration::SetCurrent(Configuration::Load(Configuration::FileNameFor(program)));
+
+    m_dm = std::make_unique<TDM_BDE>();
+    m_dm->SetMessageSink(&m_messages);
+    m_dm->ExeDir = WithTrailingSeparator(QCoreApplication::applicationDirPath());
+}
+
+void Cli::openRepository(const QString& dir)
+{
+    const QFileInfo fi(dir);
+    if (!fi.exists())
+        throw EQuorvaneError(QStringLiteral("Directory %1 does not exist").arg(dir));
+    if (!fi.isDir())
+        throw EQuorvaneError(QStringLiteral("%1 is not a directory").arg(dir));
+    const QString path = fi.absoluteFilePath();
+    if (!Engine::IsRepository(path))
+        throw EQuorvaneError(QStringLiteral("%1 is not a repository: it holds no %2").arg(path, QLatin1String(Schema::DatabaseFileName)));
+    setUp();
+    m_dm->UseCommandLineDatabase = true;
+    m_dm->CommandLineDatabaseDir = path;
+    if (!m_dm->OpenRepository())
+        throw ESilentAbort(); // its message was shown
+    m_dm->ReloadLookups();
+}
+
+int Cli::create(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    setUp();
+    const QString dir = QFileInfo(c.positional.first()).absoluteFilePath();
+    if (Engine::IsRepository(dir))
+        throw EQuorvaneError(QStringLiteral("%1 holds a repository already").arg(dir));
+    CreateDB creator(*m_dm);
+    creator.SetMessageSink(&m_messages);
+    creator.SetProgressSink(&m_progress);
+    creator.BuildRepository(QDir(dir).filePath(QLatin1String(Schema::DatabaseFileName)));
+    m_progress.HideProgress();
+    if (!Engine::IsRepository(dir))
+        throw EQuorvaneError(QStringLiteral("No repository was created in %1").arg(dir));
+    print(stdout, QStringLiteral("Created repository %1\n").arg(dir));
+    return 0;
+}
+
+int Cli::info(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    openRepository(c.positional.first());
+    Engine& db = m_dm->ParadoxDB();
+    QString out;
+    out += QStringLiteral("Repository: %1\n").arg(m_dm->DatabasePath());
+    out += QStringLiteral("Version: %1\n").arg(m_dm->GetDatabaseVersion());
+    out += QStringLiteral("Source library: %1\n").arg(m_dm->GetSourceLib());
+    out += QStringLiteral("Comment library: %1\n").arg(m_dm->GetCommentLib());
+    for (const char* table : {Schema::QuorvaneBaseDB, Schema::Types_LDB, Schema::Relations_LDB, Schema::Type_Code,
+                              Schema::Relation_Code, Schema::DBVersion}) {
+        const QString name = QLatin1String(table);
+        const QVariant n = db.TableExists(name) ? db.SelectValue(QStringLiteral("select count(*) from %1").arg(name))
+                                                : QVariant(QStringLiteral("missing"));
+        out += QStringLiteral("%1: %2\n").arg(name, n.toString());
+    }
+    print(stdout, out);
+    return 0;
+}
+
+int Cli::import(const ParsedCommand& c)
+{
+    needPositional(c, 2, -1);
+    QStringList files;
+    for (const QString& f : c.positional.mid(1)) {
+        const QFileInfo fi(f);
+        if (!fi.exists())
+            throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(f));
+        if (!fi.isFile())
+            throw EQuorvaneError(QStringLiteral("%1 is not a file").arg(f));
+        files << fi.absoluteFilePath();
+    }
+    openRepository(c.positional.first());
+    RelationInserter inserter(*m_dm);
+    inserter.SetMessageSink(&m_messages);
+    inserter.LoadMaps();
+    RelationImporter importer(*m_dm, inserter, m_messages, m_progress);
+    const int queued = static_cast<int>(files.size());
+    int status = 0;
+    try {
+        importer.ImportQueuedFiles(files);
+    } catch (const ESilentAbort&) {
+        status = 1; // a stop or a failure, reported already; what was stored stays
+    }
+    m_progress.HideProgress();
+    m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files").arg(importer.ImportedTotal).arg(queued));
+    // As the main window does after an import: the labels go to the code tables.
+    LabelMaintenance labels(*m_dm);
+    labels.AddMissingLabels(&m_messages);
+    labels.Apply();
+    return status;
+}
+
+int Cli::labels(const ParsedCommand& c)
+{
+    needPositional(c, 2, 3);
+    const QString action = c.positional.at(1);
+    if (action == QLatin1String("apply")) {
+        needPositional(c, 2, 2);
+        if (c.has(QStringLiteral("types")) || c.has(QStringLiteral("relations")))
+            throw UsageError(QStringLiteral("apply takes no --types or --relations"));
+        openRepository(c.positional.first());
+        LabelMaintenance labels(*m_dm);
+        labels.AddMissingLabels(&m_messages);
+        labels.Apply();
+        m_messages.ShowInfo(QStringLiteral("Labels applied to %1").arg(m_dm->DatabasePath()));
+        return 0;
+    }
+    if (action != QLatin1String("import") && action != QLatin1String("export"))
+        throw UsageError(QStringLiteral("unknown labels action '%1' (apply, import or export)").arg(action));
+    needPositional(c, 3, 3);
+    const bool types = c.has(QStringLiteral("types"));
+    if (types == c.has(QStringLiteral("relations")))
+        throw UsageError(QStringLiteral("give one of --types and --relations"));
+    const auto page = types ? LabelMaintenance::Page::Types : LabelMaintenance::Page::Relations;
+    const QString file = QFileInfo(c.positional.at(2)).absoluteFilePath();
+    if (action == QLatin1String("import") && !QFileInfo(file).isFile())
+        throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(c.positional.at(2)));
+    openRepository(c.positional.first());
+    LabelMaintenance labels(*m_dm);
+    if (action == QLatin1String("import")) {
+        const auto result = labels.ImportLabelFile(file, page, m_messages);
+        m_messages.ShowInfo(QStringLiteral("Imported %1 of %2 label lines from %3")
+                                .arg(result.processed - result.failed)
+                                .arg(result.processed)
+                                .arg(file));
+        return 0;
+    }
+    const auto form = file.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive) ? LabelMaintenance::FileForm::Sql
+                                                                               : LabelMaintenance::FileForm::Csv;
+    labels.ExportLabelFile(file, page, form);
+    m_messages.ShowInfo(QStringLiteral("Exported %1 labels to %2").arg(types ? QStringLiteral("type") : QStringLiteral("relation"), file));
+    return 0;
+}
+
+namespace {
+
+// A code given as a number, or the short name of a type or relation.
+int resolveCode(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    bool isNumber = false;
+    const int code = given.trimmed().toInt(&isNumber);
+    for (const QSqlRecord& r : rows) {
+        if (isNumber ? r.value(0).toInt() == code
+                     : r.value(1).toString().trimmed().compare(given.trimmed(), Qt::CaseInsensitive) == 0)
+            return r.value(0).toInt();
+    }
+    throw EQuorvaneError(QStringLiteral("Unknown %1 '%2'").arg(QLatin1String(what), given));
+}
+
+// The filter list of the window: every code with its label; the given ones checked (none
+// given: all checked).
+QList<TCheckItem> checkItems(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    QList<int> wanted;
+    for (const QString& part : given.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        wanted << resolveCode(part, rows, what);
+    QList<TCheckItem> items;
+    for (const QSqlRecord& r : rows) {
+        const int code = r.value(0).toInt();
+        items.append({QStringLiteral("%1=%2").arg(r.value(2).toString().trimmed()).arg(code),
+                      wanted.isEmpty() || wanted.contains(code)});
+    }
+    return items;
+}
+
+int positiveOption(const ParsedCommand& c, const QString& name, int fallback, int max)
+{
+    if (!c.values.contains(name))
+        return fallback;
+    bool ok = false;
+    const int v = c.value(name).toInt(&ok);
+    if (!ok || v < 1 || v > max)
+        throw UsageError(QStringLiteral("--%1 must be a whole number from 1 to %2").arg(name).arg(max));
+    return v;
+}
+
+void writeOutput(const QString& target, const QString& text)
+{
+    if (target == QLatin1String("-")) {
+        QString t = text;
+        std::fwrite(t.toUtf8().constData(), 1, static_cast<size_t>(t.toUtf8().size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    WriteTextFile(target, text);
+}
+
+// The several-entities run writes into the folder given on the command line.
+class FolderView : public TImpactRunView
+{
+public:
+    explicit FolderView(QString folder) : m_folder(std::move(folder)) {}
+    QString AskManyOutputFolder(TImpactEngine&) override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
+{
+    Engine& db = m_dm->ParadoxDB();
+    const auto types = db.SelectAll(QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
+    const auto relations = db.SelectAll(QStringLiteral(
+        "select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB order by Relation_Code"));
+    if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
+        throw UsageError(QStringLiteral("--type and --name are needed"));
+    engine.StartType = resolveCode(c.value(QStringLiteral("type")), types, "type");
+    engine.StartName = c.value(QStringLiteral("name"));
+    engine.MaxLevel = positiveOption(c, QStringLiteral("depth"), 5, 10);
+    engine.MaxImpactSize = positiveOption(c, QStringLiteral("max"), Configuration::Current().MaxImpactSize,
+                                          std::numeric_limits<int>::max());
+    engine.RelationItems = checkItems(c.value(QStringLiteral("relations")), relations, "relation");
+    engine.TypeItems = checkItems(c.value(QStringLiteral("types")), types, "type");
+}
+
+int Cli::impact(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    const bool fwd = c.has(QStringLiteral("fwd"));
+    if (fwd == c.has(QStringLiteral("bwd")))
+        throw UsageError(QStringLiteral("give one of --fwd and --bwd"));
+    if (!fwd && c.values.contains(QStringLiteral("types")))
+        throw UsageError(QStringLiteral("--types filters forward analyses only"));
+    openRepository(c.positional.first());
+
+    TRepositoryRowSource rows(m_dm->ParadoxDB());
+    TDataModuleNames names(*m_dm);
+    TImpactEngine engine(rows, names, m_progress, m_messages);
+    prepareImpact(c, engine);
+
+    int status = 0;
+    try {
+        fwd ? engine.RunForward() : engine.RunBackward();
+    } catch (const ESilentAbort&) {
+        status = 1; // a stop or the limit, reported already; the results so far are written
+    }
+    m_progress.HideProgress();
+    const QString xml = c.value(QStringLiteral("xml"));
+    const QString csv = c.value(QStringLiteral("csv"));
+    if (!xml.isEmpty())
+        writeOutput(xml, engine.ImpactDoc.FileText());
+    if (!csv.isEmpty())
+        writeOutput(csv, engine.CsvText(TCsvForm::File));
+    if (xml != QLatin1String("-") && csv != QLatin1String("-"))
+        m_messages.ShowInfo(QStringLiteral("%1 result records").arg(engine.Results.size()));
+    return status;
+}
+
+int Cli::impactMany(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    for (const char* needed : {"relation", "out"})
+        if (!c.values.contains(QLatin1String(needed)))
+            throw UsageError(QStringLiteral("--%1 is needed").arg(QLatin1String(needed)));
+    const QString out = QFileInfo(c.value(QStringLiteral("out"))).absoluteFilePath();
+    if (!QDir().mkpath(out))
+        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(out));
+    openRepository(c.positional.first());
+
+    TRepositoryRowSource rows(m_dm->ParadoxDB());
+    TDataModuleNames names(*m_dm);
+    TImpactEngine engine(rows, names, m_progress, m_messages);
+    FolderView view(out);
+    engine.SetView(&view);
+    prepareImpact(c, engine);
+    const auto relations = m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB"));
+    const int relation = resolveCode(c.value(QStringLiteral("relation")), relations, "relation");
+
+    // The forward relation group of the entity: its targets by that relation, in the
+    // order the tree lists them (type, then name).
+    const auto targets = m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select distinct Target_Type, Target_Name from QuorvaneBaseDB where Source_Type = :t and "
+                       "Source_Name = :n and Relation = :r order by Target_Type, Target_Name"),
+        {{QStringLiteral("t"), engine.StartType}, {QStringLiteral("n"), engine.StartName}, {QStringLiteral("r"), relation}});
+    if (targets.isEmpty())
+        throw EQuorvaneError(QStringLiteral("%1 has no forward relation %2").arg(engine.StartName, c.value(QStringLiteral("relation"))));
+    QList<TSelectedEntity> entities;
+    for (const QSqlRecord& t : targets) {
+        const int type = t.value(0).toInt();
+        entities.append({type, names.TypeLongName(type) + QLatin1Char('=') + t.value(1).toString(), true});
+    }
+    int status = 0;
+    try {
+        engine.RunForwardMany(entities);
+    } catch (const ESilentAbort&) {
+        status = 1;
+    }
+    m_progress.HideProgress();
+    int done = 0;
+    for (const TSelectedEntity& e : entities)
+        done += e.Checked ? 0 : 1;
+    m_messages.ShowInfo(QStringLiteral("Analysed %1 of %2 entities into %3").arg(done).arg(entities.size()).arg(out));
+    return status;
+}

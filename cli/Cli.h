@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "TerminalSinks.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class TDM_BDE;
+class Configuration;
+class TImpactEngine;
+
+// One run of quorvane-cli: the configuration beside the program, a data module, the
+// terminal sinks, and the commands.
+class Cli
+{
+public:
+    Cli();
+    ~Cli();
+
+    // Exit status: 0 success, 1 the operation failed, 2 usage error.
+    int Run(const QStringList& args);
+
+    static QString ProgramUsage();
+
+private:
+    int create(const ParsedCommand& c);
+    int info(const ParsedCommand& c);
+    int import(const ParsedCommand& c);
+    int labels(const ParsedCommand& c);
+    int impact(const ParsedCommand& c);
+    int impactMany(const ParsedCommand& c);
+
+    // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
+    // configuration value.
+    // Start entity, depth, limit and filters of an impact command.
+    void prepareImpact(const ParsedCommand& c, TImpactEngine& engine);
+    void setUp();
+    // Opens the repository in dir or raises EQuorvaneError naming the directory.
+    void openRepository(const QString& dir);
+
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+    std::unique_ptr<TDM_BDE> m_dm;
+    TerminalMessages m_messages;
+    TerminalProgress m_progress;
+};

@@ -1,0 +1,318 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing %1>").arg(path);
+    return QString::fromUtf8(f.readAll());
+}
+
+QString fixture(const QString& name)
+{
+    return QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli/") + name);
+}
+
+} // namespace
+
+// Each test runs its own copy of the program, with the creation script and a configuration
+// file of its own beside it, on repositories in a temporary directory.
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void usageAndHelp_data();
+    void usageAndHelp();
+    void badInput_data();
+    void badInput();
+    void createImportInfo();
+    void importTwiceCountsDuplicates();
+    void impactOutputs_data();
+    void impactOutputs();
+    void impactLimitFromConfiguration();
+    void impactMany();
+    void labelsRoundTrip();
+
+private:
+    Run cli(const QStringList& args);
+    QString repo();
+    // Paths and generated names that differ from run to run, made comparable.
+    QString normalised(QString text) const;
+
+    std::unique_ptr<TestEnv> m_env;
+    QString m_program;
+};
+
+void TestCli::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    const QString bin = m_env->path(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    m_program = QDir(bin).filePath(QStringLiteral("quorvane-cli"));
+    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("quorvane-cli")), m_program));
+    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
+                        QDir(bin).filePath(QStringLiteral("Quorvane.scr"))));
+    QFile::setPermissions(m_program, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestCli::cleanup()
+{
+    m_env.reset();
+}
+
+Run TestCli::cli(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_env->path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->path(QStringLiteral("home/.config")));
+    p.setProcessEnvironment(env);
+    p.start(m_program, args);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString TestCli::repo()
+{
+    const QString dir = m_env->path(QStringLiteral("repo"));
+    if (!QFile::exists(QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")))) {
+        const Run r = cli({QStringLiteral("create"), dir});
+        if (r.status != 0)
+            qWarning("create failed: %s", qPrintable(r.err));
+    }
+    return dir;
+}
+
+QString TestCli::normalised(QString text) const
+{
+    text.replace(m_env->path(), QStringLiteral("$TMP"));
+    text.replace(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli")), QStringLiteral("$FIXTURES"));
+    static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}\\.txt"));
+    text.replace(derived, QStringLiteral("~DERIVED.txt"));
+    return text;
+}
+
+void TestCli::usageAndHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stdoutPart");
+    QTest::addColumn<QString>("stderrPart");
+    QTest::newRow("no command") << QStringList{} << 2 << "" << "usage: quorvane-cli COMMAND";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "quorvane-cli impact-many DIR" << "";
+    QTest::newRow("command help") << QStringList{"impact", "--help"} << 0 << "usage: quorvane-cli impact DIR" << "";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "unknown command 'frobnicate'";
+    QTest::newRow("unknown option") << QStringList{"info", "x", "--verbose"} << 2 << "" << "unknown option '--verbose'";
+    QTest::newRow("missing argument") << QStringList{"create"} << 2 << "" << "missing argument";
+    QTest::newRow("missing value") << QStringList{"impact", "x", "--fwd", "--type"} << 2 << "" << "option '--type' needs a value";
+    QTest::newRow("both directions") << QStringList{"impact", "x", "--fwd", "--bwd", "--type", "1", "--name", "A"} << 2
+                                     << "" << "give one of --fwd and --bwd";
+    QTest::newRow("labels needs a page") << QStringList{"labels", "x", "export", "f.csv"} << 2 << ""
+                                         << "give one of --types and --relations";
+}
+
+void TestCli::usageAndHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, stdoutPart);
+    QFETCH(QString, stderrPart);
+    const Run r = cli(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.contains(stdoutPart), qPrintable(r.out));
+    QVERIFY2(r.err.contains(stderrPart), qPrintable(r.err));
+}
+
+void TestCli::badInput_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("expectedError");
+    QTest::newRow("missing directory") << "info $TMP/nowhere" << "Directory $TMP/nowhere does not exist\n";
+    QTest::newRow("not a repository") << "info $TMP/home" << "$TMP/home is not a repository: it holds no QuorvaneBaseDB.DB\n";
+    QTest::newRow("a file, not a directory") << "info $TMP/settings.ini" << "$TMP/settings.ini is not a directory\n";
+    QTest::newRow("import of a missing file") << "import $REPO $TMP/none.csv" << "File $TMP/none.csv does not exist\n";
+    QTest::newRow("unreadable file") << "import $REPO $TMP/locked.csv" << "locked.csv";
+    QTest::newRow("create over a repository") << "create $REPO" << "$TMP/repo holds a repository already\n";
+    QTest::newRow("unknown type") << "impact $REPO --fwd --type NOPE --name A" << "Unknown type 'NOPE'\n";
+    QTest::newRow("many on an empty repository") << "impact-many $REPO --type 1 --name NONE --relation 1 --out $TMP/o"
+                                       << "Unknown type '1'\n";
+}
+
+void TestCli::badInput()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, expectedError);
+    QDir().mkpath(m_env->path(QStringLiteral("home")));
+    m_env->writeFile(QStringLiteral("settings.ini"), QString());
+    const QString locked = m_env->writeFile(QStringLiteral("locked.csv"), QStringLiteral("A;b;C;D;e\n"));
+    QFile::setPermissions(locked, QFileDevice::Permissions());
+    const QString repoDir = repo();
+    QStringList args = command.split(QLatin1Char(' '));
+    for (QString& a : args)
+        a.replace(QStringLiteral("$REPO"), repoDir).replace(QStringLiteral("$TMP"), m_env->path());
+    const Run r = cli(args);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    if (getuid() == 0 && command.contains(QStringLiteral("locked")))
+        QSKIP("root reads every file");
+    QCOMPARE(r.status, 1);
+    const QString err = normalised(r.err);
+    QVERIFY2(expectedError.endsWith(QLatin1Char('\n')) ? err == expectedError : err.contains(expectedError), qPrintable(err));
+}
+
+void TestCli::createImportInfo()
+{
+    const QString dir = repo();
+    QVERIFY(QFile::exists(QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
+    const QString input = QDir(m_env->path()).filePath(QStringLiteral("portfolio.csv"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("portfolio.csv")), input));
+
+    const Run imported = cli({QStringLiteral("import"), dir, input, fixture(QStringLiteral("second.csv"))});
+    QCOMPARE(imported.err, QString());
+    QCOMPARE(imported.status, 0);
+    QCOMPARE(normalised(imported.out), readText(fixture(QStringLiteral("expected/import.out"))));
+    // The errors file sits beside the input, with the positions in the sorted list.
+    QCOMPARE(readText(QDir(m_env->path()).filePath(QStringLiteral("portfolio.errors.txt"))),
+             readText(fixture(QStringLiteral("expected/portfolio.errors.txt"))));
+
+    const Run info = cli({QStringLiteral("info"), dir});
+    QCOMPARE(info.status, 0);
+    QCOMPARE(normalised(info.out), readText(fixture(QStringLiteral("expected/info.out"))));
+}
+
+void TestCli::importTwiceCountsDuplicates()
+{
+    const QString dir = repo();
+    const QString file = fixture(QStringLiteral("second.csv"));
+    QCOMPARE(cli({QStringLiteral("import"), dir, file}).status, 0);
+    const Run again = cli({QStringLiteral("import"), dir, file});
+    QCOMPARE(again.status, 0);
+    QVERIFY2(again.out.contains(QStringLiteral("Of 2 records read,0 skipped  from second.csv 2 are duplicates")),
+             qPrintable(again.out));
+    QVERIFY2(again.out.contains(QStringLiteral("Finished importing 0 records from 1 files")), qPrintable(again.out));
+    QVERIFY(cli({QStringLiteral("info"), dir}).out.contains(QStringLiteral("QuorvaneBaseDB: 2\n")));
+}
+
+void TestCli::impactOutputs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("backward from a copybook") << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec";
+    QTest::newRow("forward, calls only") << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--relations", "CALL"}
+                                          << "fwd_orders_calls";
+    QTest::newRow("forward, depth 1") << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"}
+                                      << "fwd_orders_depth1";
+    QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "NOBODY"} << "fwd_nobody";
+}
+
+void TestCli::impactOutputs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, expected);
+    const QString dir = repo();
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"), fixture(QStringLiteral("types.csv")),
+                  QStringLiteral("--types")})
+                 .status,
+             0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString xml = m_env->path(QStringLiteral("out.xml"));
+    const QString csv = m_env->path(QStringLiteral("out.csv"));
+    const Run r = cli(QStringList{QStringLiteral("impact"), dir} + options +
+                      QStringList{QStringLiteral("--xml"), xml, QStringLiteral("--csv"), csv});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(readText(xml), readText(fixture(QStringLiteral("expected/%1.xml").arg(expected))));
+    QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/%1.csv").arg(expected))));
+    // Standard output carries the same text.
+    const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options + QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
+    QCOMPARE(toStdout.out, readText(csv));
+}
+
+void TestCli::impactLimitFromConfiguration()
+{
+    const QString dir = repo();
+    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    m_env->writeFile(QStringLiteral("bin/Quorvane.INI"), QStringLiteral("MaxImpactSize=2\n"));
+    const QStringList args{QStringLiteral("impact"), dir, QStringLiteral("--bwd"), QStringLiteral("--type"),
+                           QStringLiteral("CPY"), QStringLiteral("--name"), QStringLiteral("PRICEREC"),
+                           QStringLiteral("--csv"), QStringLiteral("-")};
+    const Run limited = cli(args);
+    QCOMPARE(limited.status, 1);
+    QCOMPARE(limited.err, QStringLiteral("More than 2 result records(2)!\n"));
+    // The results gathered up to the limit are still written.
+    QCOMPARE(limited.out.count(QStringLiteral("\r\n")), 4); // the header, the start entity and two results
+    // --max wins over the configuration.
+    const Run unlimited = cli(args + QStringList{QStringLiteral("--max"), QStringLiteral("100")});
+    QCOMPARE(unlimited.status, 0);
+    QCOMPARE(unlimited.err, QString());
+}
+
+void TestCli::impactMany()
+{
+    const QString dir = repo();
+    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString out = m_env->path(QStringLiteral("many"));
+    const Run r = cli({QStringLiteral("impact-many"), dir, QStringLiteral("--type"), QStringLiteral("PGM"),
+                       QStringLiteral("--name"), QStringLiteral("ORDERS"), QStringLiteral("--relation"),
+                       QStringLiteral("CALL"), QStringLiteral("--out"), out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"PRICING_Impact_FWD.csv", "PRICING_Impact_FWD.xml", "STOCK_Impact_FWD.csv",
+                                 "STOCK_Impact_FWD.xml"}));
+    // Each file is what a single forward run from that entity writes.
+    const Run single = cli({QStringLiteral("impact"), dir, QStringLiteral("--fwd"), QStringLiteral("--type"),
+                            QStringLiteral("PGM"), QStringLiteral("--name"), QStringLiteral("STOCK"),
+                            QStringLiteral("--csv"), QStringLiteral("-")});
+    QCOMPARE(readText(QDir(out).filePath(QStringLiteral("STOCK_Impact_FWD.csv"))), single.out);
+}
+
+void TestCli::labelsRoundTrip()
+{
+    const QString dir = repo();
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"), fixture(QStringLiteral("relations.csv")),
+                  QStringLiteral("--relations")})
+                 .status,
+             0);
+    const QString csv = m_env->path(QStringLiteral("rel.csv"));
+    const QString sql = m_env->path(QStringLiteral("rel.sql"));
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("export"), csv, QStringLiteral("--relations")}).status, 0);
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("export"), sql, QStringLiteral("--relations")}).status, 0);
+    QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/relations.csv"))));
+    QCOMPARE(readText(sql), readText(fixture(QStringLiteral("expected/relations.sql"))));
+    // The SQL form read back into a second repository gives the same CSV.
+    const QString other = m_env->path(QStringLiteral("other"));
+    QCOMPARE(cli({QStringLiteral("create"), other}).status, 0);
+    const Run imported = cli({QStringLiteral("labels"), other, QStringLiteral("import"), sql, QStringLiteral("--relations")});
+    QCOMPARE(imported.status, 0);
+    QVERIFY2(imported.out.contains(QStringLiteral("Imported 3 of 3 label lines")), qPrintable(imported.out));
+    const QString again = m_env->path(QStringLiteral("again.csv"));
+    QCOMPARE(cli({QStringLiteral("labels"), other, QStringLiteral("export"), again, QStringLiteral("--relations")}).status, 0);
+    QCOMPARE(readText(again), readText(csv));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_Cli.moc"
