@@ -122,6 +122,11 @@ TIncCombo::TIncCombo(QWidget* parent) : QComboBox(parent), m_model(new TIncCombo
     setAcceptDrops(true);
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { RunTextChange(); });
+    // An item chosen from the list (a click on it) ends an anywhere search.
+    connect(this, &QComboBox::activated, this, [this] {
+        if (m_allowSearch)
+            SetPrefixMode(true);
+    });
 }
 
 TIncCombo::~TIncCombo() = default;
@@ -176,7 +181,7 @@ void TIncCombo::AddItem(const QString& text, const QString& code)
     RestoreFullList();
     const int position = int(m_items.size());
     const bool wasEmpty = position == 0;
-    const QString editText = lineEdit()->text();
+    const QString editText = currentText();
     m_model->BeginAppend();
     m_items.append(item);
     m_upperItems.append(upper);
@@ -186,7 +191,8 @@ void TIncCombo::AddItem(const QString& text, const QString& code)
     // QComboBox selects the first row put into an empty list; adding an item selects nothing.
     if (wasEmpty && currentIndex() == 0) {
         setCurrentIndex(-1);
-        lineEdit()->setText(editText);
+        if (lineEdit())
+            lineEdit()->setText(editText);
     }
 }
 
@@ -255,7 +261,8 @@ void TIncCombo::ClearItems()
 
 void TIncCombo::ClearAll()
 {
-    lineEdit()->clear();
+    if (lineEdit())
+        lineEdit()->clear();
     ClearItems();
     setCurrentIndex(-1);
 }
@@ -287,6 +294,11 @@ void TIncCombo::RestoreFullList()
     if (!m_model->Filtered())
         return;
     const int position = SelectedPosition();
+    if (!lineEdit()) {
+        m_model->ClearFilter();
+        setCurrentIndex(position);
+        return;
+    }
     const QString text = lineEdit()->text();
     const int selStart = lineEdit()->selectionStart();
     const int selLength = lineEdit()->selectedText().size();
@@ -301,7 +313,7 @@ void TIncCombo::SelectRow(int row)
 {
     setCurrentIndex(row);
     const QString text = row >= 0 ? itemText(row) : QString();
-    if (lineEdit()->text() != text)
+    if (lineEdit() && lineEdit()->text() != text)
         lineEdit()->setText(text);
 }
 
@@ -324,7 +336,7 @@ void TIncCombo::Beep()
 void TIncCombo::RunTextChange()
 {
     m_changeRan = true;
-    if (!m_allowSearch) {
+    if (!m_allowSearch || !lineEdit()) {
         emit OnChange();
         return;
     }
@@ -404,7 +416,7 @@ void TIncCombo::RunTextChange()
 bool TIncCombo::HandleKey(QKeyEvent* e)
 {
     m_lastKey = e->key();
-    if (!m_allowSearch)
+    if (!m_allowSearch || !lineEdit())
         return false;
     switch (e->key()) {
     case Qt::Key_Return:
@@ -478,33 +490,32 @@ void TIncCombo::keyPressEvent(QKeyEvent* e)
         RunTextChange();
 }
 
+// The drop-down and a switch between windows move the focus without the user entering or
+// leaving the control.
+static bool EntersOrLeaves(const QFocusEvent* e)
+{
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+}
+
 void TIncCombo::focusInEvent(QFocusEvent* e)
 {
-    if (m_allowSearch)
+    if (m_allowSearch && EntersOrLeaves(e))
         SetPrefixMode(true);
     QComboBox::focusInEvent(e);
 }
 
 void TIncCombo::focusOutEvent(QFocusEvent* e)
 {
-    if (m_allowSearch)
+    if (m_allowSearch && EntersOrLeaves(e))
         SetSearch(m_lastMatch);
     QComboBox::focusOutEvent(e);
 }
 
-void TIncCombo::mousePressEvent(QMouseEvent* e)
-{
-    if (m_allowSearch)
-        SetPrefixMode(true);
-    QComboBox::mousePressEvent(e);
-}
-
 void TIncCombo::showPopup()
 {
-    if (m_allowSearch && !m_prefixMode && m_lastMatchIndex >= 0) {
+    if (m_allowSearch && lineEdit() && !m_prefixMode && m_lastMatchIndex >= 0) {
         const QString upper = m_lastMatch.toUpper();
         const int selected = m_lastMatchIndex;
-        const QString text = lineEdit()->text();
         QList<int> shown;
         for (int p = 0; p < m_upperItems.size(); ++p)
             if (m_upperItems.at(p).contains(upper))
@@ -566,9 +577,8 @@ bool TIncCombo::eventFilter(QObject* watched, QEvent* e)
             keyPressEvent(key);
             return true;
         }
-        case QEvent::MouseButtonPress:
         case QEvent::FocusIn:
-            if (m_allowSearch)
+            if (m_allowSearch && EntersOrLeaves(static_cast<QFocusEvent*>(e)))
                 SetPrefixMode(true);
             break;
         case QEvent::DragEnter:

@@ -13,7 +13,8 @@ class TIncComboModel;
 // after a leading "*", anywhere in the texts. Items are unique without regard to letter
 // case and stay in the order added; a code is kept per item as "position=code". Hidden
 // instances serve as name-to-code maps, so the code lookup and the duplicate check of
-// AddItem are hash lookups.
+// AddItem are hash lookups. The search needs the edit field: made not editable, the control
+// is a plain list with codes.
 class TIncCombo : public QComboBox
 {
     Q_OBJECT
@@ -98,7 +99,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;

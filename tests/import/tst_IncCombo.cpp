@@ -36,6 +36,7 @@ private slots:
     void fullValue();
     void homeAndEnd();
     void secondInd();
+    void listStyle();
     void fillFromQuery();
     void fillFromActiveQuery();
     void fillFromQueryUnknownField();
@@ -263,9 +264,18 @@ void TestIncCombo::dropDownListsOnlyMatches()
     // The full list stays behind the shown one.
     QCOMPARE(c->ItemCount(), 5);
     QCOMPARE(c->CodeOf("COPY"), QString("3"));
-    // A choice in the shortened list keeps its own code.
-    c->setCurrentIndex(1);
+    // A choice in the shortened list keeps its own code; clicking it ends the anywhere search.
+    QAbstractItemView* list = c->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QCOMPARE(c->currentText(), QString("FILL"));
     QCOMPARE(c->SecondInd(), QString("4"));
+    QVERIFY(c->PrefixMode());
+    QCOMPARE(c->count(), 5);
+    QTest::keyClick(c, Qt::Key_Escape);
+    QTest::keyClicks(c, "*ll");
+    c->showPopup();
+    QCOMPARE(c->count(), 3);
     c->hidePopup();
 
     QSignalSpy esc(c, &TIncCombo::OnEscKey);
@@ -378,6 +388,26 @@ void TestIncCombo::secondInd()
     // An unknown code leaves the selection alone.
     c.SetSecondInd("7");
     QCOMPARE(c.currentText(), QString("calls"));
+}
+
+// Without an edit field the control is a plain list with codes; opening it selects the first
+// item when none is selected.
+void TestIncCombo::listStyle()
+{
+    TIncCombo* c = make({"CALL", "CLAS", "COPY"});
+    c->setEditable(false);
+    QCOMPARE(c->currentIndex(), -1);
+    c->showPopup();
+    QCOMPARE(c->currentIndex(), 0);
+    c->hidePopup();
+    QTest::keyClicks(c, "*l");
+    QTest::keyClick(c, Qt::Key_Escape);
+    c->SetSecondInd("3");
+    QCOMPARE(c->currentText(), QString("COPY"));
+    c->AddItem("EXEC", "4");
+    QCOMPARE(c->CodeOf("exec"), QString("4"));
+    c->ClearAll();
+    QCOMPARE(c->count(), 0);
 }
 
 static QSqlDatabase memoryDb()
