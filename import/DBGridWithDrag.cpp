@@ -1,15 +1,14 @@
 #include "DBGridWithDrag.h"
 
+#include "DroppedFiles.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMetaMethod>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <cstdlib>
 
 TDBGridWithDrag::TDBGridWithDrag(QWidget* parent) : QTableView(parent)
@@ -83,41 +82,28 @@ void TDBGridWithDrag::wheelEvent(QWheelEvent* e)
         e->ignore();
 }
 
-bool TDBGridWithDrag::AcceptsFiles(const QMimeData* mime) const
+bool TDBGridWithDrag::TakeDrop(QDropEvent* e)
 {
-    if (!mime || !mime->hasUrls() ||
-        !isSignalConnected(QMetaMethod::fromSignal(&TDBGridWithDrag::OnWMDropFileMessage)))
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TDBGridWithDrag::OnWMDropFileMessage)))
         return false;
-    const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+    return TakeFileDrop(e, [this](const QStringList& files) { emit OnWMDropFileMessage(files); });
 }
 
+// The grid takes nothing else: a drop never reaches the model.
 void TDBGridWithDrag::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (AcceptsFiles(e->mimeData()))
-        e->acceptProposedAction();
-    else
+    if (!TakeDrop(e))
         e->ignore();
 }
 
 void TDBGridWithDrag::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (AcceptsFiles(e->mimeData()))
-        e->acceptProposedAction();
-    else
+    if (!TakeDrop(e))
         e->ignore();
 }
 
 void TDBGridWithDrag::dropEvent(QDropEvent* e)
 {
-    if (!AcceptsFiles(e->mimeData())) {
+    if (!TakeDrop(e))
         e->ignore();
-        return;
-    }
-    QStringList files;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    e->acceptProposedAction();
-    emit OnWMDropFileMessage(files);
 }

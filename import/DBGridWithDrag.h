@@ -41,7 +41,7 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    bool AcceptsFiles(const QMimeData* mime) const;
+    bool TakeDrop(QDropEvent* e);
 
     QPoint m_pressPoint;
     bool m_leftDown = false;

@@ -1,5 +1,6 @@
 #include "IncCombo.h"
 
+#include "DroppedFiles.h"
 #include "QuorvaneErrors.h"
 
 #include <QAbstractListModel>
@@ -9,11 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaMethod>
-#include <QMimeData>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -529,42 +528,29 @@ void TIncCombo::showPopup()
     QComboBox::showPopup();
 }
 
-bool TIncCombo::AcceptsFiles(const QMimeData* mime) const
+bool TIncCombo::TakeDrop(QDropEvent* e)
 {
-    if (!mime || !mime->hasUrls() || !isSignalConnected(QMetaMethod::fromSignal(&TIncCombo::OnWMDropFileMessage)))
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TIncCombo::OnWMDropFileMessage)))
         return false;
-    const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+    return TakeFileDrop(e, [this](const QStringList& files) { emit OnWMDropFileMessage(files); });
 }
 
 void TIncCombo::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (AcceptsFiles(e->mimeData()))
-        e->acceptProposedAction();
-    else
+    if (!TakeDrop(e))
         QComboBox::dragEnterEvent(e);
 }
 
 void TIncCombo::dragMoveEvent(QDragMoveEvent* e)
 {
-    if (AcceptsFiles(e->mimeData()))
-        e->acceptProposedAction();
-    else
+    if (!TakeDrop(e))
         QComboBox::dragMoveEvent(e);
 }
 
 void TIncCombo::dropEvent(QDropEvent* e)
 {
-    if (!AcceptsFiles(e->mimeData())) {
+    if (!TakeDrop(e))
         QComboBox::dropEvent(e);
-        return;
-    }
-    QStringList files;
-    for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    e->acceptProposedAction();
-    emit OnWMDropFileMessage(files);
 }
 
 bool TIncCombo::eventFilter(QObject* watched, QEvent* e)
@@ -582,22 +568,11 @@ bool TIncCombo::eventFilter(QObject* watched, QEvent* e)
                 SetPrefixMode(true);
             break;
         case QEvent::DragEnter:
-            if (AcceptsFiles(static_cast<QDragEnterEvent*>(e)->mimeData())) {
-                dragEnterEvent(static_cast<QDragEnterEvent*>(e));
-                return true;
-            }
-            break;
         case QEvent::DragMove:
-            if (AcceptsFiles(static_cast<QDragMoveEvent*>(e)->mimeData())) {
-                dragMoveEvent(static_cast<QDragMoveEvent*>(e));
-                return true;
-            }
-            break;
         case QEvent::Drop:
-            if (AcceptsFiles(static_cast<QDropEvent*>(e)->mimeData())) {
-                dropEvent(static_cast<QDropEvent*>(e));
+            // Files dropped on the edit are the control's, never its text.
+            if (TakeDrop(static_cast<QDropEvent*>(e)))
                 return true;
-            }
             break;
         default:
             break;

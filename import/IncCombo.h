@@ -115,7 +115,7 @@ private:
     void SelectPosition(int position);
     void SelectRow(int row);
     void Beep();
-    bool AcceptsFiles(const QMimeData* mime) const;
+    bool TakeDrop(QDropEvent* e);
     QString CodeAt(int position) const;
 
     TIncComboModel* m_model;

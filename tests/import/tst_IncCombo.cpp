@@ -24,11 +24,9 @@ private slots:
     void codeOf_data();
     void codeOf();
     void defaults();
-    void prefixTyping_data();
-    void prefixTyping();
+    void typing_data();
+    void typing();
     void backspaceDoesNotCompleteAgain();
-    void anywhereSearch_data();
-    void anywhereSearch();
     void dropDownListsOnlyMatches();
     void anywhereBackspace();
     void enterAndEscape();
@@ -149,10 +147,12 @@ void TestIncCombo::defaults()
     QCOMPARE(c.toolTip(), QString("Use *<search text> \rto search within the strings"));
 }
 
-void TestIncCombo::prefixTyping_data()
+void TestIncCombo::typing_data()
 {
-    QTest::addColumn<bool>("textEntry");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("textEntry");
+    QTest::addColumn<bool>("intoEdit");
+    QTest::addColumn<bool>("prefix");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("highlighted");
     QTest::addColumn<QString>("code");
@@ -160,20 +160,30 @@ void TestIncCombo::prefixTyping_data()
     QTest::addColumn<int>("beeps");
     // A typed letter replaces the highlighted completion, so the edit keeps the item's case
     // up to the cursor.
-    QTest::newRow("ca completes CALL") << false << "ca" << "CALL" << "LL" << "1" << "Ca" << 0;
-    QTest::newRow("cl completes CLAS") << false << "cl" << "CLAS" << "AS" << "2" << "Cl" << 0;
-    QTest::newRow("c takes the first") << false << "c" << "CALL" << "ALL" << "1" << "c" << 0;
+    QTest::newRow("ca completes CALL") << "ca" << false << false << true << "CALL" << "LL" << "1" << "Ca" << 0;
+    QTest::newRow("cl completes CLAS") << "cl" << false << false << true << "CLAS" << "AS" << "2" << "Cl" << 0;
+    QTest::newRow("c takes the first") << "c" << false << false << true << "CALL" << "ALL" << "1" << "c" << 0;
     QTest::newRow("no match returns to last match")
-        << false << "cx" << "CALL" << "ALL" << "1" << "c" << 1;
-    QTest::newRow("no match, nothing matched before") << false << "x" << "x" << "" << "" << "x" << 1;
-    QTest::newRow("text entry keeps the text") << true << "cx" << "Cx" << "" << "" << "Cx" << 0;
-    QTest::newRow("full word") << false << "pull" << "PULL" << "" << "5" << "PULl" << 0;
+        << "cx" << false << false << true << "CALL" << "ALL" << "1" << "c" << 1;
+    QTest::newRow("no match, nothing matched before") << "x" << false << false << true << "x" << "" << "" << "x" << 1;
+    QTest::newRow("text entry keeps the text") << "cx" << true << false << true << "Cx" << "" << "" << "Cx" << 0;
+    QTest::newRow("full word") << "pull" << false << false << true << "PULL" << "" << "5" << "PULl" << 0;
+    QTest::newRow("*ll") << "*ll" << false << false << false << "CALL" << "LL" << "1" << "*ll" << 0;
+    QTest::newRow("*ll typed into the edit") << "*ll" << false << true << false << "CALL" << "LL" << "1" << "*ll" << 0;
+    QTest::newRow("*as") << "*as" << false << false << false << "CLAS" << "AS" << "2" << "*as" << 0;
+    QTest::newRow("*ul") << "*ul" << false << false << false << "PULL" << "UL" << "5" << "*ul" << 0;
+    QTest::newRow("*lx goes back to *l") << "*lx" << false << false << false << "CALL" << "L" << "1" << "*l" << 1;
+    QTest::newRow("*lx with text entry goes back too")
+        << "*lx" << true << false << false << "CALL" << "L" << "1" << "*l" << 0;
+    QTest::newRow("* alone") << "*" << false << false << false << "" << "" << "" << "*" << 0;
 }
 
-void TestIncCombo::prefixTyping()
+void TestIncCombo::typing()
 {
-    QFETCH(bool, textEntry);
     QFETCH(QString, typed);
+    QFETCH(bool, textEntry);
+    QFETCH(bool, intoEdit);
+    QFETCH(bool, prefix);
     QFETCH(QString, text);
     QFETCH(QString, highlighted);
     QFETCH(QString, code);
@@ -182,13 +192,19 @@ void TestIncCombo::prefixTyping()
     TIncCombo* c = make();
     c->SetAllowTextEntry(textEntry);
     QSignalSpy beeped(c, &TIncCombo::Beeped);
-    QTest::keyClicks(c, typed);
+    QSignalSpy searchChanges(c, &TIncCombo::OnChangeSearchText);
+    if (intoEdit)
+        QTest::keyClicks(c->lineEdit(), typed);
+    else
+        QTest::keyClicks(c, typed);
+    QCOMPARE(c->PrefixMode(), prefix);
     QCOMPARE(c->lineEdit()->text(), text);
     QCOMPARE(c->lineEdit()->selectedText(), highlighted);
     QCOMPARE(c->SecondInd(), code);
     QCOMPARE(c->SearchText(), search);
     QCOMPARE(beeped.count(), beeps);
-    QVERIFY(c->PrefixMode());
+    QVERIFY(!searchChanges.isEmpty());
+    QCOMPARE(searchChanges.last().at(0).toString(), search);
 }
 
 void TestIncCombo::backspaceDoesNotCompleteAgain()
@@ -205,49 +221,6 @@ void TestIncCombo::backspaceDoesNotCompleteAgain()
     QTest::keyClicks(c, "l");
     QCOMPARE(c->lineEdit()->text(), QString("CLAS"));
     QCOMPARE(c->lineEdit()->selectedText(), QString("AS"));
-}
-
-void TestIncCombo::anywhereSearch_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("highlighted");
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("search");
-    QTest::addColumn<int>("beeps");
-    QTest::addColumn<bool>("intoEdit");
-    QTest::newRow("*ll") << "*ll" << "CALL" << "LL" << "1" << "*ll" << 0 << false;
-    QTest::newRow("*ll typed into the edit") << "*ll" << "CALL" << "LL" << "1" << "*ll" << 0 << true;
-    QTest::newRow("*as") << "*as" << "CLAS" << "AS" << "2" << "*as" << 0 << false;
-    QTest::newRow("*ul") << "*ul" << "PULL" << "UL" << "5" << "*ul" << 0 << false;
-    QTest::newRow("*lx goes back to *l") << "*lx" << "CALL" << "L" << "1" << "*l" << 1 << false;
-    QTest::newRow("* alone") << "*" << "" << "" << "" << "*" << 0 << false;
-}
-
-void TestIncCombo::anywhereSearch()
-{
-    QFETCH(QString, typed);
-    QFETCH(QString, text);
-    QFETCH(QString, highlighted);
-    QFETCH(QString, code);
-    QFETCH(QString, search);
-    QFETCH(int, beeps);
-    QFETCH(bool, intoEdit);
-    TIncCombo* c = make();
-    QSignalSpy beeped(c, &TIncCombo::Beeped);
-    QSignalSpy searchChanges(c, &TIncCombo::OnChangeSearchText);
-    if (intoEdit)
-        QTest::keyClicks(c->lineEdit(), typed);
-    else
-        QTest::keyClicks(c, typed);
-    QVERIFY(!c->PrefixMode());
-    QCOMPARE(c->lineEdit()->text(), text);
-    QCOMPARE(c->lineEdit()->selectedText(), highlighted);
-    QCOMPARE(c->SecondInd(), code);
-    QCOMPARE(c->SearchText(), search);
-    QCOMPARE(beeped.count(), beeps);
-    QVERIFY(!searchChanges.isEmpty());
-    QCOMPARE(searchChanges.last().at(0).toString(), search);
 }
 
 void TestIncCombo::dropDownListsOnlyMatches()
