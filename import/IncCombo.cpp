@@ -243,7 +243,16 @@ QString TIncCombo::CodeOf(const QString& text) const
 
 QString TIncCombo::CodeEntryAt(int i) const
 {
+    if (i < 0 || i >= m_codes.size())
+        throw EQuorvaneError(QStringLiteral("List index out of bounds (%1)").arg(i));
     return m_codes.at(i);
+}
+
+QString TIncCombo::ItemAt(int position) const
+{
+    if (position < 0 || position >= m_items.size())
+        throw EQuorvaneError(QStringLiteral("List index out of bounds (%1)").arg(position));
+    return m_items.at(position);
 }
 
 void TIncCombo::ClearItems()

@@ -67,12 +67,12 @@ public:
 
     // The code of the item equal to text (ignoring case); empty when there is none.
     QString CodeOf(const QString& text) const;
-    // The i-th codes entry, "position=code".
+    // The i-th codes entry, "position=code"; an index out of range raises EQuorvaneError.
     QString CodeEntryAt(int i) const;
     int CodeCount() const { return m_codes.size(); }
     // All items, also while the drop-down shows only the matching ones.
     int ItemCount() const { return m_items.size(); }
-    QString ItemAt(int position) const { return m_items.at(position); }
+    QString ItemAt(int position) const;
     // Position of the item equal to text (ignoring case), -1 when absent.
     int PositionOf(const QString& text) const;
     // Position (in all items) of the selected item, -1 when nothing is selected.

@@ -482,6 +482,9 @@ void TestIncCombo::clearAll()
     // The positions start again from 0.
     c->AddItem("FILL", "8");
     QCOMPARE(c->CodeEntryAt(0), QString("0=8"));
+    QCOMPARE(c->ItemAt(0), QString("FILL"));
+    QVERIFY_THROWS_EXCEPTION(EQuorvaneError, c->CodeEntryAt(1));
+    QVERIFY_THROWS_EXCEPTION(EQuorvaneError, c->ItemAt(-1));
 }
 
 void TestIncCombo::filesDropped()
