@@ -1,23 +1,10 @@
 #include "DroppedFiles.h"
 
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-
-QStringList DroppedLocalFiles(const QMimeData* mime)
-{
-    QStringList files;
-    if (!mime || !mime->hasUrls())
-        return files;
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    return files;
-}
+#include "DropTargets.h"
 
 bool TakeFileDrop(QDropEvent* e, const std::function<void(const QStringList&)>& deliver)
 {
-    const QStringList files = DroppedLocalFiles(e->mimeData());
+    const QStringList files = DroppedLocalPaths(e);
     if (files.isEmpty())
         return false;
     e->acceptProposedAction();
