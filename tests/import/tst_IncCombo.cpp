@@ -33,6 +33,8 @@ private slots:
     void fullValue_data();
     void fullValue();
     void homeAndEnd();
+    void arrowsInAnywhereMode();
+    void enteringAndLeaving();
     void secondInd();
     void listStyle();
     void fillFromQuery();
@@ -343,6 +345,49 @@ void TestIncCombo::homeAndEnd()
     QTest::keyClick(c, Qt::Key_Home);
     QCOMPARE(c->SecondInd(), QString("1"));
     QCOMPARE(c->lineEdit()->selectedText(), QString("CALL"));
+}
+
+void TestIncCombo::arrowsInAnywhereMode()
+{
+    TIncCombo* c = make();
+    QTest::keyClicks(c, "*ll");
+    QTest::keyClick(c, Qt::Key_Left);
+    QTest::keyClick(c, Qt::Key_Right);
+    QCOMPARE(c->lineEdit()->selectedText(), QString("LL"));
+    QCOMPARE(c->SearchText(), QString("*ll"));
+    // In prefix mode they move the cursor as usual.
+    QTest::keyClick(c, Qt::Key_Escape);
+    QTest::keyClicks(c, "ca");
+    QTest::keyClick(c, Qt::Key_Left);
+    QCOMPARE(c->lineEdit()->selectedText(), QString());
+    QVERIFY(c->lineEdit()->cursorPosition() < 4);
+}
+
+void TestIncCombo::enteringAndLeaving()
+{
+    TIncCombo* c = make();
+    auto* other = new QLineEdit(m_window);
+    other->setGeometry(10, 45, 100, 24);
+    other->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    c->SetAllowTextEntry(true);
+    QTest::keyClicks(c, "cx");
+    QCOMPARE(c->SearchText(), QString("Cx"));
+    other->setFocus(Qt::TabFocusReason);
+    QVERIFY(!c->hasFocus());
+    // Leaving: the search text is the last text that matched.
+    QCOMPARE(c->SearchText(), QString("c"));
+
+    c->setFocus(Qt::TabFocusReason);
+    c->lineEdit()->clear();
+    QTest::keyClicks(c, "*ll");
+    QVERIFY(!c->PrefixMode());
+    other->setFocus(Qt::TabFocusReason);
+    c->setFocus(Qt::TabFocusReason);
+    // Entering: back to prefix mode.
+    QVERIFY(c->PrefixMode());
+    QCOMPARE(c->SearchText(), QString("ll"));
 }
 
 void TestIncCombo::secondInd()
