@@ -310,12 +310,19 @@ def generate(lines, repeat_fraction, seed, systems=None):
 
 
 def write_lines(path, lines):
-    data = "".join(line + "\r\n" for line in lines).encode("ascii")
-    if path == "-":
-        sys.stdout.buffer.write(data)
-    else:
-        with open(path, "wb") as f:
-            f.write(data)
+    out = sys.stdout.buffer if path == "-" else open(path, "wb")
+    try:
+        chunk = []
+        for line in lines:
+            chunk.append(line)
+            if len(chunk) == 10000:
+                out.write(("\r\n".join(chunk) + "\r\n").encode("ascii"))
+                chunk = []
+        if chunk:
+            out.write(("\r\n".join(chunk) + "\r\n").encode("ascii"))
+    finally:
+        if out is not sys.stdout.buffer:
+            out.close()
 
 
 def main(argv=None):
