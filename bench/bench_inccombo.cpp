@@ -22,7 +22,10 @@ QStringList MakeWords(int n)
     QStringList words;
     words.reserve(n);
     for (int i = 0; i < n; ++i)
-        words << QStringLiteral("%1-%2").arg(QChar(u'A' + rng.bounded(26))).arg(i, 7, 36, QLatin1Char('0')).toUpper();
+        words << QStringLiteral("%1-%2")
+                     .arg(QChar(u'A' + rng.bounded(26)))
+                     .arg(i, 7, 36, QLatin1Char('0'))
+                     .toUpper();
     return words;
 }
 
@@ -100,8 +103,8 @@ int main(int argc, char** argv)
         const QStringList words = MakeWords(n);
         const Times c = RunCombo(words);
         const Times h = RunHash(words);
-        std::printf("%10d %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", n, c.add, h.add, c.add / h.add, c.lookup,
-                    h.lookup, c.lookup / h.lookup);
+        std::printf("%10d %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", n, c.add, h.add, c.add / h.add,
+                    c.lookup, h.lookup, c.lookup / h.lookup);
     }
     return 0;
 }

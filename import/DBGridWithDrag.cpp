@@ -44,7 +44,8 @@ void TDBGridWithDrag::mouseMoveEvent(QMouseEvent* e)
     emit OMouseMove(e->modifiers(), pos);
     if (!m_leftDown || !(e->buttons() & Qt::LeftButton) || !indexAt(pos).isValid())
         return;
-    if (std::abs(pos.x() - m_pressPoint.x()) < DragThreshold && std::abs(pos.y() - m_pressPoint.y()) < DragThreshold)
+    if (std::abs(pos.x() - m_pressPoint.x()) < DragThreshold &&
+        std::abs(pos.y() - m_pressPoint.y()) < DragThreshold)
         return;
     if (!isSignalConnected(QMetaMethod::fromSignal(&TDBGridWithDrag::OnDragged)))
         return;

@@ -208,7 +208,8 @@ void TIncCombo::FillFromDataSet(QSqlQuery& dataSet, const QString& textField, co
     if (textIndex < 0 || codeIndex < 0) {
         if (opened)
             dataSet.finish();
-        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(textIndex < 0 ? textField : codeField));
+        throw EDatabaseError(
+            QStringLiteral("Field '%1' not found").arg(textIndex < 0 ? textField : codeField));
     }
     bool ok = dataSet.at() == QSql::BeforeFirstRow ? dataSet.next() : dataSet.first();
     while (ok) {
@@ -366,7 +367,8 @@ void TIncCombo::RunTextChange()
     if (!m_search.isEmpty()) {
         const QString upper = m_search.toUpper();
         for (int p = 0; p < m_upperItems.size(); ++p) {
-            at = m_prefixMode ? (m_upperItems.at(p).startsWith(upper) ? 0 : -1) : int(m_upperItems.at(p).indexOf(upper));
+            at = m_prefixMode ? (m_upperItems.at(p).startsWith(upper) ? 0 : -1)
+                              : int(m_upperItems.at(p).indexOf(upper));
             if (at >= 0) {
                 found = p;
                 break;

@@ -76,10 +76,9 @@ int TstringListExt::Add(const QString& entry)
         return at;
     }
     if (m_sorted) {
-        const auto it = std::upper_bound(m_entries.begin(), m_entries.end(), entry,
-                                         [this](const QString& a, const QString& b) {
-                                             return m_collator.compare(a, b) < 0;
-                                         });
+        const auto it = std::upper_bound(
+            m_entries.begin(), m_entries.end(), entry,
+            [this](const QString& a, const QString& b) { return m_collator.compare(a, b) < 0; });
         const int at = int(it - m_entries.begin());
         if (at > 0 && m_collator.compare(m_entries.at(at - 1), entry) == 0) {
             if (m_duplicates == dupIgnore)
@@ -111,9 +110,8 @@ void TstringListExt::SetSorted(bool on)
     m_sorted = on;
     if (on) {
         m_sortedByName = false;
-        std::stable_sort(m_entries.begin(), m_entries.end(), [this](const QString& a, const QString& b) {
-            return m_collator.compare(a, b) < 0;
-        });
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [this](const QString& a, const QString& b) { return m_collator.compare(a, b) < 0; });
     }
 }
 

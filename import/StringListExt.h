@@ -11,7 +11,12 @@ class TstringListExt
 {
 public:
     // What Add does, in name order, with an entry whose name is already present.
-    enum TDuplicates { dupIgnore, dupAccept, dupError };
+    enum TDuplicates
+    {
+        dupIgnore,
+        dupAccept,
+        dupError
+    };
 
     TstringListExt();
 

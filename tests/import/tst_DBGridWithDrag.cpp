@@ -153,7 +153,7 @@ void TestDBGridWithDrag::mouseEvents()
 
 void TestDBGridWithDrag::wheel_data()
 {
-    QTest::addColumn<int>("delta");      // +120 up, -120 down
+    QTest::addColumn<int>("delta");       // +120 up, -120 down
     QTest::addColumn<QString>("handler"); // "up", "down" or "none"
     QTest::addColumn<bool>("handled");
     QTest::addColumn<bool>("scrolls");
@@ -200,8 +200,8 @@ void TestDBGridWithDrag::wheel()
 void TestDBGridWithDrag::filesDropped()
 {
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile("/data/one.csv"), QUrl("ftp://host/two.csv"),
-                  QUrl::fromLocalFile("/data/dir")});
+    mime.setUrls(
+        {QUrl::fromLocalFile("/data/one.csv"), QUrl("ftp://host/two.csv"), QUrl::fromLocalFile("/data/dir")});
     const QPoint at = cellCenter(0, 0);
     {
         // Without a receiver the grid refuses files.

@@ -84,13 +84,12 @@ void TestIncCombo::addItem_data()
         << true << QStringList{"CALL", "call "} << QStringList{"CALL"} << QStringList{"0=1"};
     QTest::newRow("without trim a trailing blank differs")
         << false << QStringList{"CALL", "call "} << QStringList{"CALL", "call "} << QStringList{"0=1", "1=2"};
-    QTest::newRow("trailing tab cut") << true << QStringList{"USES\t", "uses"} << QStringList{"USES"}
-                                      << QStringList{"0=1"};
-    QTest::newRow("leading blank kept") << true << QStringList{" CALL", "CALL"} << QStringList{" CALL", "CALL"}
-                                        << QStringList{"0=1", "1=2"};
+    QTest::newRow("trailing tab cut")
+        << true << QStringList{"USES\t", "uses"} << QStringList{"USES"} << QStringList{"0=1"};
+    QTest::newRow("leading blank kept")
+        << true << QStringList{" CALL", "CALL"} << QStringList{" CALL", "CALL"} << QStringList{"0=1", "1=2"};
     QTest::newRow("positions follow items") << true << QStringList{"A", "a", "B", "b", "C"}
-                                            << QStringList{"A", "B", "C"}
-                                            << QStringList{"0=1", "1=3", "2=5"};
+                                            << QStringList{"A", "B", "C"} << QStringList{"0=1", "1=3", "2=5"};
 }
 
 void TestIncCombo::addItem()
@@ -120,12 +119,18 @@ void TestIncCombo::codeOf_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("code");
-    QTest::newRow("exact") << "CLAS" << "2";
-    QTest::newRow("other case") << "pull" << "5";
-    QTest::newRow("prefix only") << "CAL" << "";
-    QTest::newRow("absent") << "EXEC" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("trailing blank") << "CALL " << "";
+    QTest::newRow("exact") << "CLAS"
+                           << "2";
+    QTest::newRow("other case") << "pull"
+                                << "5";
+    QTest::newRow("prefix only") << "CAL"
+                                 << "";
+    QTest::newRow("absent") << "EXEC"
+                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("trailing blank") << "CALL "
+                                    << "";
 }
 
 void TestIncCombo::codeOf()
@@ -162,22 +167,62 @@ void TestIncCombo::typing_data()
     QTest::addColumn<int>("beeps");
     // A typed letter replaces the highlighted completion, so the edit keeps the item's case
     // up to the cursor.
-    QTest::newRow("ca completes CALL") << "ca" << false << false << true << "CALL" << "LL" << "1" << "Ca" << 0;
-    QTest::newRow("cl completes CLAS") << "cl" << false << false << true << "CLAS" << "AS" << "2" << "Cl" << 0;
-    QTest::newRow("c takes the first") << "c" << false << false << true << "CALL" << "ALL" << "1" << "c" << 0;
-    QTest::newRow("no match returns to last match")
-        << "cx" << false << false << true << "CALL" << "ALL" << "1" << "c" << 1;
-    QTest::newRow("no match, nothing matched before") << "x" << false << false << true << "x" << "" << "" << "x" << 1;
-    QTest::newRow("text entry keeps the text") << "cx" << true << false << true << "Cx" << "" << "" << "Cx" << 0;
-    QTest::newRow("full word") << "pull" << false << false << true << "PULL" << "" << "5" << "PULl" << 0;
-    QTest::newRow("*ll") << "*ll" << false << false << false << "CALL" << "LL" << "1" << "*ll" << 0;
-    QTest::newRow("*ll typed into the edit") << "*ll" << false << true << false << "CALL" << "LL" << "1" << "*ll" << 0;
-    QTest::newRow("*as") << "*as" << false << false << false << "CLAS" << "AS" << "2" << "*as" << 0;
-    QTest::newRow("*ul") << "*ul" << false << false << false << "PULL" << "UL" << "5" << "*ul" << 0;
-    QTest::newRow("*lx goes back to *l") << "*lx" << false << false << false << "CALL" << "L" << "1" << "*l" << 1;
-    QTest::newRow("*lx with text entry goes back too")
-        << "*lx" << true << false << false << "CALL" << "L" << "1" << "*l" << 0;
-    QTest::newRow("* alone") << "*" << false << false << false << "" << "" << "" << "*" << 0;
+    QTest::newRow("ca completes CALL") << "ca" << false << false << true << "CALL"
+                                       << "LL"
+                                       << "1"
+                                       << "Ca" << 0;
+    QTest::newRow("cl completes CLAS") << "cl" << false << false << true << "CLAS"
+                                       << "AS"
+                                       << "2"
+                                       << "Cl" << 0;
+    QTest::newRow("c takes the first") << "c" << false << false << true << "CALL"
+                                       << "ALL"
+                                       << "1"
+                                       << "c" << 0;
+    QTest::newRow("no match returns to last match") << "cx" << false << false << true << "CALL"
+                                                    << "ALL"
+                                                    << "1"
+                                                    << "c" << 1;
+    QTest::newRow("no match, nothing matched before") << "x" << false << false << true << "x"
+                                                      << ""
+                                                      << ""
+                                                      << "x" << 1;
+    QTest::newRow("text entry keeps the text") << "cx" << true << false << true << "Cx"
+                                               << ""
+                                               << ""
+                                               << "Cx" << 0;
+    QTest::newRow("full word") << "pull" << false << false << true << "PULL"
+                               << ""
+                               << "5"
+                               << "PULl" << 0;
+    QTest::newRow("*ll") << "*ll" << false << false << false << "CALL"
+                         << "LL"
+                         << "1"
+                         << "*ll" << 0;
+    QTest::newRow("*ll typed into the edit") << "*ll" << false << true << false << "CALL"
+                                             << "LL"
+                                             << "1"
+                                             << "*ll" << 0;
+    QTest::newRow("*as") << "*as" << false << false << false << "CLAS"
+                         << "AS"
+                         << "2"
+                         << "*as" << 0;
+    QTest::newRow("*ul") << "*ul" << false << false << false << "PULL"
+                         << "UL"
+                         << "5"
+                         << "*ul" << 0;
+    QTest::newRow("*lx goes back to *l") << "*lx" << false << false << false << "CALL"
+                                         << "L"
+                                         << "1"
+                                         << "*l" << 1;
+    QTest::newRow("*lx with text entry goes back too") << "*lx" << true << false << false << "CALL"
+                                                       << "L"
+                                                       << "1"
+                                                       << "*l" << 0;
+    QTest::newRow("* alone") << "*" << false << false << false << ""
+                             << ""
+                             << ""
+                             << "*" << 0;
 }
 
 void TestIncCombo::typing()
@@ -431,7 +476,7 @@ void TestIncCombo::listStyle()
 static QSqlDatabase memoryDb()
 {
     QSqlDatabase db = QSqlDatabase::contains("inccombo") ? QSqlDatabase::database("inccombo")
-                                                          : QSqlDatabase::addDatabase("QSQLITE", "inccombo");
+                                                         : QSqlDatabase::addDatabase("QSQLITE", "inccombo");
     db.setDatabaseName(":memory:");
     if (!db.isOpen())
         db.open();

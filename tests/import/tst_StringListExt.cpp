@@ -25,19 +25,32 @@ void TestStringListExt::indexOfName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("found"); // the entry found, empty when none
     const QStringList threeB{"D=4", "B=first", "A=1", "B=second", "C=3", "B=third", "E=5"};
-    QTest::newRow("sorted, three B") << threeB << true << "B" << "B=first";
-    QTest::newRow("sorted, three b ignoring case") << threeB << true << "b" << "B=first";
-    QTest::newRow("sorted, first entry") << threeB << true << "A" << "A=1";
-    QTest::newRow("sorted, last entry") << threeB << true << "E" << "E=5";
-    QTest::newRow("sorted, absent in the middle") << threeB << true << "BB" << "";
-    QTest::newRow("sorted, absent before all") << threeB << true << "0" << "";
-    QTest::newRow("sorted, absent after all") << threeB << true << "F" << "";
-    QTest::newRow("unsorted, first match") << threeB << false << "b" << "B=first";
-    QTest::newRow("unsorted, absent") << threeB << false << "X" << "";
-    QTest::newRow("name is not a prefix") << QStringList{"AB=1", "A=2"} << true << "A" << "A=2";
-    QTest::newRow("value not searched") << QStringList{"X=A", "Y=B"} << true << "A" << "";
-    QTest::newRow("empty list") << QStringList{} << true << "A" << "";
-    QTest::newRow("mixed case duplicates") << QStringList{"b=1", "a=2", "B=3", "b=4"} << true << "B" << "b=1";
+    QTest::newRow("sorted, three B") << threeB << true << "B"
+                                     << "B=first";
+    QTest::newRow("sorted, three b ignoring case") << threeB << true << "b"
+                                                   << "B=first";
+    QTest::newRow("sorted, first entry") << threeB << true << "A"
+                                         << "A=1";
+    QTest::newRow("sorted, last entry") << threeB << true << "E"
+                                        << "E=5";
+    QTest::newRow("sorted, absent in the middle") << threeB << true << "BB"
+                                                  << "";
+    QTest::newRow("sorted, absent before all") << threeB << true << "0"
+                                               << "";
+    QTest::newRow("sorted, absent after all") << threeB << true << "F"
+                                              << "";
+    QTest::newRow("unsorted, first match") << threeB << false << "b"
+                                           << "B=first";
+    QTest::newRow("unsorted, absent") << threeB << false << "X"
+                                      << "";
+    QTest::newRow("name is not a prefix") << QStringList{"AB=1", "A=2"} << true << "A"
+                                          << "A=2";
+    QTest::newRow("value not searched") << QStringList{"X=A", "Y=B"} << true << "A"
+                                        << "";
+    QTest::newRow("empty list") << QStringList{} << true << "A"
+                                << "";
+    QTest::newRow("mixed case duplicates") << QStringList{"b=1", "a=2", "B=3", "b=4"} << true << "B"
+                                           << "b=1";
 }
 
 void TestStringListExt::indexOfName()
@@ -86,7 +99,8 @@ void TestStringListExt::sortedAddKeepsOrder_data()
     QTest::addColumn<int>("duplicates");
     QTest::addColumn<QStringList>("result");
     QTest::addColumn<int>("returned"); // index returned by adding "b=new"
-    QTest::newRow("accept") << int(TstringListExt::dupAccept) << QStringList{"a=1", "B=2", "b=new", "c=3"} << 2;
+    QTest::newRow("accept") << int(TstringListExt::dupAccept) << QStringList{"a=1", "B=2", "b=new", "c=3"}
+                            << 2;
     QTest::newRow("ignore") << int(TstringListExt::dupIgnore) << QStringList{"a=1", "B=2", "c=3"} << 1;
     QTest::newRow("error") << int(TstringListExt::dupError) << QStringList{"a=1", "B=2", "c=3"} << -1;
 }
