@@ -10,7 +10,8 @@
 class TstringListExt
 {
 public:
-    // What Add does, in name order, with an entry whose name is already present.
+    // What Add does, in either ordering, with an entry already present (by name when ordered
+    // by name). Unordered, Add always appends. The owner allows duplicates with dupAccept.
     enum TDuplicates
     {
         dupIgnore,
@@ -58,7 +59,7 @@ private:
 
     QStringList m_entries;
     QCollator m_collator;
-    TDuplicates m_duplicates = dupAccept;
+    TDuplicates m_duplicates = dupIgnore;
     bool m_sorted = false;
     bool m_sortedByName = false;
 };

@@ -78,6 +78,7 @@ void TestStringListExt::sortByNameIsStableAndIgnoresCase()
 {
     TstringListExt list;
     QVERIFY(!list.SortedByName());
+    QCOMPARE(list.Duplicates(), TstringListExt::dupIgnore);
     for (const char* e : {"b=1", "a=2", "C=3", "A=4", "c", "B=0"})
         list.Add(QString::fromLatin1(e));
     list.SetSortedByName(true);
@@ -92,6 +93,8 @@ void TestStringListExt::sortByNameIsStableAndIgnoresCase()
     // The list's own ordering is off while it is ordered by name.
     list.SetSorted(true);
     QVERIFY(!list.SortedByName());
+    list.SetSortedByName(true);
+    QVERIFY(!list.Sorted());
 }
 
 void TestStringListExt::sortedAddKeepsOrder_data()
