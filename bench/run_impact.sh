@@ -8,5 +8,5 @@ work=${BENCH_WORK:-${TMPDIR:-/tmp}/quorvane-bench}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 file="$work/relations_$rows.csv"
-[ -f "$file" ] || python3 "$here/generate_relations.py" --rows "$rows" --out "$file"
+[ -f "$file" ] || python3 "$here/generate_relations.py" --lines "$rows" --repeat-fraction 0 "$file"
 exec "$build/bench/impact_walk_bench" --relations "$file" --repo "$work/repo_$rows"
