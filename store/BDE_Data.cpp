@@ -67,7 +67,13 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
     QueryWork = new Query(*m_db, this);
     QBaseDB_L1 = new Query(*m_db, this);
     QBaseDB_L2 = new Query(*m_db, this);
-    QBaseDB_L2->SetMaster(QBaseDB_L1);
+    QBaseDB_L2->SetMaster(QBaseDB_L1); // connected first: it has run again when the count below is read
+    connect(QBaseDB_L1, &Query::AfterScroll, this, [this] {
+        if (QBaseDB_L2->Active() && QBaseDB_L1->HasField(QString::fromLatin1(Schema::Col::Source_Name)))
+            emit BaseRelationCountChanged(QStringLiteral("Number of relations for %1 is %2")
+                                              .arg(QBaseDB_L1->AsString(QString::fromLatin1(Schema::Col::Source_Name)))
+                                              .arg(QBaseDB_L2->RecordCount()));
+    });
     QBaseDB_L5 = new Query(*m_db, this);
     QBaseDB_L6 = new Query(*m_db, this);
     QBaseDB_L5_Rev = new Query(*m_db, this);

@@ -129,6 +129,9 @@ signals:
     // Captions for the main window's actions ActGetSourcelib and ActGetCommentlib.
     void SourceLibCaptionChanged(const QString& caption);
     void CommentLibCaptionChanged(const QString& caption);
+    // After QBaseDB_L1 moved while QBaseDB_L2 is open: "Number of relations for %s is %d" with
+    // the new base name and QBaseDB_L2's row count (the root selection window shows it).
+    void BaseRelationCountChanged(const QString& info);
     // After OpenRepository succeeded / before the connection is closed.
     void RepositoryOpened(const QString& directory);
     void RepositoryClosing();

@@ -579,11 +579,14 @@ void TestBDEData::sharedQueries()
 
     dm.QBaseDB_L1->SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB order by 1"));
     dm.QBaseDB_L2->SetSQL(QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    QSignalSpy info(&dm, &TDM_BDE::BaseRelationCountChanged);
     dm.QBaseDB_L1->Open();
+    QCOMPARE(info.count(), 0); // QBaseDB_L2 not open yet
     dm.QBaseDB_L2->Open();
     QCOMPARE(dm.QBaseDB_L2->RecordCount(), 2);
     dm.QBaseDB_L1->Next();
     QCOMPARE(dm.QBaseDB_L2->RecordCount(), 1);
+    QCOMPARE(info.takeFirst().at(0).toString(), QStringLiteral("Number of relations for run is 1"));
     QCOMPARE(dm.ModelBaseDB_L1()->rowCount(), 2);
     QCOMPARE(dm.ModelBaseDB_L1()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Base entity name"));
 

@@ -2,6 +2,7 @@
 #include "LazyTableModel.h"
 #include "QuorvaneErrors.h"
 #include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
 #include "StoreTestUtil.h"
 #include "TestEnv.h"
 
@@ -47,6 +48,7 @@ private slots:
     void textsAreCutOnEveryWritePath_data();
     void textsAreCutOnEveryWritePath();
     void uniqueIndexGivesKeyViolation();
+    void cutNameKeepsDigestOfWholeName();
     void otherFailuresCarryEngineText();
     void openFailuresNameTheFile_data();
     void openFailuresNameTheFile();
@@ -223,6 +225,22 @@ void TestEngine::uniqueIndexGivesKeyViolation()
     t.SetValue(QStringLiteral("AutoHash"), QStringLiteral("0123"));
     const QString viaTable = errorOf([&] { t.Post(); });
     QVERIFY2(viaTable.startsWith(QLatin1String("Key violation")), qPrintable(viaTable));
+}
+
+void TestEngine::cutNameKeepsDigestOfWholeName()
+{
+    TestEnv env;
+    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(env.path(QStringLiteral("repo")));
+    const QString insert = QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)");
+    e.Exec(insert, {{QStringLiteral("h"), Md5Hex(kLong61)}, {QStringLiteral("n"), kLong61}});
+    const QSqlRecord stored = e.SelectAll(QStringLiteral("select AutoHash, Source_Name from QuorvaneBaseDB")).first();
+    QCOMPARE(stored.value(1).toString(), kLong61.left(60));
+    QCOMPARE(stored.value(0).toString(), Md5Hex(kLong61)); // 32 digits fit the 33 of the column
+    // The name cut to 60 is another identity: not refused.
+    e.Exec(insert, {{QStringLiteral("h"), Md5Hex(kLong61.left(60))}, {QStringLiteral("n"), kLong61.left(60)}});
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(distinct AutoHash) from QuorvaneBaseDB")).toInt(), 2);
 }
 
 void TestEngine::otherFailuresCarryEngineText()
