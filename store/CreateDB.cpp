@@ -39,7 +39,8 @@ QList<QStringList> CreationScriptParser::FeedLine(const QString& line)
             }
             continue;
         }
-        if (!m_inLiteral && c == QLatin1Char('/') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('*')) {
+        if (!m_inLiteral && c == QLatin1Char('/') && i + 1 < line.size() &&
+            line.at(i + 1) == QLatin1Char('*')) {
             m_inComment = true;
             ++i;
             continue;
@@ -105,10 +106,12 @@ QByteArray readWhole(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EQuorvaneError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EQuorvaneError(QStringLiteral("Cannot open file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EQuorvaneError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EQuorvaneError(QStringLiteral("Cannot read file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
     return bytes;
 }
 
@@ -116,7 +119,8 @@ void writeWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
 void errorBox(const QString& text)
@@ -161,11 +165,16 @@ bool CreateDB::IsRootDirectory(const QString& directory)
     if (dir.isRoot())
         return true;
     // The top of a mounted file system is the root of its drive.
-    struct stat self {};
-    struct stat parent {};
+    struct stat self
+    {
+    };
+    struct stat parent
+    {
+    };
     const QString path = dir.absolutePath();
     const QString up = QFileInfo(path).absolutePath();
-    if (stat(QFile::encodeName(path).constData(), &self) != 0 || stat(QFile::encodeName(up).constData(), &parent) != 0)
+    if (stat(QFile::encodeName(path).constData(), &self) != 0 ||
+        stat(QFile::encodeName(up).constData(), &parent) != 0)
         return false;
     return self.st_dev != parent.st_dev;
 }
@@ -194,15 +203,19 @@ bool CreateDB::CreateNewRepository()
     if (!IsLocalDrive(target)) {
         emit NetworkWarningShown();
         const MsgButton answer = Dialogs::Current().Message(
-            QStringLiteral("You are going to create a database on a non-local drive. This \r\ncan cause decreased performance, "
-                           "especially when loading \r\nlarge amount of data. In this case consider importing into a \r\n"
-                           "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
-                           "using network databases with the intent of changing their \r\ncontent, you should also read "
-                           "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
-                           "This can \r\nbe found in the same directory as Quorvane.exe"),
+            QStringLiteral(
+                "You are going to create a database on a non-local drive. This \r\ncan cause decreased "
+                "performance, "
+                "especially when loading \r\nlarge amount of data. In this case consider importing into a "
+                "\r\n"
+                "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
+                "using network databases with the intent of changing their \r\ncontent, you should also read "
+                "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
+                "This can \r\nbe found in the same directory as Quorvane.exe"),
             MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore);
         if (answer != MsgButton::Ignore) {
-            const QString text = QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
+            const QString text =
+                QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
             if (m_messages)
                 m_messages->ShowError(text, false);
             throw ESilentAbort();
@@ -260,19 +273,22 @@ void CreateDB::BuildRepository(const QString& targetFile)
 {
     m_dm.CloseAll();
 
-    const QString master = ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
+    const QString master =
+        ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
     if (!master.isEmpty() && QFileInfo(master).isFile())
         remakeScriptFromMaster(master);
 
     if (!QFileInfo(ScriptFilePath()).isFile()) {
-        errorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) + QString::fromLatin1(CreationScriptFileName)
-                 + QStringLiteral(" is missing, cannot continue"));
+        errorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) +
+                 QString::fromLatin1(CreationScriptFileName) +
+                 QStringLiteral(" is missing, cannot continue"));
         throw ESilentAbort();
     }
 
     const QString directory = QFileInfo(targetFile).absolutePath();
     if (IsRootDirectory(directory)) {
-        errorBox(QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
+        errorBox(
+            QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
         throw ESilentAbort();
     }
     if (!QDir().mkpath(directory)) {
@@ -281,7 +297,8 @@ void CreateDB::BuildRepository(const QString& targetFile)
     }
     if (Engine::IsRepository(directory)) {
         // Building into an existing repository would mix the new tables into its data.
-        errorBox(QStringLiteral("A Quorvane database already exists at %1").arg(QDir::toNativeSeparators(targetFile)));
+        errorBox(QStringLiteral("A Quorvane database already exists at %1")
+                     .arg(QDir::toNativeSeparators(targetFile)));
         throw ESilentAbort();
     }
 
@@ -311,7 +328,8 @@ void CreateDB::runStatement(const QStringList& lines)
         if (!table.isEmpty()) {
             TableOptions options;
             options.insert(QString::fromLatin1(TableOption::Level), QStringLiteral("7"));
-            options.insert(QString::fromLatin1(TableOption::BlockSize), QString::number(Configuration::Current().DBBlockSize));
+            options.insert(QString::fromLatin1(TableOption::BlockSize),
+                           QString::number(Configuration::Current().DBBlockSize));
             options.insert(QString::fromLatin1(TableOption::FillFactor), QStringLiteral("95"));
             m_newdb->RecreateTable(table, options);
         } else {
@@ -342,13 +360,15 @@ void CreateDB::RunCreationScript(const QString& directory)
     } cleanup{progress};
 
     const QString text = DecodeFileText(readWhole(WorkingFilePath()));
-    QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    QStringList lines =
+        QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 
     m_newdb->SetPath(directory);
     m_newdb->OpenOrCreate();
-    progress.StartProgress(static_cast<int>(lines.size()), QStringLiteral("Creating database ") + QDir::toNativeSeparators(directory));
+    progress.StartProgress(static_cast<int>(lines.size()),
+                           QStringLiteral("Creating database ") + QDir::toNativeSeparators(directory));
     CreationScriptParser parser;
     for (const QString& line : lines) {
         progress.StepProgress();

@@ -12,7 +12,6 @@ class TDM_BDE;
 class MessageSink;
 class ProgressSink;
 
-
 // The creation script language: statements end at a ';' outside comments and single-quoted
 // literals; comments run from "/*" to "*/" across lines and are dropped; each line adds the
 // text it contributes as one line of the current statement (a line adding nothing, or one
