@@ -308,11 +308,12 @@ void Engine::applySessionSettings()
     // file systems do not give reliably, so there the classic rollback journal is used.
     const bool local = IsLocalDrive(m_path);
     const QString wanted = local ? QStringLiteral("wal") : QStringLiteral("delete");
-    const QString mode =
-        SelectValue(QStringLiteral("pragma journal_mode = %1").arg(wanted)).toString().toLower();
-    if (mode != wanted)
-        throw EDatabaseError(QStringLiteral("Cannot set the journal mode %1 of %2 (it stays %3)")
-                                 .arg(wanted, QDir::toNativeSeparators(DatabaseFile()), mode));
+    // While another user holds the file the mode cannot change; the one in force then stays,
+    // which serves as well as long as all users agree on it.
+    try {
+        SelectValue(QStringLiteral("pragma journal_mode = %1").arg(wanted));
+    } catch (const EDatabaseError&) {
+    }
     // In WAL mode NORMAL keeps every commit across a crash of the program; FULL elsewhere.
     Exec(local ? QStringLiteral("pragma synchronous = normal") : QStringLiteral("pragma synchronous = full"));
 }

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -102,6 +103,7 @@ private slots:
     void missingVersionTableIsCreatedThenUpgraded();
     void failedPatchIsReportedAndOpenFails();
     void versionUnavailableIsNotCached();
+    void lockedRepositoryNeedingUpgradeFailsNamingFile();
     void setDatabaseVersionOnlyRaises_data();
     void setDatabaseVersionOnlyRaises();
     void openRepositoryChoosesDirectory_data();
@@ -198,6 +200,34 @@ void TestBDEData::failedPatchIsReportedAndOpenFails()
     QCOMPARE(dialogs.shown().first().icon, MsgIcon::Error);
     QVERIFY(!dm.ParadoxDB().IsOpen());
     QCOMPARE(storedVersion(dir), QStringLiteral("0.0"));
+}
+
+void TestBDEData::lockedRepositoryNeedingUpgradeFailsNamingFile()
+{
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(&dialogs);
+    const QString dir = env.path(QStringLiteral("repo"));
+    makeAtVersion(dir, QStringLiteral("0.3"));
+    QProcess holder; // another user in the middle of a write
+    holder.start(QDir(TestEnv::buildDir()).filePath(QStringLiteral("store_helper")),
+                 {QStringLiteral("lock"), dir});
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(QString::fromLatin1(holder.readLine()).trimmed(), QStringLiteral("locked"));
+
+    dialogs.expectMessage(QStringLiteral("Failed to apply patch \r\nDue to database is locked - ") +
+                          QDir::toNativeSeparators(Engine::DatabaseFileIn(dir)));
+    TDM_BDE dm;
+    dm.ParadoxDB().SetBusyTimeout(200);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), dir);
+    QVERIFY(!dm.OpenRepository());
+    QVERIFY_DIALOGS(dialogs);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(storedVersion(dir), QStringLiteral("0.3"));
+    // Once the other user is gone the same open succeeds.
+    QVERIFY(dm.OpenRepository());
+    QCOMPARE(storedVersion(dir), QStringLiteral("0.4"));
 }
 
 void TestBDEData::versionUnavailableIsNotCached()
