@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <sys/stat.h>
@@ -139,9 +140,18 @@ CreateDB::CreateDB(TDM_BDE& dm, QObject* parent)
 
 CreateDB::~CreateDB() = default;
 
-QString CreateDB::WorkingFilePath()
+void CreateDB::makeWorkingFile()
 {
-    return TempFilePath(QStringLiteral("~execsql.sql"));
+    // A fresh private file for every build: another user of the temporary directory can
+    // neither read the plain script nor slip statements into it.
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("~execsql-XXXXXX.sql")));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        errorBox(QStringLiteral("Cannot create a temporary file in %1. %2")
+                     .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+        throw ESilentAbort();
+    }
+    m_workingFile = file.fileName();
 }
 
 QString CreateDB::ScriptFilePath() const
@@ -229,7 +239,7 @@ bool CreateDB::CreateNewRepository()
 void CreateDB::remakeScriptFromMaster(const QString& master)
 {
     WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
-    const QString working = WorkingFilePath();
+    const QString working = m_workingFile;
     {
         QFile out(working);
         try {
@@ -262,7 +272,7 @@ void CreateDB::remakeScriptFromMaster(const QString& master)
 void CreateDB::unscrambleToWorkingFile()
 {
     try {
-        writeWhole(WorkingFilePath(), ScrambleScript(readWhole(ScriptFilePath())));
+        writeWhole(m_workingFile, ScrambleScript(readWhole(ScriptFilePath())));
     } catch (const EQuorvaneError& e) {
         errorBox(e.message());
         throw ESilentAbort();
@@ -272,6 +282,17 @@ void CreateDB::unscrambleToWorkingFile()
 void CreateDB::BuildRepository(const QString& targetFile)
 {
     m_dm.CloseAll();
+    makeWorkingFile();
+    struct Remove
+    {
+        QString& path;
+        ~Remove()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+            path.clear();
+        }
+    } removeWorkingFile{m_workingFile};
 
     const QString master =
         ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
@@ -352,14 +373,19 @@ void CreateDB::RunCreationScript(const QString& directory)
     struct Cleanup
     {
         ProgressSink& progress;
+        QString& working;
         ~Cleanup()
         {
-            QFile::remove(CreateDB::WorkingFilePath());
+            if (!working.isEmpty())
+                QFile::remove(working);
+            working.clear();
             progress.HideProgress();
         }
-    } cleanup{progress};
+    } cleanup{progress, m_workingFile};
 
-    const QString text = DecodeFileText(readWhole(WorkingFilePath()));
+    if (m_workingFile.isEmpty())
+        throw EQuorvaneError(QStringLiteral("No creation script to run"));
+    const QString text = DecodeFileText(readWhole(m_workingFile));
     QStringList lines =
         QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -52,6 +52,9 @@ struct Creation
 {
     explicit Creation(bool withScript)
     {
+        // A temporary directory of its own, to see that the plain script does not stay.
+        QDir().mkpath(env.path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
         const QString dir = env.path(QStringLiteral("program"));
         QDir().mkpath(dir);
         if (withScript)
@@ -59,6 +62,7 @@ struct Creation
                         QDir(dir).filePath(QStringLiteral("Quorvane.scr")));
         dm.ExeDir = WithTrailingSeparator(dir);
     }
+    ~Creation() { qunsetenv("TMPDIR"); }
     TestEnv env;
     ScriptedDialogs dialogs;
     DialogsScope scope{&dialogs};
@@ -192,7 +196,9 @@ void TestCreateDB::shippedScriptBuildsRepository()
     QVERIFY(Engine::IsRepository(dir));
     QCOMPARE(s.dm.DatabasePath(), dir);
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), dir);
-    QVERIFY(!QFile::exists(CreateDB::WorkingFilePath()));
+    QVERIFY(s.creator.WorkingFilePath().isEmpty());
+    QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList()); // deleted
     QVERIFY(progress.started > 10);
     QCOMPARE(progress.steps, progress.started);
     QCOMPARE(progress.caption, QStringLiteral("Creating database ") + dir);
@@ -276,6 +282,7 @@ void TestCreateDB::rootDirectoryIsRefused()
     QVERIFY_EXCEPTION_THROWN(s.creator.BuildRepository(target), ESilentAbort);
     QVERIFY_DIALOGS(s.dialogs);
     QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(!CreateDB::IsRootDirectory(s.env.path()));
     QVERIFY(!CreateDB::IsRootDirectory(s.env.path(QStringLiteral("not/yet"))));
 }
@@ -374,6 +381,7 @@ void TestCreateDB::includeLevelTooHighEndsCreation()
     QCOMPARE(message, QStringLiteral("File inclusion level too high (11)"));
     QVERIFY_DIALOGS(s.dialogs); // shown by the general error display, not here
     QVERIFY(!QFileInfo::exists(s.env.path(QStringLiteral("repo"))));
+    QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(readBytes(s.dm.ExeDir + QStringLiteral("Quorvane.scr")), shipped);
 }
 
