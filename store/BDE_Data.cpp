@@ -48,10 +48,9 @@ QString CommentLibCaption(const QString& directory)
 
 TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engine>(QStringLiteral("_PDB")))
 {
-    // Before anything was chosen or remembered the connection points at a directory that is
-    // no repository, so that the first open fails and the first-run creation follows.
-    m_db->SetPath(QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvane-no-repository")));
-
+    // Before anything was chosen or remembered the connection has no directory, so that the
+    // first open fails and the first-run creation follows. (A fixed directory that merely
+    // does not exist could be made by someone else, who would then hand us a repository.)
     TableQuorvaneBaseDB = new Table(*m_db, QStringLiteral("QuorvaneBaseDB.DB"), this);
     TableQuorvaneBaseDB->SetIndexName(QString::fromLatin1(Schema::Source_Name_I));
     TableTypes_LDB = new Table(*m_db, QStringLiteral("Types_LDB.DB"), this);

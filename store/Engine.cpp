@@ -142,18 +142,21 @@ QVariant paramValue(const QVariantMap& params, const QString& name, bool* found)
     return it.value();
 }
 
-// Splits a list at commas that stand outside parentheses.
+// Splits a list at commas that stand outside parentheses and single-quoted literals.
 QStringList splitTopLevel(const QString& s)
 {
     QStringList parts;
     int depth = 0;
+    bool inLiteral = false;
     QString current;
     for (const QChar c : s) {
-        if (c == QLatin1Char('('))
+        if (c == QLatin1Char('\''))
+            inLiteral = !inLiteral; // '' inside a literal toggles twice
+        else if (!inLiteral && c == QLatin1Char('('))
             ++depth;
-        else if (c == QLatin1Char(')'))
+        else if (!inLiteral && c == QLatin1Char(')'))
             --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
+        if (c == QLatin1Char(',') && depth == 0 && !inLiteral) {
             parts.append(current);
             current.clear();
         } else {

@@ -134,6 +134,9 @@ void TestEngine::textsAreCutOnEveryWritePath_data()
             << QString::fromLatin1(path) << kLong61 << cut60;
         QTest::newRow(qPrintable(QStringLiteral("%1, trailing blanks").arg(QLatin1String(path))))
             << QString::fromLatin1(path) << QStringLiteral("  two words   ") << QStringLiteral("  two words");
+        QTest::newRow(qPrintable(QStringLiteral("%1, quote, comma and parenthesis").arg(QLatin1String(path))))
+            << QString::fromLatin1(path) << QStringLiteral("O'Neil, (x) ") + kLong61
+            << (QStringLiteral("O'Neil, (x) ") + kLong61).left(60);
     }
 }
 
