@@ -36,16 +36,20 @@ int main(int argc, char* argv[])
         if (!Engine::IsRepository(dir)) {
             QDir().mkpath(dir);
             db.OpenOrCreate();
-            db.Exec(QStringLiteral("create table QuorvaneBaseDB (AutoKey autoinc, AutoHash char(33), Source_Type integer, "
-                                   "Source_Name char(60), Relation integer, Target_Type integer, Target_Name char(60), "
-                                   "Target_Descr char(60))"));
+            db.Exec(QStringLiteral(
+                "create table QuorvaneBaseDB (AutoKey autoinc, AutoHash char(33), Source_Type integer, "
+                "Source_Name char(60), Relation integer, Target_Type integer, Target_Name char(60), "
+                "Target_Descr char(60))"));
             for (const QString& s : Schema::ParadoxIndices().mid(0, 6))
                 db.Exec(s);
-            PreparedStatement insert(db, QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                                                        "Target_Type, Target_Name, Target_Descr) values (:h, :st, :sn, :r, :tt, :tn, :d)"));
+            PreparedStatement insert(
+                db, QStringLiteral(
+                        "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                        "Target_Type, Target_Name, Target_Descr) values (:h, :st, :sn, :r, :tt, :tn, :d)"));
             BatchTransaction batch(db);
             for (int i = 0; i < rows; ++i) {
-                const QString source = QStringLiteral("PROGRAM_%1").arg((i * 7919) % 50021, 6, 10, QLatin1Char('0'));
+                const QString source =
+                    QStringLiteral("PROGRAM_%1").arg((i * 7919) % 50021, 6, 10, QLatin1Char('0'));
                 const QString target = QStringLiteral("FUNCTION_%1").arg(i % 99991);
                 insert.SetParam(QStringLiteral("h"), Md5Hex(source + target + QString::number(i)));
                 insert.SetParam(QStringLiteral("st"), 1 + i % 7);
@@ -58,7 +62,9 @@ int main(int argc, char* argv[])
                 batch.Step();
             }
             batch.Commit();
-            std::printf("generate %d rows (prepared insert, commits about once a second, 6 indexes): %.0f ms\n", rows, ms(t));
+            std::printf(
+                "generate %d rows (prepared insert, commits about once a second, 6 indexes): %.0f ms\n", rows,
+                ms(t));
         } else {
             db.Open();
         }
@@ -81,10 +87,12 @@ int main(int argc, char* argv[])
         for (int r = count / 2; r < count / 2 + 10000; ++r)
             model.data(model.index(r, 3));
         std::printf("scroll 10000 rows forwards from the middle (keyset): %.1f ms\n", ms(t));
-        std::printf("pages held: %d of at most %d (page size %d); page reads %d, of them by offset %d\n", model.pagesHeld(),
-                    model.maxPages(), model.pageSize(), model.pageFetches(), model.offsetFetches());
+        std::printf("pages held: %d of at most %d (page size %d); page reads %d, of them by offset %d\n",
+                    model.pagesHeld(), model.maxPages(), model.pageSize(), model.pageFetches(),
+                    model.offsetFetches());
 
-        model.setFilter(QStringLiteral("Source_Name = :n"), {{QStringLiteral("n"), QStringLiteral("PROGRAM_000007")}});
+        model.setFilter(QStringLiteral("Source_Name = :n"),
+                        {{QStringLiteral("n"), QStringLiteral("PROGRAM_000007")}});
         const int filtered = model.rowCount();
         model.data(model.index(filtered - 1, 3));
         std::printf("filter by name (%d rows) and reach its last row: %.1f ms\n", filtered, ms(t));

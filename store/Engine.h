@@ -83,6 +83,10 @@ public:
     // classes of the store that iterate large results; others use Query.
     QSqlQuery Execute(const QString& sql, const QVariantMap& params = {});
 
+    // Named parameters (":name", without the colon) in the order they first occur, outside
+    // literals and quoted names.
+    static QStringList ParameterNames(const QString& sql);
+
     // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
     // "autoinc" columns. Literals are left alone.
     QString MapStatement(const QString& sql) const;
@@ -125,8 +129,8 @@ public:
     // of columns (the last one unique and never null), binding the position's values under
     // names made from prefix. Null values order as the engine orders them; nullsPossible false
     // promises that no row has a null in the order columns, which allows a faster form.
-    QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after, bool inclusive,
-                            QVariantMap& params, const QString& prefix = QStringLiteral("k"),
+    QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
+                            bool inclusive, QVariantMap& params, const QString& prefix = QStringLiteral("k"),
                             bool nullsPossible = true) const;
     // "order by" text for columns, ascending or descending.
     static QString OrderByText(const QStringList& columns, bool descending);
@@ -189,7 +193,7 @@ public:
     // After each row: commits and begins anew when the interval has passed. True when it
     // committed.
     bool Step();
-    void Commit(); // commits now; the batch is over
+    void Commit();   // commits now; the batch is over
     void Rollback(); // drops the pending part; the batch is over
     int Commits() const { return m_commits; }
 
@@ -240,9 +244,9 @@ public:
     // Rows of the result, counted by the engine (cached until the query runs again).
     int RecordCount();
 
-    QVariant Value(const QString& column) const; // current row; calculated fields too
+    QVariant Value(const QString& column) const;   // current row; calculated fields too
     QString AsString(const QString& column) const; // null reads as empty text
-    int AsInteger(const QString& column) const; // null reads as 0
+    int AsInteger(const QString& column) const;    // null reads as 0
     bool HasField(const QString& column) const;
     QStringList FieldNames() const;
     QSqlRecord Record() const { return m_record; }
@@ -351,7 +355,12 @@ signals:
     void AfterPost();
 
 private:
-    enum class State { Browse, Insert, Edit };
+    enum class State
+    {
+        Browse,
+        Insert,
+        Edit
+    };
     void fetchFrom(const QVariantList& keyValues, bool inclusive);
     QString whereClause(QVariantMap& params) const;
     void loadPage(const QString& extraCondition, const QVariantMap& extraParams);
