@@ -55,7 +55,9 @@ const QList<CommandInfo>& commands()
          "Runs one impact analysis from the entity (type code, name). --xml writes the\n"
          "document, --csv the CSV file; '-' is standard output. Without --depth, 5; without\n"
          "--max, MaxImpactSize of the configuration. --relations/--types restrict the walk to\n"
-         "those codes (none given: all).",
+         "those codes or short names (none given: all); --type may be a code or a short name.\n"
+         "When the walk reaches the limit, the results gathered so far are written and the\n"
+         "exit status is 1.",
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("max"),
            QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"), QStringLiteral("csv")},
           {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
