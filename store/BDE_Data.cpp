@@ -126,8 +126,11 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
 TDM_BDE::~TDM_BDE()
 {
     CloseAll();
-    if (!m_privateDir.isEmpty())
+    if (!m_privateDir.isEmpty()) {
+        if (Engine::TemporaryDirectory() == m_privateDir)
+            Engine::SetTemporaryDirectory(QString());
         QDir().rmdir(m_privateDir); // only succeeds when empty
+    }
 }
 
 [[noreturn]] void TDM_BDE::fatal(const QString& text)
@@ -166,6 +169,7 @@ void TDM_BDE::ConfigureSession(const QString& location)
     if (!QDir().mkpath(dir))
         fatal(QStringLiteral("Could not create ParadoxPrivateDir at ") + QDir::toNativeSeparators(dir));
     m_privateDir = dir;
+    Engine::SetTemporaryDirectory(dir);
     m_sessionActive = true;
 }
 

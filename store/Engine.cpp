@@ -174,6 +174,12 @@ int primaryCode(const QSqlError& error)
     return ok ? (code & 0xFF) : -1;
 }
 
+QString& temporaryDirectory()
+{
+    static QString dir;
+    return dir;
+}
+
 QSet<QString>& usedConnectionNames()
 {
     static QSet<QString> names;
@@ -299,8 +305,27 @@ void Engine::openFile(bool create)
     }
 }
 
+void Engine::SetTemporaryDirectory(const QString& directory)
+{
+    temporaryDirectory() = directory;
+}
+
+QString Engine::TemporaryDirectory()
+{
+    return temporaryDirectory();
+}
+
 void Engine::applySessionSettings()
 {
+    // One setting for the whole process, as the session's private directory is. Without it
+    // (or once it is gone) the engine uses the system's temporary directory.
+    const QString temp = temporaryDirectory();
+    QString dir = QFileInfo(temp).isDir() && QFileInfo(temp).isWritable() ? QDir::cleanPath(temp) : QString();
+    dir.replace(QLatin1Char('\''), QLatin1String("''"));
+    try {
+        Exec(QStringLiteral("pragma temp_store_directory = '%1'").arg(dir));
+    } catch (const EDatabaseError&) {
+    }
     Exec(QStringLiteral("pragma busy_timeout = %1").arg(m_busyTimeout));
     // A page cache large enough for the hot pages of the relation table's six indexes; the
     // default of 2 MB makes every insert of a large import read index pages again.

@@ -65,6 +65,11 @@ public:
     bool IsOpen() const;
     bool IsReadOnly() const { return m_readOnly; }
 
+    // Where the engine puts its temporary files (sorts, large results) from the next open of
+    // any connection on: the session's private directory. Empty: the system's default.
+    static void SetTemporaryDirectory(const QString& directory);
+    static QString TemporaryDirectory();
+
     // How long a statement waits for another user's lock before it fails (milliseconds).
     // Applies at the next open; default 5000.
     void SetBusyTimeout(int ms) { m_busyTimeout = ms; }
@@ -227,7 +232,8 @@ public:
     QVariant Param(const QString& name) const;
     QStringList ParamNames() const; // in the order they occur in the statement
 
-    // Runs a statement with a result and positions on its first row. Raises EDatabaseError.
+    // Runs a statement with a result and positions on its first row; a parameter without a
+    // value reads as null. Raises EDatabaseError.
     void Open();
     // Runs a statement without a result; insert and update values are cut to their columns.
     int ExecSQL();

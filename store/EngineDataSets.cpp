@@ -273,6 +273,8 @@ void Query::masterMoved()
 
 LazyTableModel* Query::Model(const QStringList& keyColumns)
 {
+    if (m_model && m_model->keyColumns() == keyColumns)
+        return m_model; // a view on it keeps its place
     if (!m_model)
         m_model = new LazyTableModel(m_engine, this);
     m_model->setQuery(m_sql, m_params, keyColumns);

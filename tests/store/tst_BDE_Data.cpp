@@ -565,12 +565,18 @@ void TestBDEData::configureSession()
             const QDate today = QDate::currentDate();
             QCOMPARE(int(stamp >> 25) + 1980, today.year());
             QCOMPARE(int((stamp >> 21) & 0xF), today.month());
+            // The engine's temporary files go there.
+            StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+            dm.SetDatabasePath(env.path(QStringLiteral("repo")));
+            QCOMPARE(dm.ParadoxDB().SelectValue(QStringLiteral("pragma temp_store_directory")).toString(),
+                     QDir::cleanPath(made));
         } else {
             QVERIFY(made.isEmpty());
         }
     }
     if (privateDir)
         QVERIFY(!QFileInfo::exists(made)); // removed at the end, being empty
+    QVERIFY(Engine::TemporaryDirectory().isEmpty());
     qunsetenv("TMPDIR");
     qunsetenv("QV_TEST_BASE");
 }
@@ -662,6 +668,7 @@ void TestBDEData::sharedQueries()
     QCOMPARE(dm.QBaseDB_L2->RecordCount(), 1);
     QCOMPARE(info.takeFirst().at(0).toString(), QStringLiteral("Number of relations for run is 1"));
     QCOMPARE(dm.ModelBaseDB_L1()->rowCount(), 2);
+    QCOMPARE(dm.ModelBaseDB_L1(), dm.QBaseDB_L1->Model({QStringLiteral("Source_Name")})); // one model, kept
     QCOMPARE(dm.ModelBaseDB_L1()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("Base entity name"));
 

@@ -99,6 +99,7 @@ private slots:
     void includeLevelTooHighEndsCreation();
     void createNewRepositoryAsksAndRemembers();
     void createNewRepositoryCancelled();
+    void createNewRepositoryWithoutScript();
 };
 
 void TestCreateDB::parser_data()
@@ -415,6 +416,20 @@ void TestCreateDB::createNewRepositoryCancelled()
     QVERIFY(!s.creator.CreateNewRepository());
     QVERIFY_DIALOGS(s.dialogs);
     QCOMPARE(QDir::cleanPath(s.dialogs.lastFileOptions().directory), s.env.path(QStringLiteral("old")));
+    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), remembered);
+}
+
+void TestCreateDB::createNewRepositoryWithoutScript()
+{
+    Creation s(false);
+    const QString remembered = s.env.path(QStringLiteral("old/repo"));
+    WriteSetting(QString::fromLatin1(Setting::DBPath), remembered);
+    const QString target = s.env.path(QStringLiteral("chosen/QuorvaneBaseDB.DB"));
+    s.dialogs.expectSaveFile(target).expectMessage(
+        QStringLiteral("Quorvane.scr is missing, cannot continue"));
+    QVERIFY_EXCEPTION_THROWN(s.creator.CreateNewRepository(), ESilentAbort);
+    QVERIFY_DIALOGS(s.dialogs);
+    QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), remembered);
 }
 
