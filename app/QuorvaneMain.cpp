@@ -369,12 +369,7 @@ bool TfrmQuorvaneMain::OpenOrInstallRepository()
                 QStringLiteral("There is already a Quorvane database at location \r\n%1\r\nShould I recreate it ? ").arg(dir),
                 MsgIcon::Warning, MsgButton::Yes | MsgButton::No);
             if (answer == MsgButton::Yes) {
-                // Recreating means the old tables go: the building refuses to mix new tables
-                // into an existing repository.
-                m_dm.CloseAll();
-                for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-                    QFile::remove(file + QLatin1String(suffix));
-                creation.BuildRepository(file);
+                creation.BuildRepository(file, CreateDB::Existing::Replace);
             } else {
                 m_dm.SetDatabasePath(WithTrailingSeparator(dir));
                 WriteSetting(setting(Setting::DBPath), m_dm.DatabasePath());

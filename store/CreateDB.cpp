@@ -231,7 +231,8 @@ bool CreateDB::CreateNewRepository()
             throw ESilentAbort();
         }
     }
-    BuildRepository(target);
+    // The save dialog asked before it let an existing repository file be chosen.
+    BuildRepository(target, Existing::Replace);
     WriteSetting(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
     return true;
 }
@@ -279,7 +280,7 @@ void CreateDB::unscrambleToWorkingFile()
     }
 }
 
-void CreateDB::BuildRepository(const QString& targetFile)
+void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
 {
     m_dm.CloseAll();
     makeWorkingFile();
@@ -317,10 +318,20 @@ void CreateDB::BuildRepository(const QString& targetFile)
         throw ESilentAbort();
     }
     if (Engine::IsRepository(directory)) {
-        // Building into an existing repository would mix the new tables into its data.
-        errorBox(QStringLiteral("A Quorvane database already exists at %1")
-                     .arg(QDir::toNativeSeparators(targetFile)));
-        throw ESilentAbort();
+        // Building into an existing repository would mix the new tables into its data: it
+        // is either replaced whole, as the user chose, or left alone.
+        if (existing == Existing::Refuse) {
+            errorBox(QStringLiteral("A Quorvane database already exists at %1")
+                         .arg(QDir::toNativeSeparators(targetFile)));
+            throw ESilentAbort();
+        }
+        if (QDir::cleanPath(m_dm.DatabasePath()) == QDir::cleanPath(directory))
+            m_dm.CloseAll();
+        if (!Engine::RemoveRepositoryFiles(directory)) {
+            errorBox(QStringLiteral("Cannot replace the Quorvane database at %1")
+                         .arg(QDir::toNativeSeparators(targetFile)));
+            throw ESilentAbort();
+        }
     }
 
     unscrambleToWorkingFile();

@@ -63,8 +63,11 @@ public:
     bool CreateNewRepository();
     // Builds a repository in the directory of targetFile (".../QuorvaneBaseDB.DB"); afterwards
     // the main connection's directory is that directory and "DBPath" holds it. Failures end
-    // with ESilentAbort after their message box.
-    void BuildRepository(const QString& targetFile);
+    // with ESilentAbort after their message box. A repository already there is refused,
+    // unless the user chose to replace it: then its files are deleted once every check has
+    // passed, just before the new one is built.
+    enum class Existing { Refuse, Replace };
+    void BuildRepository(const QString& targetFile, Existing existing = Existing::Refuse);
     // Runs the working file against the creation connection (set to directory).
     void RunCreationScript(const QString& directory);
 

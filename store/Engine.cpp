@@ -231,6 +231,18 @@ bool Engine::IsRepository(const QString& directory)
     return !directory.isEmpty() && QFileInfo(DatabaseFileIn(directory)).isFile();
 }
 
+bool Engine::RemoveRepositoryFiles(const QString& directory)
+{
+    const QString file = DatabaseFileIn(directory);
+    bool removed = true;
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+        const QString f = file + QLatin1String(suffix);
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            removed = false;
+    }
+    return removed;
+}
+
 QSqlDatabase Engine::Database() const
 {
     return QSqlDatabase::database(m_connectionName, false);

@@ -54,6 +54,9 @@ public:
     QString DatabaseFile() const;
     static QString DatabaseFileIn(const QString& directory);
     static bool IsRepository(const QString& directory);
+    // Deletes the database file of a repository with the engine's companion files (journal,
+    // write-ahead log). No connection may be open on it. False when a file stays.
+    static bool RemoveRepositoryFiles(const QString& directory);
 
     // Opens the database file of an existing repository. A missing file, a file that is not
     // a database, or a file that cannot be read raise EDatabaseError naming the file, and

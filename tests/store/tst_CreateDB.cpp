@@ -94,6 +94,8 @@ private slots:
     void rootDirectoryIsRefused_data();
     void rootDirectoryIsRefused();
     void existingRepositoryIsNotOverwritten();
+    void existingRepositoryReplacedWhenChosen_data();
+    void existingRepositoryReplacedWhenChosen();
     void masterScriptIsExpandedScrambledAndRun_data();
     void masterScriptIsExpandedScrambledAndRun();
     void includeLevelTooHighEndsCreation();
@@ -304,6 +306,41 @@ void TestCreateDB::existingRepositoryIsNotOverwritten()
     Engine e(QStringLiteral("check"));
     e.SetPath(dir);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 1);
+}
+
+void TestCreateDB::existingRepositoryReplacedWhenChosen_data()
+{
+    QTest::addColumn<bool>("throughSaveDialog");
+    QTest::newRow("build with replace") << false;
+    QTest::newRow("save dialog over the old file") << true;
+}
+
+void TestCreateDB::existingRepositoryReplacedWhenChosen()
+{
+    QFETCH(bool, throughSaveDialog);
+    Creation s(true);
+    const QString dir = s.env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    {
+        Engine e(QStringLiteral("fill"));
+        e.SetPath(dir);
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('old row')"));
+    }
+    // The old repository is the open one, as when the user recreates the current repository.
+    s.dm.SetDatabasePath(dir);
+    s.dm.ParadoxDB().Open();
+    if (throughSaveDialog) {
+        s.dialogs.expectSaveFile(Engine::DatabaseFileIn(dir));
+        QVERIFY(s.creator.CreateNewRepository());
+    } else {
+        s.creator.BuildRepository(Engine::DatabaseFileIn(dir), CreateDB::Existing::Replace);
+    }
+    QVERIFY_DIALOGS(s.dialogs);
+    Engine e(QStringLiteral("check"));
+    e.SetPath(dir);
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
+    QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
+    QVERIFY(e.IndexExists(QStringLiteral("AutoHash_I")));
 }
 
 void TestCreateDB::masterScriptIsExpandedScrambledAndRun_data()
