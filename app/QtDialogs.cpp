@@ -129,32 +129,32 @@ std::optional<FontSpec> QtDialogs::ChooseFont(const FontSpec& initial)
     return chosen;
 }
 
-QFont FontFromSpec(const FontSpec& spec)
+QFont FontFromSpec(const FontSpec& fontSpec)
 {
     QFont font = QApplication::font();
-    if (!spec.name.isEmpty())
-        font.setFamily(spec.name);
-    if (spec.size > 0)
-        font.setPointSize(spec.size);
-    else if (spec.height > 0)
-        font.setPixelSize(spec.height);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
+    if (!fontSpec.name.isEmpty())
+        font.setFamily(fontSpec.name);
+    if (fontSpec.size > 0)
+        font.setPointSize(fontSpec.size);
+    else if (fontSpec.height > 0)
+        font.setPixelSize(fontSpec.height);
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
+    font.setStrikeOut(fontSpec.strikeOut);
     return font;
 }
 
 FontSpec SpecFromFont(const QFont& font)
 {
-    FontSpec spec;
-    spec.name = font.family();
+    FontSpec fontSpec;
+    fontSpec.name = font.family();
     const QFontInfo info(font);
-    spec.size = font.pointSize() > 0 ? font.pointSize() : info.pointSize();
-    spec.height = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
-    spec.bold = font.bold();
-    spec.italic = font.italic();
-    spec.underline = font.underline();
-    spec.strikeOut = font.strikeOut();
-    return spec;
+    fontSpec.size = font.pointSize() > 0 ? font.pointSize() : info.pointSize();
+    fontSpec.height = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
+    fontSpec.bold = font.bold();
+    fontSpec.italic = font.italic();
+    fontSpec.underline = font.underline();
+    fontSpec.strikeOut = font.strikeOut();
+    return fontSpec;
 }

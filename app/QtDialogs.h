@@ -18,5 +18,5 @@ public:
     std::optional<FontSpec> ChooseFont(const FontSpec& initial) override;
 };
 
-QFont FontFromSpec(const FontSpec& spec);
+QFont FontFromSpec(const FontSpec& fontSpec);
 FontSpec SpecFromFont(const QFont& font);

@@ -27,7 +27,7 @@ struct CommandInfo
     const char* name;
     const char* synopsis;
     const char* help;
-    CommandSpec spec;
+    CommandOptions options;
 };
 
 const QList<CommandInfo>& commands()
@@ -144,7 +144,7 @@ int Cli::Run(const QStringList& args)
 
     ParsedCommand parsed;
     try {
-        parsed = ParseCommand(rest, command->spec);
+        parsed = ParseCommand(rest, command->options);
         if (name == QLatin1String("create"))
             return create(parsed);
         if (name == QLatin1String("info"))

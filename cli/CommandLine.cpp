@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-ParsedCommand ParseCommand(const QStringList& args, const CommandSpec& spec)
+ParsedCommand ParseCommand(const QStringList& args, const CommandOptions& options)
 {
     ParsedCommand parsed;
     bool optionsEnded = false;
@@ -24,11 +24,11 @@ ParsedCommand ParseCommand(const QStringList& args, const CommandSpec& spec)
             name = name.left(eq);
             inlineValue = true;
         }
-        if (spec.flagOptions.contains(name)) {
+        if (options.flagOptions.contains(name)) {
             if (inlineValue)
                 throw UsageError(QStringLiteral("option '--%1' takes no value").arg(name));
             parsed.flags << name;
-        } else if (spec.valueOptions.contains(name)) {
+        } else if (options.valueOptions.contains(name)) {
             if (!inlineValue) {
                 if (i + 1 >= args.size())
                     throw UsageError(QStringLiteral("option '--%1' needs a value").arg(name));

@@ -17,7 +17,7 @@ struct ParsedCommand
     }
 };
 
-struct CommandSpec
+struct CommandOptions
 {
     QStringList valueOptions; // take a value
     QStringList flagOptions; // take none
@@ -34,4 +34,4 @@ private:
 };
 
 // Raises UsageError naming the unknown option or the missing value. "-" alone is a value.
-ParsedCommand ParseCommand(const QStringList& args, const CommandSpec& spec);
+ParsedCommand ParseCommand(const QStringList& args, const CommandOptions& options);

@@ -268,16 +268,16 @@ void TestUiComponents::qtOpenFile()
 
 void TestUiComponents::fontSpecRoundTrip()
 {
-    FontSpec spec;
-    spec.name = QApplication::font().family();
-    spec.size = 13;
-    spec.bold = true;
-    spec.underline = true;
-    const QFont font = FontFromSpec(spec);
+    FontSpec fontSpec;
+    fontSpec.name = QApplication::font().family();
+    fontSpec.size = 13;
+    fontSpec.bold = true;
+    fontSpec.underline = true;
+    const QFont font = FontFromSpec(fontSpec);
     QCOMPARE(font.pointSize(), 13);
     QVERIFY(font.bold() && font.underline() && !font.italic() && !font.strikeOut());
     const FontSpec back = SpecFromFont(font);
-    QCOMPARE(back.name, spec.name);
+    QCOMPARE(back.name, fontSpec.name);
     QCOMPARE(back.size, 13);
     QVERIFY(back.height > 0);
     QVERIFY(back.bold && back.underline && !back.italic);
