@@ -12,10 +12,13 @@
 #include "SharedRoutinesCommon.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace RelationFile;
 
@@ -23,6 +26,8 @@ namespace {
 
 // Positions in the list of index statements: the first half creates, the second half drops.
 constexpr int N = Schema::IndexStatementCount;
+// Records parsed before they are stored in AutoHash order (a few dozen MB at most).
+constexpr size_t kChunkRows = 200000;
 
 // A text file written entry by entry, created with its first entry.
 class EntryFile
@@ -136,6 +141,12 @@ void RelationImporter::dropSecondaryIndexes()
     }
 }
 
+void RelationImporter::ensureUniqueIndex()
+{
+    if (!m_db.IndexExists(QLatin1String(Schema::AutoHash_I)))
+        m_db.Exec(Schema::ParadoxIndices().at(0));
+}
+
 void RelationImporter::RebuildIndices()
 {
     m_inserter.FinishWriting();
@@ -197,6 +208,13 @@ void RelationImporter::importBody(FileRun& run)
     // 2. Only the unique AutoHash index is kept while rows go in: it refuses duplicates.
     m_inserter.FinishWriting();
     dropSecondaryIndexes();
+    try {
+        ensureUniqueIndex();
+    } catch (const EQuorvaneError& e) {
+        // A repository already holding two copies of a relation cannot get the index back;
+        // the import goes on and says so.
+        m_messages.AddWarning(e.message());
+    }
 
     // 3.
     DuplicateCount = 0;
@@ -243,10 +261,60 @@ void RelationImporter::importRecords(FileRun& run)
     BatchTransaction batch(m_db);
     RelationRecord record;
     RelationInserter::Codes codes;
+    QString text;
+    Fields fields;
+    // Records are stored a chunk at a time in the order of their AutoHash: the unique index
+    // then takes them in one sweep over its pages instead of one random page per row, which
+    // on a large repository is most of the import's time. Within a chunk the first of two
+    // records with the same AutoHash is still the one stored.
+    struct Pending
+    {
+        QByteArray digest; // the AutoHash as 16 bytes
+        RelationRecord record;
+        RelationInserter::Codes codes;
+    };
+    struct Order
+    {
+        quint64 high, low;
+        quint32 index;
+        bool operator<(const Order& o) const
+        {
+            return high != o.high ? high < o.high : low != o.low ? low < o.low : index < o.index;
+        }
+    };
+    std::vector<Pending> pending;
+    std::vector<Order> order;
+    const size_t chunk = qMin(kChunkRows, size_t(qMax(count, 1)));
+    pending.reserve(chunk);
+    order.reserve(chunk);
+    const auto flush = [&] {
+        order.clear();
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
+            order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
+        }
+        std::sort(order.begin(), order.end()); // equal digests keep their line order
+        for (const Order& o : order) {
+            const Pending& row = pending[o.index];
+            try {
+                if (m_inserter.StoreRecord(row.record, row.codes, QString::fromLatin1(row.digest.toHex()))
+                    == RelationInserter::StoreResult::Duplicate)
+                    ++DuplicateCount;
+            } catch (const EQuorvaneError& e) {
+                run.failed = true;
+                pending.clear();
+                m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+                throw ESilentAbort();
+            }
+            batch.Step();
+        }
+        pending.clear();
+    };
     for (int p = 0; p < count; ++p) {
         const QString& line = run.lines.at(p);
         // 8.1-8.3
-        const QStringList fields = SplitLine(line);
+        text = line;
+        SplitInPlace(text, fields);
         const bool comment = IsComment(fields);
         if (fields.size() < MinFields || comment) {
             ++run.skipped;
@@ -260,20 +328,21 @@ void RelationImporter::importRecords(FileRun& run)
                 if (ProducesDerivedLines(fields)) {
                     if (!run.derived)
                         run.derived.emplace(UniqueTempFileName(QStringLiteral(".txt")));
-                    for (const QString& derived : DerivedLines(fields.at(BaseName), fields.at(TargetName)))
+                    for (const QString& derived :
+                         DerivedLines(fields.at(BaseName).toString(), fields.at(TargetName).toString()))
                         run.derived->Append(derived);
                 }
                 codes.baseType = m_inserter.TypeCodeOf(record.baseType);
-                record.baseName = TrimSet(fields.at(BaseName));
+                record.baseName = TrimView(fields.at(BaseName)).toString();
                 if (!IsValidName(record.baseName))
                     throw EQuorvaneError(SourceNameInvalidMessage(record.baseName));
                 record.relation = Word(fields.at(RelationWord));
                 codes.relation = m_inserter.RelationCodeOf(record.relation, codes.baseType);
                 record.targetType = Word(fields.at(TargetType));
                 codes.targetType = m_inserter.TypeCodeOf(record.targetType);
-                record.targetName = TrimSet(fields.at(TargetName));
+                record.targetName = TrimView(fields.at(TargetName)).toString();
                 if (!IsValidName(record.targetName)) {
-                    run.errors->Append(InvalidTargetEntry(fields.at(TargetName), p, line));
+                    run.errors->Append(InvalidTargetEntry(fields.at(TargetName).toString(), p, line));
                     record.targetName = AutomaticTargetName(run.fileName, p);
                 }
             } catch (const EQuorvaneError& e) {
@@ -283,22 +352,22 @@ void RelationImporter::importRecords(FileRun& run)
             }
             // 8.6
             if (accepted) {
-                record.description = fields.size() > MinFields ? TrimSet(fields.at(TargetDescr)) : QString();
+                record.description =
+                    fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
                 MaxNameLength = qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
-                try {
-                    if (m_inserter.StoreRecord(record, codes) == RelationInserter::StoreResult::Duplicate)
-                        ++DuplicateCount;
-                } catch (const EQuorvaneError& e) {
-                    run.failed = true;
-                    m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-                    throw ESilentAbort();
-                }
-                batch.Step();
+                pending.push_back({RelationInserter::AutoHashDigest(record.baseType, record.baseName,
+                                                                    record.relation, record.targetType,
+                                                                    record.targetName),
+                                   record, codes});
+                if (pending.size() >= chunk)
+                    flush();
             }
         }
         // 8.7
         m_progress.StepProgress();
         if (m_stopRequested) {
+            // The records read so far are stored, as when each went in at once.
+            flush();
             run.userStopped = true;
             m_messages.AddError(QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
                                     .arg(p + 1)
@@ -308,6 +377,7 @@ void RelationImporter::importRecords(FileRun& run)
             throw ESilentAbort();
         }
     }
+    flush();
 }
 
 void RelationImporter::finishFile(FileRun& run, bool completed)
@@ -326,27 +396,13 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         }
     };
 
-    // 10.1 The unique index is made anew; drop and create go together, so a failing create
-    // leaves the old index in place rather than none.
+    // 10.1 The unique index must be in place after every file. The engine keeps it sound
+    // while rows go in, so making it anew would only cost time (seconds per file on a large
+    // repository, for every small file too); it is created when it is missing.
     m_inserter.FinishWriting();
     if (m_db.InTransaction())
         attempt([this] { m_db.Commit(); });
-    attempt([this] {
-        const QStringList statements = Schema::ParadoxIndices();
-        m_db.Begin();
-        try {
-            try {
-                m_db.Exec(statements.at(N / 2));
-            } catch (const EQuorvaneError&) {
-                // create it anyway
-            }
-            m_db.Exec(statements.at(0));
-            m_db.Commit();
-        } catch (...) {
-            m_db.Rollback();
-            throw;
-        }
-    });
+    attempt([this] { ensureUniqueIndex(); });
 
     // 10.2-10.6
     if (run.recordsStarted)

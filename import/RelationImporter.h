@@ -95,6 +95,7 @@ private:
     void importRecords(FileRun& run);
     void finishFile(FileRun& run, bool completed);
     void dropSecondaryIndexes();
+    void ensureUniqueIndex();
 
     TDM_BDE& m_dm;
     Engine& m_db;

@@ -7,6 +7,7 @@
 #include "RepositorySchema.h"
 #include "SharedRoutinesCommon.h"
 
+#include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -34,6 +35,7 @@ public:
           m_targetWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Name)),
           m_descrWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Descr))
     {
+        m_query.setForwardOnly(true);
         if (!m_query.prepare(m_db.MapStatement(kInsertRow)))
             m_db.RaiseError(m_query.lastError(), kInsertRow);
     }
@@ -70,6 +72,14 @@ QString RelationInserter::AutoHash(const QString& baseType, const QString& baseN
     return Md5Hex(baseType + baseName + relation + targetType + targetName);
 }
 
+QByteArray RelationInserter::AutoHashDigest(const QString& baseType, const QString& baseName,
+                                            const QString& relation, const QString& targetType,
+                                            const QString& targetName)
+{
+    return QCryptographicHash::hash((baseType + baseName + relation + targetType + targetName).toUtf8(),
+                                    QCryptographicHash::Md5);
+}
+
 bool RelationInserter::IsKeyViolation(const QString& message)
 {
     return StartsWithText(QStringLiteral("Key"), message);
@@ -89,7 +99,7 @@ void RelationInserter::LoadMaps()
     }
     for (const QSqlRecord& r :
          m_db.SelectAll(QStringLiteral("Select distinct Relation_SName, Relation_Type_Code from Relations_LDB"))) {
-        m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(r.value(0).toString(), r.value(1).toInt()));
+        m_maps.AddRelationType(r.value(0).toString(), r.value(1).toInt());
     }
 }
 
@@ -109,15 +119,14 @@ int RelationInserter::TypeCodeOf(const QString& word)
 
 int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
 {
-    const QString key = ImportCodeMaps::RelationTypeKey(word, baseTypeCode);
     int code = m_maps.relations.CodeOf(word);
-    if (m_maps.HasRelationTypeKey(key) && code >= 0)
+    if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
         return code;
     if (code < 0) {
         code = m_maps.relations.NextCode();
         m_maps.relations.Add(word, code);
     }
-    m_maps.AddRelationTypeKey(key);
+    m_maps.AddRelationType(word, baseTypeCode);
     m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
                              "Relation_LName) values (:Relation_Code, :Relation_Type_Code, :Relation_SName, "
                              ":Relation_LName)"),
@@ -128,8 +137,13 @@ int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
 
 RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes)
 {
-    const QString hash =
-        AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName);
+    return StoreRecord(record, codes,
+                       AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName));
+}
+
+RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes,
+                                                            const QString& hash)
+{
     if (!m_writer)
         m_writer = std::make_unique<RowWriter>(m_db);
     try {
@@ -227,7 +241,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                        {QStringLiteral("Relation_LName"), relationLong},
                        {QStringLiteral("Relation_LName_Rev"), label.second}});
             m_maps.relations.Add(label.first, relationCode);
-            m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(label.first, baseTypeCode));
+            m_maps.AddRelationType(label.first, baseTypeCode);
         }
 
         m_db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
@@ -274,7 +288,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                                      "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
                                      ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
                       row);
-            m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(sname, baseTypeCode));
+            m_maps.AddRelationType(sname, baseTypeCode);
         }
         if (!labelsWereOpen)
             m_dm.TableRelation_Code->Close();

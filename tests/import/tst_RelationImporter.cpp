@@ -59,6 +59,7 @@ private slots:
     void stopDuringQueuedFilesKeepsRowsAndLeavesRest();
     void storageFailureStopsRunAndKeepsWindowOpen();
     void indexesDroppedDuringImportAndRebuilt();
+    void missingUniqueIndexMadeBeforeRows();
     void maxNameLengthOnlyGrows();
     void badInput_data();
     void badInput();
@@ -251,7 +252,15 @@ void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
     QVERIFY2(errors.at(0).startsWith(QStringLiteral("Processing stopped - ")) && errors.at(0).contains("disk I/O error"),
              qPrintable(errors.at(0)));
     QCOMPARE(errors.at(1), QStringLiteral("3 records read from a.csv "));
-    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), QStringList{"a"});
+    // Rows go in by AutoHash: those that came before the failing one are kept.
+    QStringList before;
+    const QString bad = RelationInserter::AutoHash("P", "bad", "R", "P", "x");
+    for (const QString name : {"a", "c"}) {
+        if (RelationInserter::AutoHash("P", name, "R", "P", "x") < bad)
+            before.append(name);
+    }
+    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), before);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'bad'")), 0);
 }
 
 void TestRelationImporter::indexesDroppedDuringImportAndRebuilt()
@@ -276,6 +285,17 @@ void TestRelationImporter::indexesDroppedDuringImportAndRebuilt()
     // The unique index still refuses a second copy after it was made anew.
     QVERIFY(run.importLines({"P;a;R;P;b"}));
     QCOMPARE(run.importer.DuplicateCount, 1);
+}
+
+void TestRelationImporter::missingUniqueIndexMadeBeforeRows()
+{
+    ImportRun run;
+    run.repo.db().Exec(Schema::ParadoxIndices().at(Schema::IndexStatementCount / 2));
+    QVERIFY(!run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+    QVERIFY(run.importLines({"P;a;R;P;b;one", "P;a;R;P;b;two"}));
+    QCOMPARE(run.importer.DuplicateCount, 1);
+    QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+    QCOMPARE(run.repo.relationRows(), QStringList{"P;a;R;P;b;one"});
 }
 
 void TestRelationImporter::maxNameLengthOnlyGrows()
