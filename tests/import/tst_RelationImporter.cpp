@@ -3,6 +3,7 @@
 #include "RelationImporter.h"
 #include "RelationInserter.h"
 #include "RepositorySchema.h"
+#include "ScriptedDialogs.h"
 #include "SharedRoutinesCommon.h"
 
 #include <QFile>
@@ -64,6 +65,7 @@ private slots:
     void badInput_data();
     void badInput();
     void droppedFiles();
+    void chooseFilesRemembersLastFile();
     void killedImportLeavesCommittedRows();
 };
 
@@ -351,6 +353,26 @@ void TestRelationImporter::droppedFiles()
     const QString other = env.writeFile(QStringLiteral("c.txt"), QStringLiteral("x"));
     QDir().mkpath(env.path(QStringLiteral("folder.csv")));
     QCOMPARE(DroppedRelationFiles({csv, env.path(QStringLiteral("folder.csv")), other, upper}), (QStringList{csv, upper}));
+}
+
+void TestRelationImporter::chooseFilesRemembersLastFile()
+{
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(&dialogs);
+    WriteSetting(QLatin1String(Setting::LastImportedFile), env.path("old/last.csv"));
+    dialogs.expectOpenFile({});
+    QVERIFY(ChooseRelationFiles().isEmpty());
+    QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Search for an importable CSV file"));
+    QCOMPARE(dialogs.lastFileOptions().directory, env.path("old"));
+    QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("last.csv"));
+    QVERIFY(dialogs.lastFileOptions().allowMultiple);
+    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("old/last.csv"));
+    const QStringList chosen{env.path("a.csv"), env.path("b.csv")};
+    dialogs.expectOpenFile(chosen);
+    QCOMPARE(ChooseRelationFiles(), chosen);
+    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("b.csv"));
+    QVERIFY_DIALOGS(dialogs);
 }
 
 // The child side of the kill test: imports the file given in the environment, slowly enough
