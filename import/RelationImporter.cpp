@@ -458,6 +458,16 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         ImportRelationFile(run.derived->Path());
 }
 
+void StartDialogAtSetting(FileDialogOptions& options, const QString& setting, bool withExtension)
+{
+    const QString last = ReadSetting(setting);
+    if (last.isEmpty())
+        return;
+    const QFileInfo info(last);
+    options.directory = info.absolutePath();
+    options.fileName = withExtension ? info.fileName() : info.completeBaseName();
+}
+
 QStringList ChooseRelationFiles()
 {
     FileDialogOptions options;
@@ -465,11 +475,7 @@ QStringList ChooseRelationFiles()
     options.filter = QStringLiteral("CSV files(*.csv)");
     options.defaultSuffix = QStringLiteral("csv");
     options.allowMultiple = true;
-    const QString last = ReadSetting(QLatin1String(Setting::LastImportedFile));
-    if (!last.isEmpty()) {
-        options.directory = QFileInfo(last).absolutePath();
-        options.fileName = QFileInfo(last).fileName();
-    }
+    StartDialogAtSetting(options, QLatin1String(Setting::LastImportedFile), true);
     const FileDialogResult result = Dialogs::Current().OpenFile(options);
     if (!result.accepted)
         return {};
