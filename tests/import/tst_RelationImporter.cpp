@@ -58,6 +58,7 @@ private slots:
     void newCodesSkipGapsInStoredCodes();
     void testRecordsDeriveRelationsImportedAfterwards();
     void stopDuringQueuedFilesKeepsRowsAndLeavesRest();
+    void stoppedFileLeavesDerivedRelationsOut();
     void storageFailureStopsRunAndKeepsWindowOpen();
     void indexesDroppedDuringImportAndRebuilt();
     void missingUniqueIndexMadeBeforeRows();
@@ -236,6 +237,19 @@ void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
     QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f1%'")), 4);
     QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f2%'")), 0);
     QCOMPARE(run.importer.ImportedTotal, 14);
+}
+
+void TestRelationImporter::stoppedFileLeavesDerivedRelationsOut()
+{
+    ImportRun run;
+    run.progress.breakAtStep = 1;
+    QVERIFY(!run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "X;a;R;X;b"}));
+    QCOMPARE(run.importer.Summaries().size(), 1);
+    QVERIFY(run.importer.Summaries().first().stopped);
+    QVERIFY(QFileInfo::exists(run.importer.Summaries().first().derivedFile));
+    QCOMPARE(run.repo.relationRows(), QStringList{"TEST;T1;RUNS;FUNC;pkg.Class.run;"});
+    QCOMPARE(run.messages.of(QStringLiteral("error")),
+             QStringList{"Processing stopped after reading 1 records from 2 of rel.csv!"});
 }
 
 void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
