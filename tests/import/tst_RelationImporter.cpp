@@ -330,7 +330,7 @@ void TestRelationImporter::badInput_data()
     QTest::addColumn<QString>("message"); // part of the last error
     QTest::addColumn<QStringList>("rows"); // rows added
     QTest::newRow("missing file") << QByteArray() << "bad.csv: the file does not exist" << QStringList{};
-    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 16) << "bad.csv is not a text file"
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 13) << "bad.csv is not a text file"
                             << QStringList{};
     QTest::newRow("empty file") << QByteArray("") << "0 records read from bad.csv " << QStringList{};
     QTest::newRow("invalid utf-8 read as latin-1") << QByteArray("P;Caf\xe9;R;P;x\r\n") << "1 records read from bad.csv "
