@@ -1,18 +1,33 @@
-#include "Configuration.h"
+#include "ActionDispatcher.h"
+#include "BDE_Data.h"
+#include "HintDuration.h"
+#include "Progress.h"
+#include "QtDialogs.h"
+#include "QuorvaneMain.h"
 #include "SharedRoutinesCommon.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QuorvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane - Repository of system objects"));
     SetSettingsSection(QStringLiteral("LocationInfo"));
 
-    QLabel window(QStringLiteral("Quorvane %1").arg(VersionInfoValue(QStringLiteral("FileVersion"))));
-    window.setWindowTitle(QStringLiteral("Quorvane -  Database :"));
-    window.resize(573, 700);
-    window.show();
+    QtDialogs dialogs;
+    DialogsScope dialogsScope(&dialogs);
+
+    THintDuration hints(10000);
+    app.installEventFilter(&hints);
+
+    // Made once, in this order, and kept until the program ends. The repository creation
+    // is made by the main window when first needed.
+    TDM_BDE dm;
+    TfrmQuorvaneMain main(dm, QApplication::applicationFilePath(), QApplication::arguments().mid(1));
+    TfrmProgress progress(&main);
+    main.SetProgressSink(&progress);
+
+    QApplication::processEvents();
+    main.show(); // runs the show processing
     return app.exec();
 }

@@ -323,7 +323,8 @@ int main(int argc, char** argv)
     temp.setAutoRemove(!keep);
     if (dir.isEmpty())
         dir = temp.path();
-    const QString exeDir = WithTrailingSeparator(QCoreApplication::applicationDirPath());
+    // The benchmark sits in bench/ below the programs and their creation script.
+    const QString exeDir = WithTrailingSeparator(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."));
     SetSettingsFile(QDir(dir).filePath(QStringLiteral("settings.ini")));
 
     try {

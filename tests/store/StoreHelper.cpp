@@ -1,6 +1,6 @@
 // A child process for the store's tests: writes batches until it is killed, holds a write
 // lock, or probes a repository it may only read.
-//   store_helper insert DIR BATCHES ROWS   one transaction per batch; "committed N" after each
+//   store_helper insert DIR ROWS MS        batches committed every MS ms; "committed N" after each
 //   store_helper lock DIR                  holds a write transaction; "locked"; waits to be killed
 //   store_helper readonly DIR              "readonly=0|1", then "error=..." of a write, "count=N"
 #include "Engine.h"
@@ -21,22 +21,26 @@ int main(int argc, char* argv[])
     try {
         db.Open();
         if (args.at(0) == QLatin1String("insert") && args.size() == 4) {
-            const int batches = args.at(2).toInt();
-            const int rows = args.at(3).toInt();
-            for (int b = 1; b <= batches; ++b) {
-                db.Begin();
-                for (int i = 0; i < rows; ++i)
-                    db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                                           "Target_Type, Target_Name) values (:h, 1, :s, :b, 2, :t)"),
-                            {{QStringLiteral("h"), QStringLiteral("%1-%2").arg(b).arg(i)},
-                             {QStringLiteral("s"), QStringLiteral("source %1").arg(i)},
-                             {QStringLiteral("b"), b},
-                             {QStringLiteral("t"), QStringLiteral("target of batch %1 row %2").arg(b).arg(i)}});
-                db.Commit();
-                std::printf("committed %d\n", b);
-                std::fflush(stdout);
+            // Rows in time-committed batches, as the import writes them.
+            const int rows = args.at(2).toInt();
+            BatchTransaction batch(db, args.at(3).toInt());
+            for (int i = 1; i <= rows; ++i) {
+                db.Exec(QStringLiteral(
+                            "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                            "Target_Type, Target_Name) values (:h, 1, :s, 7, 2, :t)"),
+                        {{QStringLiteral("h"), QString::number(i)},
+                         {QStringLiteral("s"), QStringLiteral("source %1").arg(i % 97)},
+                         {QStringLiteral("t"), QStringLiteral("target of row %1").arg(i)}});
+                if (batch.Step()) {
+                    std::printf("committed %d\n", i);
+                    std::fflush(stdout);
+                } else if (i % 250 == 0) {
+                    std::printf("wrote %d\n", i); // inserted, not yet committed
+                    std::fflush(stdout);
+                }
             }
-            std::printf("done\n");
+            batch.Commit();
+            std::printf("committed %d\ndone\n", rows);
             return 0;
         }
         if (args.at(0) == QLatin1String("lock")) {
@@ -55,7 +59,8 @@ int main(int argc, char* argv[])
             } catch (const EQuorvaneError& e) {
                 std::printf("error=%s\n", qPrintable(e.message()));
             }
-            std::printf("count=%d\n", db.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt());
+            std::printf("count=%d\n",
+                        db.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt());
             return 0;
         }
     } catch (const EQuorvaneError& e) {

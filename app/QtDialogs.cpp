@@ -1,0 +1,160 @@
+#include "QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* dialogParent()
+{
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    return QApplication::activeWindow();
+}
+
+struct ButtonMap
+{
+    MsgButton ours;
+    QMessageBox::StandardButton qt;
+};
+
+constexpr ButtonMap kButtons[] = {
+    {MsgButton::Ok, QMessageBox::Ok},       {MsgButton::Cancel, QMessageBox::Cancel},
+    {MsgButton::Yes, QMessageBox::Yes},     {MsgButton::No, QMessageBox::No},
+    {MsgButton::Abort, QMessageBox::Abort}, {MsgButton::Retry, QMessageBox::Retry},
+    {MsgButton::Ignore, QMessageBox::Ignore}, {MsgButton::YesToAll, QMessageBox::YesToAll},
+    {MsgButton::NoToAll, QMessageBox::NoToAll},
+};
+
+QMessageBox::Icon qtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+FileDialogResult runFileDialog(QFileDialog& dialog, const FileDialogOptions& options)
+{
+    const QStringList filters = options.filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.value(options.filterIndex, filters.first()));
+    }
+    if (!options.directory.isEmpty())
+        dialog.setDirectory(options.directory);
+    if (!options.fileName.isEmpty())
+        dialog.selectFile(options.fileName);
+    if (!options.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(options.defaultSuffix);
+
+    FileDialogResult result;
+    if (dialog.exec() != QDialog::Accepted)
+        return result;
+    result.accepted = true;
+    result.files = dialog.selectedFiles();
+    result.filterIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+    return result;
+}
+
+} // namespace
+
+MsgButton QtDialogs::Message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(qtIcon(icon), caption.isEmpty() ? QApplication::applicationName() : caption, shown,
+                    QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    bool any = false;
+    for (const ButtonMap& b : kButtons)
+        if (buttons.testFlag(b.ours)) {
+            box.addButton(b.qt);
+            any = true;
+        }
+    if (!any)
+        box.addButton(QMessageBox::Ok);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const ButtonMap& b : kButtons)
+        if (b.qt == pressed)
+            return b.ours;
+    return MsgButton::NoButton;
+}
+
+FileDialogResult QtDialogs::OpenFile(const FileDialogOptions& options)
+{
+    QFileDialog dialog(dialogParent(), options.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(options.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    return runFileDialog(dialog, options);
+}
+
+FileDialogResult QtDialogs::SaveFile(const FileDialogOptions& options)
+{
+    QFileDialog dialog(dialogParent(), options.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+    return runFileDialog(dialog, options);
+}
+
+std::optional<QString> QtDialogs::ChooseDirectory(const QString& title, const QString& start)
+{
+    const QString dir = QFileDialog::getExistingDirectory(dialogParent(), title, start);
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir;
+}
+
+std::optional<FontSpec> QtDialogs::ChooseFont(const FontSpec& initial)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, FontFromSpec(initial), dialogParent());
+    if (!ok)
+        return std::nullopt;
+    FontSpec chosen = SpecFromFont(font);
+    chosen.charSet = initial.charSet;
+    return chosen;
+}
+
+QFont FontFromSpec(const FontSpec& spec)
+{
+    QFont font = QApplication::font();
+    if (!spec.name.isEmpty())
+        font.setFamily(spec.name);
+    if (spec.size > 0)
+        font.setPointSize(spec.size);
+    else if (spec.height > 0)
+        font.setPixelSize(spec.height);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeOut);
+    return font;
+}
+
+FontSpec SpecFromFont(const QFont& font)
+{
+    FontSpec spec;
+    spec.name = font.family();
+    const QFontInfo info(font);
+    spec.size = font.pointSize() > 0 ? font.pointSize() : info.pointSize();
+    spec.height = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
+    spec.bold = font.bold();
+    spec.italic = font.italic();
+    spec.underline = font.underline();
+    spec.strikeOut = font.strikeOut();
+    return spec;
+}

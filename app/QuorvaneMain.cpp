@@ -1,0 +1,511 @@
+#include "QuorvaneMain.h"
+
+#include "AboutBox.h"
+#include "ActionDispatcher.h"
+#include "BDE_Data.h"
+#include "Configuration.h"
+#include "CreateDB.h"
+#include "DropTargets.h"
+#include "HelpWindow.h"
+#include "MainActions.h"
+#include "MyStatusBar.h"
+#include "QuorvaneErrors.h"
+#include "RepositoryCommands.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+#include "SharedRoutinesUi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int PanelTreeWidth = 565;
+constexpr int DefaultTreeIndent = 19;
+
+QList<QCursor>& screenCursors()
+{
+    static QList<QCursor> cursors;
+    return cursors;
+}
+
+QString setting(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+} // namespace
+
+TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, const QStringList& args, QWidget* parent)
+    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_programPath(QFileInfo(programPath).absoluteFilePath()), m_args(args)
+{
+    setObjectName(QStringLiteral("frmQuorvaneMain"));
+    setWindowTitle(QStringLiteral("Quorvane -  Database :"));
+    setMinimumSize(573, 700);
+    resize(1058, 700);
+    setSizeGripEnabled(true);
+
+    m_actions = new TMainActions(this);
+    m_commands = std::make_unique<TRepositoryCommands>(*this);
+    buildLayout();
+    m_dm.SetMessageSink(MyStB);
+
+    // 1. The animated cursors of the screen slots 1 to 4.
+    if (screenCursors().isEmpty()) {
+        screenCursors() << QCursor(Qt::ArrowCursor);
+        for (const char* name : {"DINOSAU2", "DINOSAUR", "HORSE", "HANDWAIT"})
+            screenCursors() << LoadAnimatedCursor(QString::fromLatin1(name));
+    }
+
+    // 2, 3. The help is the program's own help window; the controls carry their contexts.
+    setProperty("HelpContext", 9999);
+    BitBtnRootSelect->setProperty("HelpContext", 62);
+    BitBtn2->setProperty("HelpContext", 64);
+    BitBtn3->setProperty("HelpContext", 66);
+    BitBtnWM_Drop_ImportToDB->setProperty("HelpContext", 68);
+    TreeViewMain->setProperty("HelpContext", 72);
+
+    // 4 to 8. Configuration, session directories, default repository directory, status bar.
+    readConfiguration();
+
+    // 9. Font for source display.
+    readFontSetting();
+
+    // 10. Program version and the job file type.
+    const QString version = VersionInfoValue(QStringLiteral("FileVersion"));
+    m_options = StartupOptions::Parse(m_args);
+    if (ReadSetting(setting(Setting::ProgramVersion)) != version || m_options.RegisterFileType) {
+        if (m_options.RegisterFileType)
+            StartupOptions::RegisterJobFileType(m_programPath); // failures are not reported
+        WriteSetting(setting(Setting::ProgramVersion), version);
+    }
+
+    // 11, 12. Job file or database option.
+    m_dm.UseCommandLineDatabase = m_options.UseCommandLineDatabase;
+    m_dm.CommandLineDatabaseDir = m_options.CommandLineDbDir;
+
+    // 13.
+    m_dm.ExeDir = WithTrailingSeparator(QDir::toNativeSeparators(QFileInfo(m_programPath).absolutePath()));
+
+    // 14. Tree indentation.
+    const int indent = ReadSettingInt(setting(Setting::TreeIndent), TreeViewMain->indentation());
+    UpDownIndent->setValue(indent);
+    TreeViewMain->setIndentation(indent);
+
+    // 15, 16.
+    FitFormToWorkArea(this);
+    layoutPanels();
+    resize(PanelTree->minimumWidth(), height());
+
+    connect(&m_dm, &TDM_BDE::SourceLibCaptionChanged, this, [this](const QString& c) { Act("ActGetSourcelib")->setText(c); });
+    connect(&m_dm, &TDM_BDE::CommentLibCaptionChanged, this, [this](const QString& c) { Act("ActGetCommentlib")->setText(c); });
+}
+
+TfrmQuorvaneMain::~TfrmQuorvaneMain()
+{
+    m_dm.SetMessageSink(nullptr);
+}
+
+void TfrmQuorvaneMain::buildLayout()
+{
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    m_actions->BuildMainMenu(MainMenu);
+    MainLayout()->setMenuBar(MainMenu);
+
+    SplitterTree = new QSplitter(Qt::Horizontal, ContentWidget());
+    SplitterTree->setObjectName(QStringLiteral("SplitterTree"));
+    SplitterTree->setChildrenCollapsible(false);
+
+    PanelTree = new QFrame(SplitterTree);
+    PanelTree->setObjectName(QStringLiteral("PanelTree"));
+    PanelTree->setMinimumWidth(PanelTreeWidth);
+    auto* treeLayout = new QVBoxLayout(PanelTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(2);
+
+    PanelTop = new QFrame(PanelTree);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    PanelTop->setMinimumHeight(22);
+    auto* top = new QHBoxLayout(PanelTop);
+    top->setContentsMargins(2, 1, 2, 1);
+    top->setSpacing(2);
+    UpDownIndent = new QSpinBox(PanelTop);
+    UpDownIndent->setObjectName(QStringLiteral("UpDownIndent"));
+    UpDownIndent->setRange(0, 200);
+    UpDownIndent->setToolTip(QStringLiteral("Increase/Decrease tree indentation"));
+    UpDownIndent->setStatusTip(UpDownIndent->toolTip());
+    top->addWidget(UpDownIndent);
+
+    BitBtnRootSelect = new TBitBtnWM_Drop(PanelTop);
+    BitBtnRootSelect->setObjectName(QStringLiteral("BitBtnRootSelect"));
+    BitBtn2 = new QPushButton(PanelTop);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(PanelTop);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtnWM_Drop_ImportToDB = new TBitBtnWM_Drop(PanelTop);
+    BitBtnWM_Drop_ImportToDB->setObjectName(QStringLiteral("BitBtnWM_Drop_ImportToDB"));
+    for (QPushButton* b : {static_cast<QPushButton*>(BitBtnRootSelect), BitBtn2, BitBtn3,
+                           static_cast<QPushButton*>(BitBtnWM_Drop_ImportToDB)}) {
+        b->setAutoDefault(false);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        b->setFocusPolicy(Qt::TabFocus);
+        top->addWidget(b);
+    }
+    top->addStretch(1);
+    linkButton(BitBtnRootSelect, Act("ActAddRootElement"));
+    linkButton(BitBtn2, Act("ActInspectDB"));
+    linkButton(BitBtn3, Act("ActEditDB"));
+    linkButton(BitBtnWM_Drop_ImportToDB, Act("ActLoadDatabase"));
+    // The captions must stay readable in the platform's font, which may be wider than the
+    // panel's design width allows.
+    PanelTree->setMinimumWidth(std::max(PanelTreeWidth, PanelTop->sizeHint().width()));
+    BitBtnRootSelect->OnWMDropFileMessage = [this](QObject*, const QStringList& paths) {
+        if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
+            ActionDispatcher::Run(MyStB, [this, dir = paths.first()] { m_commands->ConnectToDb(dir); });
+    };
+    treeLayout->addWidget(PanelTop);
+
+    GroupBoxNodeDetails = new QGroupBox(QStringLiteral("Node details"), PanelTree);
+    GroupBoxNodeDetails->setObjectName(QStringLiteral("GroupBoxNodeDetails"));
+    GroupBoxNodeDetails->setMinimumHeight(60);
+    treeLayout->addWidget(GroupBoxNodeDetails);
+
+    TreeViewMain = new QTreeWidget(PanelTree);
+    TreeViewMain->setObjectName(QStringLiteral("TreeViewMain"));
+    TreeViewMain->setHeaderHidden(true);
+    TreeViewMain->setIndentation(DefaultTreeIndent);
+    TreeViewMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    treeLayout->addWidget(TreeViewMain, 1);
+    connect(UpDownIndent, &QSpinBox::valueChanged, TreeViewMain, &QTreeWidget::setIndentation);
+
+    PageControlEditor = new QTabWidget(SplitterTree);
+    PageControlEditor->setObjectName(QStringLiteral("PageControlEditor"));
+    PageControlEditor->setDocumentMode(true); // button-style tabs
+    PageControlEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    SplitterTree->setStretchFactor(1, 1);
+    SplitterEditor = SplitterTree->handle(1);
+    SplitterEditor->setObjectName(QStringLiteral("SplitterEditor"));
+
+    PopupMenuTree = m_actions->BuildTreePopup(this);
+    PopupMenuViewer = m_actions->BuildViewerPopup(this);
+    connect(TreeViewMain, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenuTree->popup(TreeViewMain->viewport()->mapToGlobal(p)); });
+    connect(PageControlEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenuViewer->popup(PageControlEditor->mapToGlobal(p)); });
+
+    auto* content = new QHBoxLayout(ContentWidget());
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(SplitterTree);
+
+    AboutBoxDlg = new TAboutBoxDlg(this);
+    AboutBoxDlg->setObjectName(QStringLiteral("AboutBoxDlg"));
+    AboutBoxDlg->PgmTitle = QStringLiteral("Quorvane II.");
+    AboutBoxDlg->Heading = QStringLiteral("Quorvane II.");
+
+    auto* contextHelp = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
+    contextHelp->setContext(Qt::WindowShortcut);
+    connect(contextHelp, &QShortcut::activated, this, &TfrmQuorvaneMain::ShowContextHelp);
+
+    m_commands->ConnectActions();
+}
+
+void TfrmQuorvaneMain::linkButton(QPushButton* button, QAction* action)
+{
+    auto sync = [button, action] {
+        QString text = action->text();
+        button->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        button->setEnabled(action->isEnabled());
+        button->setVisible(action->isVisible());
+        button->setToolTip(TMainActions::Hint(action));
+    };
+    sync();
+    connect(action, &QAction::changed, button, sync);
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+}
+
+QAction* TfrmQuorvaneMain::Act(const QString& name) const
+{
+    return m_actions->action(name);
+}
+
+void TfrmQuorvaneMain::readConfiguration()
+{
+    Configuration config;
+    try {
+        config = Configuration::Load(Configuration::FileNameFor(m_programPath));
+    } catch (const EQuorvaneError& e) {
+        // A bad value in the file: the built-in defaults are used and the analyst told.
+        MyStB->ShowError(e.message(), true);
+    }
+    Configuration::SetCurrent(config);
+
+    try {
+        m_dm.ConfigureSession(config.PDOXUSRLocation);
+        if (m_dm.NetFileDir.isEmpty())
+            m_dm.ConfigureSession(Configuration::DefaultNetFileDirLiteral());
+    } catch (const ESilentAbort&) {
+    } catch (const EQuorvaneError& e) {
+        MyStB->ShowError(e.message(), true);
+    }
+
+    QString dir = ExpandEnvVars(NativePath(config.DefaultDatabase));
+    if (dir.trimmed().isEmpty())
+        dir = ExpandEnvVars(Configuration::DefaultDatabaseLiteral());
+    m_dm.DefaultDatabaseDir = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(dir))));
+
+    WriteSettingBool(setting(Setting::StatusBarOnPageTop), config.StatusBarOnPageTop);
+    PlaceStatusBar(config.StatusBarOnPageTop);
+}
+
+void TfrmQuorvaneMain::readFontSetting()
+{
+    const QString name = ReadSetting(setting(Setting::FontName));
+    if (name.isEmpty())
+        return;
+    FontDialog1.name = name;
+    FontDialog1.charSet = ReadSettingInt(setting(Setting::FontCharSet), 0);
+    FontDialog1.size = ReadSettingInt(setting(Setting::FontSize), 0);
+    FontDialog1.height = ReadSettingInt(setting(Setting::FontHeight), 0);
+    FontDialog1.bold = ReadSettingBool(setting(Setting::FontBold), false);
+    FontDialog1.italic = ReadSettingBool(setting(Setting::FontItalic), false);
+    FontDialog1.underline = ReadSettingBool(setting(Setting::FontUnderline), false);
+    FontDialog1.strikeOut = ReadSettingBool(setting(Setting::FontStrikeOut), false);
+}
+
+QCursor TfrmQuorvaneMain::ScreenCursor(int slot)
+{
+    return screenCursors().value(slot, QCursor(Qt::WaitCursor));
+}
+
+void TfrmQuorvaneMain::ShowHiddenActions()
+{
+    for (const QPointer<QAction>& a : std::as_const(HiddenActions))
+        if (a)
+            a->setVisible(true);
+    HiddenActions.clear();
+}
+
+// ---- Show processing ---------------------------------------------------------------------------
+
+void TfrmQuorvaneMain::FormShow()
+{
+    if (!m_dm.OpenRepository() && !OpenOrInstallRepository())
+        MyStB->ShowError(QStringLiteral("Unable to open Database - ") + m_dm.DatabasePath(), false);
+
+    setWindowTitle(TextBeforeFirst(windowTitle(), QStringLiteral(":")) + QStringLiteral(": ") + m_dm.DatabasePath());
+
+    try {
+        m_dm.OpenMainTables();
+    } catch (const EQuorvaneError& e) {
+        QAction* repair = Act("ActRepairDB");
+        repair->setEnabled(true);
+        repair->setVisible(true);
+        Dialogs::Current().Message(QStringLiteral("Failed to startup \r\nDue to ") + e.message(), MsgIcon::Error,
+                                   MsgButton::Ok);
+        throw ESilentAbort();
+    }
+
+    m_dm.ReloadLookups();
+    m_dm.GetSourceLib();
+    m_dm.GetCommentLib();
+    emit LookupsReloaded();
+
+    BitBtnWM_Drop_ImportToDB->setAcceptDrops(true);
+    BitBtnRootSelect->setAcceptDrops(true);
+}
+
+bool TfrmQuorvaneMain::RunShowProcessing()
+{
+    try {
+        FormShow();
+        return true;
+    } catch (...) {
+        ActionDispatcher::ReportCurrentException();
+        return false;
+    }
+}
+
+bool TfrmQuorvaneMain::OpenOrInstallRepository()
+{
+    for (QAction* a : m_actions->all()) {
+        TMainActions::SetHint(a, TMainActions::Hint(a));
+        const QString category = TMainActions::Category(a);
+        if (category != QLatin1String("DataBase") && category != QLatin1String("Help") && a->isVisible()) {
+            a->setVisible(false);
+            HiddenActions << a;
+        }
+    }
+
+    if (!m_dm.OpenRepository()) {
+        if (!ReadSetting(setting(Setting::InstallationDate)).isEmpty())
+            return false;
+
+        QString dir = ReadSetting(setting(Setting::InstallDatabase));
+        if (dir.isEmpty())
+            dir = m_dm.DefaultDatabaseDir;
+        dir = QDir::toNativeSeparators(QDir::cleanPath(dir));
+        CreateDB& creation = RepositoryCreation();
+        QDir().mkpath(dir);
+
+        const QString file = dir + QDir::separator() + QString::fromLatin1(Schema::DatabaseFileName);
+        if (QFileInfo::exists(file)) {
+            const MsgButton answer = Dialogs::Current().Message(
+                QStringLiteral("There is already a Quorvane database at location \r\n%1\r\nShould I recreate it ? ").arg(dir),
+                MsgIcon::Warning, MsgButton::Yes | MsgButton::No);
+            if (answer == MsgButton::Yes) {
+                // Recreating means the old tables go: the building refuses to mix new tables
+                // into an existing repository.
+                m_dm.CloseAll();
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                    QFile::remove(file + QLatin1String(suffix));
+                creation.BuildRepository(file);
+            } else {
+                m_dm.SetDatabasePath(WithTrailingSeparator(dir));
+                WriteSetting(setting(Setting::DBPath), m_dm.DatabasePath());
+            }
+        } else {
+            creation.BuildRepository(file);
+        }
+
+        WriteSetting(setting(Setting::InstallDatabase), QString());
+        // Short date, then long time.
+        const QDateTime now = QDateTime::currentDateTime();
+        WriteSetting(setting(Setting::InstallationDate), QLocale().toString(now.date(), QLocale::ShortFormat)
+                                                             + QLatin1Char(' ')
+                                                             + QLocale().toString(now.time(), QLocale::LongFormat));
+        m_dm.OpenRepository();
+    }
+
+    ShowHiddenActions();
+    return true;
+}
+
+CreateDB& TfrmQuorvaneMain::RepositoryCreation()
+{
+    if (!m_createDB) {
+        m_createDB = std::make_unique<CreateDB>(m_dm);
+        m_createDB->SetMessageSink(MyStB);
+        m_createDB->SetProgressSink(m_progress);
+        connect(m_createDB.get(), &CreateDB::NetworkWarningShown, this, [this] { NetworkWarned = false; });
+    }
+    return *m_createDB;
+}
+
+void TfrmQuorvaneMain::SetProgressSink(ProgressSink* sink)
+{
+    m_progress = sink;
+    if (m_createDB)
+        m_createDB->SetProgressSink(sink);
+}
+
+// ---- Tree and viewer pages ---------------------------------------------------------------------
+
+bool TfrmQuorvaneMain::TreeHasNodes() const
+{
+    return TreeViewMain->topLevelItemCount() > 0;
+}
+
+void TfrmQuorvaneMain::ClearTree()
+{
+    TreeViewMain->clear();
+}
+
+void TfrmQuorvaneMain::CloseActiveViewerPage()
+{
+    const int index = PageControlEditor->currentIndex();
+    if (index >= 0) {
+        QWidget* page = PageControlEditor->widget(index);
+        PageControlEditor->removeTab(index);
+        delete page;
+    }
+    layoutPanels();
+}
+
+void TfrmQuorvaneMain::layoutPanels()
+{
+    // While no viewer page exists the tree panel takes the whole client width.
+    if (PageControlEditor->count() == 0) {
+        PageControlEditor->hide();
+        SplitterEditor->hide();
+    }
+}
+
+// ---- Help --------------------------------------------------------------------------------------
+
+TfrmHelp& TfrmQuorvaneMain::Help()
+{
+    if (!m_help)
+        m_help = new TfrmHelp(this);
+    return *m_help;
+}
+
+int TfrmQuorvaneMain::HelpContextOf(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        const int context = w->property("HelpContext").toInt();
+        if (context > 0)
+            return context;
+    }
+    return 9999;
+}
+
+void TfrmQuorvaneMain::ShowContextHelp()
+{
+    Help().ShowContext(HelpContextOf(focusWidget()));
+}
+
+// ---- Window events -----------------------------------------------------------------------------
+
+void TfrmQuorvaneMain::showEvent(QShowEvent* e)
+{
+    TfrmQuorvaneBaseForm::showEvent(e);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    RunShowProcessing();
+    TreeViewMain->setFocus();
+}
+
+void TfrmQuorvaneMain::storeTreeIndent()
+{
+    WriteSettingInt(setting(Setting::TreeIndent), TreeViewMain->indentation());
+}
+
+void TfrmQuorvaneMain::hideEvent(QHideEvent* e)
+{
+    storeTreeIndent();
+    TfrmQuorvaneBaseForm::hideEvent(e);
+}
+
+void TfrmQuorvaneMain::closeEvent(QCloseEvent* e)
+{
+    if (PageControlEditor->isVisible() && PageControlEditor->count() > 0) {
+        CloseActiveViewerPage();
+        e->ignore();
+        return;
+    }
+    TfrmQuorvaneBaseForm::closeEvent(e);
+}
+
+void TfrmQuorvaneMain::resizeEvent(QResizeEvent* e)
+{
+    TfrmQuorvaneBaseForm::resizeEvent(e);
+    if (PageControlEditor->count() == 0)
+        SplitterTree->setSizes({SplitterTree->width(), 0});
+}

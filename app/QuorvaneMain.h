@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "QuorvaneBaseForm.h"
+#include "StartupOptions.h"
+
+#include <QCursor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CreateDB;
+class ProgressSink;
+class QAction;
+class QFrame;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QSplitterHandle;
+class QTabWidget;
+class QTreeWidget;
+class TAboutBoxDlg;
+class TBitBtnWM_Drop;
+class TDM_BDE;
+class TfrmHelp;
+class TMainActions;
+class TRepositoryCommands;
+
+// The main window: the tree panel with its buttons, the viewer pages beside it, the message
+// status bar, the action list with the menus, the start-up from the configuration and the
+// command line, the opening of the repository (building a first one on the very first
+// start) and the closing. The repository and help commands live in TRepositoryCommands; the
+// other commands belong to their subsystems, which connect and enable their actions.
+class TfrmQuorvaneMain : public TfrmQuorvaneBaseForm
+{
+    Q_OBJECT
+
+public:
+    // programPath: the program file (its directory holds Quorvane.INI and Quorvane.scr);
+    // args: the command line without the program name.
+    TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, const QStringList& args, QWidget* parent = nullptr);
+    ~TfrmQuorvaneMain() override;
+
+    TDM_BDE& DM() const { return m_dm; }
+    QString ProgramPath() const { return m_programPath; }
+    const TStartupOptions& StartupOptions() const { return m_options; }
+    bool JobGiven() const { return m_options.JobGiven; }
+
+    // ---- Controls --------------------------------------------------------------------------
+    QMenuBar* MainMenu = nullptr;
+    QFrame* PanelTree = nullptr;
+    QFrame* PanelTop = nullptr;
+    QSpinBox* UpDownIndent = nullptr;
+    TBitBtnWM_Drop* BitBtnRootSelect = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    TBitBtnWM_Drop* BitBtnWM_Drop_ImportToDB = nullptr;
+    QGroupBox* GroupBoxNodeDetails = nullptr;
+    QTreeWidget* TreeViewMain = nullptr;
+    QSplitter* SplitterTree = nullptr; // holds the tree panel and the viewer pages
+    QSplitterHandle* SplitterEditor = nullptr;
+    QTabWidget* PageControlEditor = nullptr;
+    QMenu* PopupMenuTree = nullptr;
+    QMenu* PopupMenuViewer = nullptr;
+    TAboutBoxDlg* AboutBoxDlg = nullptr;
+    FontSpec FontDialog1; // the font for source display
+
+    TMainActions& Actions() const { return *m_actions; }
+    QAction* Act(const QString& name) const;
+    TRepositoryCommands& Commands() const { return *m_commands; }
+
+    // ---- State -----------------------------------------------------------------------------
+    bool NetworkWarned = false;
+    QList<QPointer<QAction>> HiddenActions;
+    // Shows the actions of HiddenActions again and empties it.
+    void ShowHiddenActions();
+
+    // The animated cursors of the screen slots 1 to 4 (slot 0: the arrow).
+    static QCursor ScreenCursor(int slot);
+
+    // ---- Show processing -------------------------------------------------------------------
+    // Opens the repository (building a first one when there never was one), the main tables
+    // and the lookups. Raises ESilentAbort after its message when it cannot.
+    void FormShow();
+    // FormShow, its failures reported and swallowed. True when the repository is open.
+    bool RunShowProcessing();
+    // The first-run creation; true when a repository is open afterwards.
+    bool OpenOrInstallRepository();
+    // The repository creation, made when first needed; it reports to the progress sink.
+    CreateDB& RepositoryCreation();
+    void SetProgressSink(ProgressSink* sink);
+    ProgressSink* Progress() const { return m_progress; }
+
+    // ---- Tree and viewer pages -------------------------------------------------------------
+    bool TreeHasNodes() const;
+    void ClearTree();
+    // Closes the active viewer page; hides the pages when none is left.
+    void CloseActiveViewerPage();
+
+    // ---- Help ------------------------------------------------------------------------------
+    TfrmHelp& Help();
+    // The help context of a control: its own, else its parents', else the window's.
+    static int HelpContextOf(const QWidget* w);
+    void ShowContextHelp();
+
+signals:
+    // The repository is about to change (connect, create): windows holding its content
+    // drop it (the root selection's type list, the content window).
+    void RepositorySwitching();
+    // The show processing reloaded the lookups: windows caching lists of names refill them.
+    void LookupsReloaded();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildLayout();
+    void linkButton(QPushButton* button, QAction* action);
+    void readConfiguration();
+    void readFontSetting();
+    void storeTreeIndent();
+    void layoutPanels();
+
+    TDM_BDE& m_dm;
+    QString m_programPath;
+    QStringList m_args;
+    TStartupOptions m_options;
+    TMainActions* m_actions = nullptr;
+    std::unique_ptr<TRepositoryCommands> m_commands;
+    std::unique_ptr<CreateDB> m_createDB;
+    TfrmHelp* m_help = nullptr;
+    ProgressSink* m_progress = nullptr;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,177 @@
+#include "RepositoryCommands.h"
+
+#include "AboutBox.h"
+#include "ActionDispatcher.h"
+#include "BDE_Data.h"
+#include "CreateDB.h"
+#include "DesktopLauncher.h"
+#include "Dialogs.h"
+#include "HelpWindow.h"
+#include "MainActions.h"
+#include "MyStatusBar.h"
+#include "QuorvaneErrors.h"
+#include "QuorvaneMain.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+void TRepositoryCommands::ConnectActions()
+{
+    auto bind = [this](const char* name, void (TRepositoryCommands::*command)()) {
+        ActionDispatcher::Connect(m_main.Act(QString::fromLatin1(name)), m_main.MyStB, [this, command] { (this->*command)(); });
+    };
+    ActionDispatcher::Connect(m_main.Act(QStringLiteral("ActConnectToDb")), m_main.MyStB, [this] { ConnectToDb(); });
+    bind("ActCreateDB", &TRepositoryCommands::CreateDB);
+    bind("ActRepairDB", &TRepositoryCommands::RepairDB);
+    bind("ActCreateShortcut", &TRepositoryCommands::CreateShortcut);
+    bind("ActHelp", &TRepositoryCommands::Help);
+    bind("HelpContents1", &TRepositoryCommands::HelpContents);
+    bind("HelpTopicSearch1", &TRepositoryCommands::HelpTopicSearch);
+    bind("HelpAbout", &TRepositoryCommands::About);
+}
+
+QString TRepositoryCommands::NetworkWarningText()
+{
+    return QStringLiteral(
+        "You are going to connect to a database on a non-local drive. This \r\n"
+        "can cause decreased performance, especially when loading \r\n"
+        "large amount of data. In this case consider importing into a \r\n"
+        "temporary loacal database, and later move it to any final network \r\n"
+        "location.\r\n\r\n"
+        "When using network databases with the intent of changing their \r\n"
+        "content, you should also read carefully the description of the \r\n"
+        "PDOXUSRLocation parameter in the Quorvane.ini file. This can \r\n"
+        "be found in the same directory as Quorvane.exe");
+}
+
+void TRepositoryCommands::confirmTreeClear(const QString& question)
+{
+    if (!m_main.TreeHasNodes())
+        return;
+    if (Dialogs::Current().Message(question, MsgIcon::Warning, MsgButton::Ok | MsgButton::Cancel) != MsgButton::Ok)
+        throw ESilentAbort();
+}
+
+void TRepositoryCommands::leaveRepository()
+{
+    m_main.ClearTree();
+    emit m_main.RepositorySwitching();
+    m_main.ShowHiddenActions();
+}
+
+void TRepositoryCommands::ConnectToDb(const QString& startDir)
+{
+    confirmTreeClear(QStringLiteral(
+        "If you connect to a different repository, the tree content will be cleared!\r\nPress OK if you want to continue"));
+    leaveRepository();
+
+    TDM_BDE& dm = m_main.DM();
+    FileDialogOptions options;
+    options.title = QStringLiteral("Search for a Quorvane Database");
+    options.filter = QStringLiteral("Quorvane Databases (QuorvaneBaseDB.DB)");
+    options.fileName = QString::fromLatin1(Schema::DatabaseFileName);
+    options.directory = startDir.isEmpty() ? dm.DatabasePath() : startDir;
+    const FileDialogResult chosen = Dialogs::Current().OpenFile(options);
+    if (!chosen.accepted || chosen.file().isEmpty())
+        return;
+    const QString file = chosen.file();
+
+    if (!IsLocalDrive(file)) {
+        m_main.NetworkWarned = false;
+        if (Dialogs::Current().Message(NetworkWarningText(), MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore)
+            == MsgButton::Abort)
+            m_main.MyStB->ShowError(QStringLiteral("Connect to a database cancelled due to \"Network file\" warning "),
+                                    false);
+    }
+
+    dm.CloseAll();
+    const QString dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    dm.SetDatabasePath(dir);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), dir);
+    dm.UseCommandLineDatabase = false;
+
+    m_main.RunShowProcessing();
+}
+
+void TRepositoryCommands::CreateDB()
+{
+    confirmTreeClear(QStringLiteral("the tree content will be cleared!\r\nPress OK if you want to continue"));
+    leaveRepository();
+    if (m_main.RepositoryCreation().CreateNewRepository()) {
+        m_main.DM().UseCommandLineDatabase = false;
+        m_main.RunShowProcessing();
+    }
+}
+
+void TRepositoryCommands::RepairDB()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList statements = Schema::ParadoxIndices();
+    const qsizetype half = statements.size() / 2;
+    Engine& db = m_main.DM().ParadoxDB();
+    auto run = [&db](const QString& sql) {
+        try {
+            db.Exec(sql);
+        } catch (const EQuorvaneError&) {
+            // Each statement stands alone: an index that is missing or present already is
+            // no reason to skip the others.
+        }
+    };
+    try {
+        if (!db.IsOpen())
+            db.Open();
+        for (qsizetype i = half; i < statements.size(); ++i)
+            run(statements.at(i));
+        for (qsizetype i = 0; i < half; ++i)
+            run(statements.at(i));
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        m_main.Act(QStringLiteral("ActRepairDB"))->setEnabled(false);
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    m_main.Act(QStringLiteral("ActRepairDB"))->setEnabled(false);
+}
+
+void TRepositoryCommands::CreateShortcut()
+{
+    const QString dir = m_main.DM().DatabasePath();
+    // A launcher for no repository would start the program on nothing.
+    if (dir.isEmpty() || !Engine::IsRepository(dir))
+        m_main.MyStB->ShowError(QStringLiteral("No repository is open, so no icon can be created for it"), false);
+    DesktopLauncher::Write(DesktopLauncher::DesktopDirectory(), m_main.ProgramPath(), dir);
+    Dialogs::Current().Message(QStringLiteral("The icon is created on your desktop, it's name is:\r\n\r\n")
+                                   + DesktopLauncher::LauncherTitle(dir),
+                               MsgIcon::Information, MsgButton::Ok);
+}
+
+void TRepositoryCommands::Help()
+{
+    m_main.Help().ShowContext(9999);
+}
+
+void TRepositoryCommands::HelpContents()
+{
+    m_main.Help().ShowContents();
+}
+
+void TRepositoryCommands::HelpTopicSearch()
+{
+    m_main.Help().ShowTopicSearch();
+}
+
+QString TRepositoryCommands::AboutText() const
+{
+    return QStringLiteral("Database : ") + m_main.DM().DatabasePath() + QStringLiteral("\r\n")
+        + QStringLiteral("Database Version : ") + m_main.DM().GetDatabaseVersion();
+}
+
+void TRepositoryCommands::About()
+{
+    m_main.AboutBoxDlg->MemoContent = AboutText();
+    m_main.AboutBoxDlg->Execute(&m_main);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class TfrmQuorvaneMain;
+
+// The main window's commands on the repository as a whole and on the program: connect to an
+// existing repository, create a new empty one, repair the index set of the relation table,
+// put a launcher for the current repository on the desktop, the help and the about box.
+class TRepositoryCommands
+{
+public:
+    explicit TRepositoryCommands(TfrmQuorvaneMain& main) : m_main(main) {}
+
+    // Connects the actions of the categories "DataBase" and "Help" to the commands.
+    void ConnectActions();
+
+    // startDir: the open dialog's start directory (a directory dropped on the root selection
+    // button); empty: the current repository's directory.
+    void ConnectToDb(const QString& startDir = QString());
+    void CreateDB();
+    void RepairDB();
+    void CreateShortcut();
+    void Help();
+    void HelpContents();
+    void HelpTopicSearch();
+    void About();
+
+    // The about box's memo: the repository directory and version.
+    QString AboutText() const;
+
+    static QString NetworkWarningText();
+
+private:
+    void confirmTreeClear(const QString& question);
+    void leaveRepository();
+
+    TfrmQuorvaneMain& m_main;
+};
