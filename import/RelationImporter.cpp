@@ -12,11 +12,11 @@
 #include "SharedRoutinesCommon.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
+#include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -200,12 +200,12 @@ void RelationImporter::ImportRelationFile(const QString& path)
 
 void RelationImporter::importBody(FileRun& run)
 {
-    // 1. Unfiltered table in its primary order while the secondary indexes are away.
+    // The table unfiltered, in its primary order while the secondary indexes are away.
     if (Table* table = m_dm.TableQuorvaneBaseDB)
         table->SetFilter(QString());
     SetIndexesPending(true);
 
-    // 2. Only the unique AutoHash index is kept while rows go in: it refuses duplicates.
+    // Only the unique AutoHash index is kept while rows go in: it refuses duplicates.
     m_inserter.FinishWriting();
     dropSecondaryIndexes();
     try {
@@ -216,7 +216,6 @@ void RelationImporter::importBody(FileRun& run)
         m_messages.AddWarning(e.message());
     }
 
-    // 3.
     DuplicateCount = 0;
     try {
         run.lines = ReadLines(run.path);
@@ -226,7 +225,7 @@ void RelationImporter::importBody(FileRun& run)
         throw ESilentAbort();
     }
 
-    // 4.-6.
+    // Read, sort, and drop repeated lines before any database work.
     m_messages.AddWarning(QStringLiteral("Start importing %1 records from %2 ").arg(run.lines.size()).arg(run.fileName));
     m_host->PlaceProgress();
     m_progress.StartProgress(int(run.lines.size()),
@@ -242,7 +241,6 @@ void RelationImporter::importBody(FileRun& run)
 
 void RelationImporter::importRecords(FileRun& run)
 {
-    // 7.
     const QString errorsPath = ErrorsFileName(run.path);
     QFile::remove(errorsPath);
     run.errors.emplace(errorsPath);
@@ -312,7 +310,7 @@ void RelationImporter::importRecords(FileRun& run)
     };
     for (int p = 0; p < count; ++p) {
         const QString& line = run.lines.at(p);
-        // 8.1-8.3
+        // Short lines and comments are skipped, headers ignored.
         text = line;
         SplitInPlace(text, fields);
         const bool comment = IsComment(fields);
@@ -321,7 +319,7 @@ void RelationImporter::importRecords(FileRun& run)
             if (!comment)
                 run.errors->Append(ShortLineEntry(p, line));
         } else if (!IsHeader(fields)) {
-            // 8.4-8.5
+            // Codes and names; a record that fails here is rejected and written down.
             bool accepted = true;
             try {
                 record.baseType = Word(fields.at(BaseType));
@@ -350,7 +348,6 @@ void RelationImporter::importRecords(FileRun& run)
                 ++run.skipped;
                 run.errors->Append(RejectedEntry(e.message(), p, line));
             }
-            // 8.6
             if (accepted) {
                 record.description =
                     fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
@@ -363,7 +360,6 @@ void RelationImporter::importRecords(FileRun& run)
                     flush();
             }
         }
-        // 8.7
         m_progress.StepProgress();
         if (m_stopRequested) {
             // The records read so far are stored, as when each went in at once.
@@ -396,7 +392,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         }
     };
 
-    // 10.1 The unique index must be in place after every file. The engine keeps it sound
+    // The unique index must be in place after every file. The engine keeps it sound
     // while rows go in, so making it anew would only cost time (seconds per file on a large
     // repository, for every small file too); it is created when it is missing.
     m_inserter.FinishWriting();
@@ -404,7 +400,6 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         attempt([this] { m_db.Commit(); });
     attempt([this] { ensureUniqueIndex(); });
 
-    // 10.2-10.6
     if (run.recordsStarted)
         m_host->RecordsEnded();
     const bool stopped = run.userStopped || run.failed || !completed;
@@ -444,7 +439,6 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     run.lines.clear();
     m_summaries.append(m_last);
 
-    // 10.7-10.9
     attempt([this] { m_host->RefreshFilterLists(); });
     attempt([this] {
         m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ").arg(MaxNameLength));
@@ -452,7 +446,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_progress.HideProgress();
     m_progress.SetEstimateInterval(0);
 
-    // 10.10 The derived relations follow a file that was imported to its end; after a stop
+    // The derived relations follow a file that was imported to its end; after a stop
     // they would undo the user's request.
     if (!stopped && run.derived)
         ImportRelationFile(run.derived->Path());
