@@ -249,10 +249,10 @@ void RelationImporter::importRecords(FileRun& run)
     m_progress.SetEstimateInterval(200);
     BreakGuard breakGuard(m_progress, [this] { RequestStop(); });
     MaxNameLength = 0;
-    m_host->RecordsStarted();
     run.recordsStarted = true;
     m_inRecords = true;
     m_stopRequested = false;
+    m_host->RecordsStarted();
     run.skipped = 0;
     m_inserter.ResetStoredRows();
 

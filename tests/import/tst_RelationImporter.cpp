@@ -65,6 +65,7 @@ private slots:
     void maxNameLengthOnlyGrows();
     void badInput_data();
     void badInput();
+    void hostSeesTheStages();
     void droppedFiles();
     void chooseFilesRemembersLastFile();
     void killedImportLeavesCommittedRows();
@@ -357,6 +358,47 @@ void TestRelationImporter::badInput()
     QCOMPARE(run.repo.relationRows(), rows);
     QVERIFY(!run.importer.StopActionVisible());
     QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+}
+
+// The window's side of an import, as the content window sees it.
+class RecordingHost : public ImportHost
+{
+public:
+    explicit RecordingHost(const RelationImporter*& importer) : m_importer(importer) {}
+    void IndexesPendingChanged(bool pending) override { events.append(pending ? "pending" : "rebuilt"); }
+    void PlaceProgress() override { events.append("place"); }
+    void RecordsStarted() override
+    {
+        events.append(m_importer->StopActionVisible() ? "started, stop shown" : "started, stop hidden");
+    }
+    void RecordsEnded() override { events.append("ended"); }
+    void RefreshFilterLists() override { events.append("refresh"); }
+    QStringList events;
+
+private:
+    const RelationImporter*& m_importer;
+};
+
+void TestRelationImporter::hostSeesTheStages()
+{
+    TestRepository repo;
+    RelationInserter inserter(*repo.dm);
+    inserter.LoadMaps();
+    RecordingMessages messages;
+    ScriptedProgress progress;
+    const RelationImporter* self = nullptr;
+    RecordingHost host(self);
+    RelationImporter importer(*repo.dm, inserter, messages, progress, &host);
+    self = &importer;
+    importer.ImportRelationFile(repo.writeRelations("rel.csv", {"P;a;R;P;b"}));
+    QVERIFY(!importer.StopActionVisible());
+    importer.RebuildIndices();
+    QCOMPARE(host.events, (QStringList{"pending", "place", "started, stop shown", "ended", "refresh", "rebuilt"}));
+    // An unreadable file still leaves the indexes pending and refreshes the lists.
+    host.events.clear();
+    QVERIFY_THROWS_EXCEPTION(ESilentAbort, importer.ImportRelationFile(repo.env.path("missing.csv")));
+    QCOMPARE(host.events, (QStringList{"pending", "refresh"}));
+    QVERIFY(importer.IndexesPending());
 }
 
 void TestRelationImporter::droppedFiles()
