@@ -177,6 +177,11 @@ ImportFigures RunImport(const QString& repoDir, const Portfolio& p, const QStrin
             f.stored = s.stored;
             f.duplicates = s.duplicates;
         }
+        // The derived-relations files stay in the temporary directory; the benchmark's go.
+        if (!s.derivedFile.isEmpty()) {
+            QFile::remove(s.derivedFile);
+            QFile::remove(RelationFile::ErrorsFileName(s.derivedFile));
+        }
     }
     f.summary = messages.last;
     dm.CloseAll();

@@ -4,23 +4,16 @@
 #include "Engine.h"
 #include "MessageSink.h"
 #include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
 #include "SharedRoutinesCommon.h"
 
 #include <QCryptographicHash>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
 const QString kInsertRow = QStringLiteral(
     "insert into QuorvaneBaseDB (AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr) "
-    "values (?,?,?,?,?,?,?)");
-
-int Width(const char* table, const char* column)
-{
-    return Schema::CharWidth(QLatin1String(table), QLatin1String(column));
-}
+    "values (:AutoHash,:Source_Type,:Source_Name,:Relation,:Target_Type,:Target_Name,:Target_Descr)");
 
 } // namespace
 
@@ -29,37 +22,25 @@ int Width(const char* table, const char* column)
 class RelationInserter::RowWriter
 {
 public:
-    explicit RowWriter(Engine& db)
-        : m_db(db), m_query(db.Database()), m_hashWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::AutoHash)),
-          m_nameWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Source_Name)),
-          m_targetWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Name)),
-          m_descrWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Descr))
-    {
-        m_query.setForwardOnly(true);
-        if (!m_query.prepare(m_db.MapStatement(kInsertRow)))
-            m_db.RaiseError(m_query.lastError(), kInsertRow);
-    }
+    explicit RowWriter(Engine& db) : m_statement(db, kInsertRow) {}
 
     // Raises EDatabaseError; a duplicate's message begins with "Key".
     void Insert(const QString& hash, int sourceType, const QString& sourceName, int relation, int targetType,
                 const QString& targetName, const QString& description)
     {
-        m_query.bindValue(0, Engine::FitText(hash, m_hashWidth));
-        m_query.bindValue(1, sourceType);
-        m_query.bindValue(2, Engine::FitText(sourceName, m_nameWidth));
-        m_query.bindValue(3, relation);
-        m_query.bindValue(4, targetType);
-        m_query.bindValue(5, Engine::FitText(targetName, m_targetWidth));
-        m_query.bindValue(6, description.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                   : QVariant(Engine::FitText(description, m_descrWidth)));
-        if (!m_query.exec())
-            m_db.RaiseError(m_query.lastError());
+        m_statement.SetParam(QStringLiteral("AutoHash"), hash);
+        m_statement.SetParam(QStringLiteral("Source_Type"), sourceType);
+        m_statement.SetParam(QStringLiteral("Source_Name"), sourceName);
+        m_statement.SetParam(QStringLiteral("Relation"), relation);
+        m_statement.SetParam(QStringLiteral("Target_Type"), targetType);
+        m_statement.SetParam(QStringLiteral("Target_Name"), targetName);
+        m_statement.SetParam(QStringLiteral("Target_Descr"),
+                             description.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(description));
+        m_statement.Exec();
     }
 
 private:
-    Engine& m_db;
-    QSqlQuery m_query;
-    int m_hashWidth, m_nameWidth, m_targetWidth, m_descrWidth;
+    PreparedStatement m_statement;
 };
 
 RelationInserter::RelationInserter(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB()) {}
