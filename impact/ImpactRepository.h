@@ -2,10 +2,10 @@
 
 #include "ImpactEngine.h"
 
-#include <QSqlQuery>
 #include <memory>
 
 class Engine;
+class PreparedStatement;
 class TDM_BDE;
 
 // The walk's rows from an open repository: the run's statement is prepared once on the
@@ -19,13 +19,13 @@ public:
     void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam, int typeColumn,
                       int nameColumn) override;
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override;
-    void Release() override { m_query.reset(); }
+    void Release() override;
 
     int Executions() const { return m_executions; }
 
 private:
     Engine& m_engine;
-    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<PreparedStatement> m_query;
     QString m_sql;
     QString m_typeParam;
     QString m_nameParam;

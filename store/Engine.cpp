@@ -744,6 +744,26 @@ int PreparedStatement::Exec()
     return m_query->numRowsAffected();
 }
 
+void PreparedStatement::Select()
+{
+    m_query->finish();
+    m_query->setForwardOnly(true);
+    Exec();
+}
+
+bool PreparedStatement::Next()
+{
+    if (m_query->next())
+        return true;
+    m_query->finish(); // frees the statement's read lock
+    return false;
+}
+
+QVariant PreparedStatement::Value(int column) const
+{
+    return m_query->value(column);
+}
+
 QVariant PreparedStatement::LastInsertId() const
 {
     return m_query->lastInsertId();

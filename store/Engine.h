@@ -177,6 +177,11 @@ public:
     void SetParam(const QString& name, const QVariant& value); // name without ':'
     int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
     QVariant LastInsertId() const;
+    // A statement with a result, run again with the current values and read forward only:
+    // Next() moves to each row in turn, Value() reads a column (0-based) of the current one.
+    void Select();
+    bool Next();
+    QVariant Value(int column) const;
 
 private:
     Engine& m_engine;
