@@ -177,7 +177,7 @@ bool StartsWithText(const QString& prefix, const QString& s)
     return s.startsWith(prefix, Qt::CaseInsensitive);
 }
 
-QString TrimSet(const QString& s)
+QStringView TrimSet(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -186,6 +186,11 @@ QString TrimSet(const QString& s)
     while (end > begin && s.at(end - 1).unicode() <= 32)
         --end;
     return s.mid(begin, end - begin);
+}
+
+QString TrimSet(const QString& s)
+{
+    return TrimSet(QStringView(s)).toString();
 }
 
 QString CollapseSpaces(const QString& s, const QString& quoteChars, bool dropAll)

@@ -65,6 +65,7 @@ bool StartsWith(const QString& prefix, const QString& s);
 bool StartsWithText(const QString& prefix, const QString& s);
 // Removes characters of codes 0 to 32 from both ends.
 QString TrimSet(const QString& s);
+QStringView TrimSet(QStringView s);
 // Outside quotes each run of blanks and control characters becomes one blank (or nothing
 // with dropAll); a run at the start is dropped. quoteChars toggle the inside-quotes state.
 QString CollapseSpaces(const QString& s, const QString& quoteChars, bool dropAll);

@@ -48,13 +48,7 @@ static Fields ViewsOf(const QStringList& list)
 
 QStringView TrimView(QStringView s)
 {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 32)
-        --end;
-    return s.mid(begin, end - begin);
+    return TrimSet(s);
 }
 
 QString AsciiUpper(const QString& s)
