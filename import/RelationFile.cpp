@@ -64,13 +64,7 @@ QString AsciiUpper(const QString& s)
 
 QString Word(QStringView field)
 {
-    QString word = TrimView(field).toString();
-    for (QChar& c : word) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            c = QChar(char16_t(u - (u'a' - u'A')));
-    }
-    return word;
+    return AsciiUpper(TrimView(field).toString());
 }
 
 bool IsValidName(QStringView name)
