@@ -194,7 +194,7 @@ void TfrmAbout::showEvent(QShowEvent* e)
     Relayout();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
+        move(area.center() - QPoint(width() / 2, height() / 2));
     }
     QDialog::showEvent(e);
 }

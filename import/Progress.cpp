@@ -175,16 +175,17 @@ void TfrmProgress::ProcessEvents(bool force)
 void TfrmProgress::StartMain(int count, const QString& caption, bool withCount)
 {
     SingleBarMode();
-    show();
-    raise();
-    activateWindow();
+    // Sized before it shows, so that it is centred at its final size.
+    WidenFor(caption);
+    setWindowTitle(caption);
     ProgressBarBase->setRange(0, std::max(count, 0));
     ProgressBarBase->setValue(0);
     m_position = 0;
     m_step = 1;
     LabelMax->setText(withCount ? QStringLiteral("Number of entries to process: %1").arg(count) : QString());
-    WidenFor(caption);
-    setWindowTitle(caption);
+    show();
+    raise();
+    activateWindow();
     m_startTime = Now();
     ProcessEvents(true);
 }
@@ -395,8 +396,10 @@ void TfrmProgress::showEvent(QShowEvent* e)
         around = owner->frameGeometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
-    if (around.isValid())
-        move(around.center() - rect().center());
+    if (around.isValid()) {
+        const QSize frame = frameGeometry().size();
+        move(around.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
     QDialog::showEvent(e);
 }
 

@@ -42,6 +42,9 @@ private slots:
     void barsCatchUpWhenTheOperationWaits();
     void longCaptionWidensShortDoesNotNarrow();
     void closeIsBreakRequest();
+    void keysAndMouse_data();
+    void keysAndMouse();
+    void centredOnOwnerWindow();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -368,6 +371,57 @@ void TestProgress::closeIsBreakRequest()
     QVERIFY(m_win->BreakRequested);
     m_win->HideProgress();
     QVERIFY(!m_win->BreakRequested);
+}
+
+void TestProgress::keysAndMouse_data()
+{
+    QTest::addColumn<int>("key"); // 0: a mouse press on the main bar
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("breaks");
+
+    QTest::newRow("shift") << int(Qt::Key_Shift) << "shift" << false;
+    QTest::newRow("ctrl") << int(Qt::Key_Control) << "ctrl" << false;
+    QTest::newRow("esc") << int(Qt::Key_Escape) << "esc" << true;
+    QTest::newRow("a letter") << int(Qt::Key_A) << "" << false;
+    QTest::newRow("mouse on the main bar") << 0 << "" << true;
+}
+
+void TestProgress::keysAndMouse()
+{
+    QFETCH(int, key);
+    QFETCH(QString, flag);
+    QFETCH(bool, breaks);
+
+    m_win->StartProgress(10, QStringLiteral("Import"));
+    auto flags = [&] {
+        return QStringList{m_win->ShiftDown() ? "shift" : "", m_win->CtrlDown() ? "ctrl" : "",
+                           m_win->EscDown() ? "esc" : ""}
+            .join(QString());
+    };
+    if (key == 0) {
+        QTest::mousePress(m_win->ProgressBarBase, Qt::LeftButton);
+    } else {
+        QTest::keyPress(m_win.get(), static_cast<Qt::Key>(key));
+        QCOMPARE(flags(), flag);
+        QTest::keyRelease(m_win.get(), static_cast<Qt::Key>(key));
+        QCOMPARE(flags(), QString());
+    }
+    QCOMPARE(m_win->BreakRequested, breaks); // a released key leaves the request
+    QVERIFY(m_win->isVisible()); // Esc does not close the window
+}
+
+void TestProgress::centredOnOwnerWindow()
+{
+    QWidget owner;
+    owner.setGeometry(100, 80, 700, 500);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    TfrmProgress win(&owner);
+    win.StartProgress(10, QStringLiteral("Import"));
+    QVERIFY(win.isWindow());
+    const QPoint delta = win.frameGeometry().center() - owner.frameGeometry().center();
+    QVERIFY2(delta.manhattanLength() <= 2, qPrintable(QStringLiteral("off by %1,%2").arg(delta.x()).arg(delta.y())));
+    win.HideProgress();
 }
 
 QTEST_MAIN(TestProgress)
