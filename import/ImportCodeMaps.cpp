@@ -1,0 +1,51 @@
+#include "ImportCodeMaps.h"
+
+void CodeMap::Clear()
+{
+    m_codes.clear();
+    m_names.clear();
+    m_maxCode = 0;
+}
+
+QString CodeMap::Key(const QString& name)
+{
+    return name.toUpper();
+}
+
+bool CodeMap::Add(const QString& name, int code)
+{
+    NoteCode(code);
+    const QString key = Key(name);
+    if (m_codes.contains(key))
+        return false;
+    m_codes.insert(key, code);
+    m_names.append(name);
+    return true;
+}
+
+int CodeMap::CodeOf(const QString& name) const
+{
+    return m_codes.value(Key(name), -1);
+}
+
+void ImportCodeMaps::Clear()
+{
+    types.Clear();
+    relations.Clear();
+    m_relationTypeKeys.clear();
+}
+
+QString ImportCodeMaps::RelationTypeKey(const QString& relationWord, int baseTypeCode)
+{
+    return QString::asprintf("%s+%4.4d", relationWord.toUtf8().constData(), baseTypeCode);
+}
+
+bool ImportCodeMaps::HasRelationTypeKey(const QString& key) const
+{
+    return m_relationTypeKeys.contains(key.toUpper());
+}
+
+void ImportCodeMaps::AddRelationTypeKey(const QString& key)
+{
+    m_relationTypeKeys.insert(key.toUpper());
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class Engine;
+class MessageSink;
+class TDM_BDE;
+
+// The label tables Type_Code and Relation_Code: the readable names and view membership the
+// analyst gives types and relations, applied to Types_LDB and Relations_LDB, and label files
+// in CSV and SQL form for reuse across repositories. The label window and the command line
+// tool both run these.
+class LabelMaintenance
+{
+public:
+    enum class Page { Types, Relations };
+    enum class FileForm { Csv, Sql };
+
+    explicit LabelMaintenance(TDM_BDE& dm);
+
+    // Showing the window: every type and relation without a label gets one (long name equal
+    // to the short name, types in the first three views, reverse name "<name> by"). Returns
+    // the new names; when there are any, the sink shows "New types or relations forund:" with
+    // them, separated by commas.
+    QStringList AddMissingLabels(MessageSink* messages = nullptr);
+
+    // Apply: labels to Types_LDB and Relations_LDB by short name, types in no view put into
+    // the first three, the base/target use of every type recomputed, the lookups reloaded.
+    // afterApply runs last (the windows empty their own type lists there).
+    void Apply();
+    std::function<void()> afterApply;
+
+    // Reads a label file into the table of the page: ".sql" (any case) is the SQL form, else
+    // CSV with a header line. Each line is stored on its own; a failing line is counted and
+    // skipped. Blank lines are not records.
+    struct ImportResult
+    {
+        int failed = 0;
+        int processed = 0;
+    };
+    ImportResult ImportLabelFile(const QString& path, Page page);
+    // "%d of %d records were duplicates and ignored" when any line failed.
+    static QString ImportReport(const ImportResult& result);
+    // Imports and reports through the sink (ShowError, going on) as the window does.
+    ImportResult ImportLabelFile(const QString& path, Page page, MessageSink& messages);
+
+    // Writes the page's table in the form. Raises EQuorvaneError naming the file.
+    void ExportLabelFile(const QString& path, Page page, FileForm form);
+    // The file's text as ExportLabelFile writes it.
+    QString ExportText(Page page, FileForm form);
+
+    // "Clear table contents": empties the page's table without asking.
+    void ClearTable(Page page);
+
+    // The SQL form of one row ("insert into Type_Code (...) values (...)").
+    static QString SqlLiteral(const QString& text);
+    // A line of an SQL label file as a row of the page's table: it must be one INSERT into
+    // that table naming its columns, with string, integer or null values. nullopt otherwise.
+    struct ParsedInsert
+    {
+        QStringList columns;
+        QVariantList values;
+    };
+    static std::optional<ParsedInsert> ParseInsert(const QString& line, Page page);
+
+    // The dialogs of the label window's import and export (start from and write
+    // "LastLabeFile"). Empty when cancelled.
+    static QString ChooseFileToImport();
+    static QString ChooseFileToExport(FileForm& form);
+
+private:
+    void insertRow(Page page, const QStringList& columns, const QVariantList& values);
+
+    TDM_BDE& m_dm;
+    Engine& m_db;
+};

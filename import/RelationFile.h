@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class ProgressSink;
+
+// The relation file format: one relation per line, fields separated by ";", quotes,
+// apostrophes and commas read as spaces. These routines need no repository, so the import,
+// the command line tool and the tests share them.
+namespace RelationFile {
+
+// Field positions of a record.
+enum Field { BaseType = 0, BaseName = 1, RelationWord = 2, TargetType = 3, TargetName = 4, TargetDescr = 5 };
+inline constexpr int MinFields = 5;
+inline constexpr const char* CommentMark = "/*";
+inline constexpr const char* TestType = "TEST";
+
+// Replaces '"', '\'' and ',' by spaces and splits at every ';' (a trailing ';' gives one more,
+// empty field). Fields are not trimmed.
+QStringList SplitLine(const QString& line);
+// Upper-cases the letters a-z only; every other character stays as it is.
+QString AsciiUpper(const QString& s);
+// The word of a type or relation field: trimmed of codes 0-32 and upper-cased.
+QString Word(const QString& field);
+
+// A name is valid when it holds at least one digit, ASCII letter, '_', '|' or a character of
+// code 127 or above.
+bool IsValidName(const QString& name);
+// Field 0, trimmed, is exactly the comment mark.
+bool IsComment(const QStringList& fields);
+// The first five fields read "Type;Base Entity;Rel;Type;Target Entity" (any case, trimmed).
+bool IsHeader(const QStringList& fields);
+
+// Sorts ascending ignoring letter case; lines equal but for case keep a fixed (case-sensitive)
+// order so that identical lines always end up side by side.
+void SortLines(QStringList& lines);
+// After sorting: removes every line that is identical to the line before it or begins with
+// that line followed by ";". Empty lines are never removed and never remove others. One pass,
+// stepping the progress once per compared pair. Returns the number of lines removed.
+int RemoveRepeatedLines(QStringList& lines, ProgressSink* progress = nullptr);
+
+// "X.ext" -> "X.errors.txt" beside it; a name without extension gets ".errors.txt" appended.
+QString ErrorsFileName(const QString& path);
+
+// Entries of the errors file, CR LF terminated; positions have at least five digits.
+QString ShortLineEntry(int position, const QString& line);
+QString RejectedEntry(const QString& message, int position, const QString& line);
+QString InvalidTargetEntry(const QString& target, int position, const QString& line);
+QString SourceNameInvalidMessage(const QString& baseName);
+
+// The name given to a record whose target name is invalid or empty.
+QString AutomaticTargetName(const QString& fileName, int position);
+
+// A TEST record whose target holds "." names a class and a function of it: the three derived
+// lines (each ending in ";" and CR LF) for base name S and target "C.....F".
+bool ProducesDerivedLines(const QStringList& fields);
+QStringList DerivedLines(const QString& baseName, const QString& target);
+
+} // namespace RelationFile

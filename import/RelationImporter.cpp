@@ -1,0 +1,453 @@
+#include "RelationImporter.h"
+
+#include "BDE_Data.h"
+#include "Dialogs.h"
+#include "Engine.h"
+#include "MessageSink.h"
+#include "ProgressSink.h"
+#include "QuorvaneErrors.h"
+#include "RelationFile.h"
+#include "RelationInserter.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <optional>
+
+using namespace RelationFile;
+
+namespace {
+
+// Positions in the list of index statements: the first half creates, the second half drops.
+constexpr int N = Schema::IndexStatementCount;
+
+// A text file written entry by entry, created with its first entry.
+class EntryFile
+{
+public:
+    explicit EntryFile(QString path) : m_path(std::move(path)) {}
+    void Append(const QString& text)
+    {
+        if (!m_file.isOpen()) {
+            m_file.setFileName(m_path);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw EQuorvaneError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString()));
+        }
+        m_file.write(text.toUtf8());
+    }
+    bool Written() const { return m_file.isOpen(); }
+    void Close() { m_file.close(); }
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
+
+} // namespace
+
+struct RelationImporter::FileRun
+{
+    QString path;
+    QString fileName;
+    QStringList lines;
+    int skipped = 0;
+    bool recordsStarted = false;
+    bool userStopped = false;
+    bool failed = false;
+    std::optional<EntryFile> errors;
+    std::optional<EntryFile> derived;
+};
+
+RelationImporter::RelationImporter(TDM_BDE& dm, RelationInserter& inserter, MessageSink& messages,
+                                   ProgressSink& progress, ImportHost* host)
+    : m_dm(dm), m_db(dm.ParadoxDB()), m_inserter(inserter), m_messages(messages), m_progress(progress),
+      m_host(host ? host : &m_noHost)
+{
+}
+
+QStringList RelationImporter::ReadLines(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw EQuorvaneError(QStringLiteral("Cannot read %1: %2")
+                                 .arg(path, QFileInfo::exists(path) ? file.errorString()
+                                                                    : QStringLiteral("the file does not exist")));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    file.close();
+    // A relation file is text; a NUL byte means something else was chosen.
+    if (std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr)
+        throw EQuorvaneError(QStringLiteral("%1 is not a text file and was not imported").arg(name));
+    QString text = DecodeFileText(bytes);
+    bytes = QByteArray();
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+void RelationImporter::RequestStop()
+{
+    m_stopRequested = true;
+}
+
+void RelationImporter::SetIndexesPending(bool pending)
+{
+    Table* table = m_dm.TableQuorvaneBaseDB;
+    if (pending) {
+        // A second import while pending keeps the order saved by the first.
+        if (!m_indexesPending && table) {
+            m_dm.SavedIndexName = table->IndexName();
+            table->SetIndexName(QString());
+        }
+    } else if (m_indexesPending && table) {
+        table->SetIndexName(m_dm.SavedIndexName);
+    }
+    m_indexesPending = pending;
+    m_host->IndexesPendingChanged(pending);
+}
+
+void RelationImporter::dropSecondaryIndexes()
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int k = N / 2 + 1; k < N; ++k) {
+        try {
+            m_db.Exec(statements.at(k));
+        } catch (const EQuorvaneError&) {
+            return; // already absent: the rest are too
+        }
+    }
+}
+
+void RelationImporter::RebuildIndices()
+{
+    m_inserter.FinishWriting();
+    dropSecondaryIndexes();
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int k = 1; k < N / 2; ++k) {
+        try {
+            m_db.Exec(statements.at(k));
+        } catch (const EQuorvaneError&) {
+            // each index on its own: one that cannot be made does not keep the others away
+        }
+    }
+    SetIndexesPending(false);
+}
+
+QString RelationImporter::FinishMessage(int files) const
+{
+    return QStringLiteral("Finished importing %1 records from %2 files").arg(ImportedTotal).arg(files);
+}
+
+void RelationImporter::ImportQueuedFiles(QStringList& files)
+{
+    m_messages.ClearMessages();
+    m_summaries.clear();
+    const QStringList queued = files;
+    try {
+        for (const QString& path : queued)
+            ImportRelationFile(path);
+    } catch (...) {
+        files.clear();
+        throw;
+    }
+    files.clear();
+}
+
+void RelationImporter::ImportRelationFile(const QString& path)
+{
+    FileRun run;
+    run.path = path;
+    run.fileName = QFileInfo(path).fileName();
+    m_last = ImportFileSummary();
+    m_last.path = path;
+    try {
+        importBody(run);
+    } catch (...) {
+        finishFile(run, false);
+        throw;
+    }
+    finishFile(run, true);
+}
+
+void RelationImporter::importBody(FileRun& run)
+{
+    // 1. Unfiltered table in its primary order while the secondary indexes are away.
+    if (Table* table = m_dm.TableQuorvaneBaseDB)
+        table->SetFilter(QString());
+    SetIndexesPending(true);
+
+    // 2. Only the unique AutoHash index is kept while rows go in: it refuses duplicates.
+    m_inserter.FinishWriting();
+    dropSecondaryIndexes();
+
+    // 3.
+    DuplicateCount = 0;
+    try {
+        run.lines = ReadLines(run.path);
+    } catch (const EQuorvaneError& e) {
+        run.failed = true;
+        m_messages.AddError(e.message(), false);
+        throw ESilentAbort();
+    }
+
+    // 4.-6.
+    m_messages.AddWarning(QStringLiteral("Start importing %1 records from %2 ").arg(run.lines.size()).arg(run.fileName));
+    m_host->PlaceProgress();
+    m_progress.StartProgress(int(run.lines.size()),
+                             QStringLiteral("Loaded %1 records from %2, now sorting... ").arg(run.lines.size()).arg(run.fileName));
+    SortLines(run.lines);
+    m_progress.StartProgress(int(run.lines.size()),
+                             QStringLiteral("Removing duplicates from %1 records %2 ").arg(run.lines.size()).arg(run.fileName));
+    m_progress.SetEstimateInterval(1000);
+    RemoveRepeatedLines(run.lines, &m_progress);
+
+    importRecords(run);
+}
+
+void RelationImporter::importRecords(FileRun& run)
+{
+    // 7.
+    const QString errorsPath = ErrorsFileName(run.path);
+    QFile::remove(errorsPath);
+    run.errors.emplace(errorsPath);
+    const int count = int(run.lines.size());
+    m_progress.StartProgress(count, QStringLiteral("Start importing %1 records from %2 ").arg(count).arg(run.fileName));
+    m_progress.SetEstimateInterval(200);
+    BreakGuard breakGuard(m_progress, [this] { RequestStop(); });
+    MaxNameLength = 0;
+    m_host->RecordsStarted();
+    run.recordsStarted = true;
+    m_inRecords = true;
+    m_stopRequested = false;
+    run.skipped = 0;
+    m_inserter.ResetStoredRows();
+
+    BatchTransaction batch(m_db);
+    RelationRecord record;
+    RelationInserter::Codes codes;
+    for (int p = 0; p < count; ++p) {
+        const QString& line = run.lines.at(p);
+        // 8.1-8.3
+        const QStringList fields = SplitLine(line);
+        const bool comment = IsComment(fields);
+        if (fields.size() < MinFields || comment) {
+            ++run.skipped;
+            if (!comment)
+                run.errors->Append(ShortLineEntry(p, line));
+        } else if (!IsHeader(fields)) {
+            // 8.4-8.5
+            bool accepted = true;
+            try {
+                record.baseType = Word(fields.at(BaseType));
+                if (ProducesDerivedLines(fields)) {
+                    if (!run.derived)
+                        run.derived.emplace(UniqueTempFileName(QStringLiteral(".txt")));
+                    for (const QString& derived : DerivedLines(fields.at(BaseName), fields.at(TargetName)))
+                        run.derived->Append(derived);
+                }
+                codes.baseType = m_inserter.TypeCodeOf(record.baseType);
+                record.baseName = TrimSet(fields.at(BaseName));
+                if (!IsValidName(record.baseName))
+                    throw EQuorvaneError(SourceNameInvalidMessage(record.baseName));
+                record.relation = Word(fields.at(RelationWord));
+                codes.relation = m_inserter.RelationCodeOf(record.relation, codes.baseType);
+                record.targetType = Word(fields.at(TargetType));
+                codes.targetType = m_inserter.TypeCodeOf(record.targetType);
+                record.targetName = TrimSet(fields.at(TargetName));
+                if (!IsValidName(record.targetName)) {
+                    run.errors->Append(InvalidTargetEntry(fields.at(TargetName), p, line));
+                    record.targetName = AutomaticTargetName(run.fileName, p);
+                }
+            } catch (const EQuorvaneError& e) {
+                accepted = false;
+                ++run.skipped;
+                run.errors->Append(RejectedEntry(e.message(), p, line));
+            }
+            // 8.6
+            if (accepted) {
+                record.description = fields.size() > MinFields ? TrimSet(fields.at(TargetDescr)) : QString();
+                MaxNameLength = qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
+                try {
+                    if (m_inserter.StoreRecord(record, codes) == RelationInserter::StoreResult::Duplicate)
+                        ++DuplicateCount;
+                } catch (const EQuorvaneError& e) {
+                    run.failed = true;
+                    m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+                    throw ESilentAbort();
+                }
+                batch.Step();
+            }
+        }
+        // 8.7
+        m_progress.StepProgress();
+        if (m_stopRequested) {
+            run.userStopped = true;
+            m_messages.AddError(QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
+                                    .arg(p + 1)
+                                    .arg(count)
+                                    .arg(run.fileName),
+                                false);
+            throw ESilentAbort();
+        }
+    }
+}
+
+void RelationImporter::finishFile(FileRun& run, bool completed)
+{
+    // Clean-up must not throw over an exception already on its way; a failure here is
+    // reported and the remaining steps still run.
+    const auto attempt = [this](auto&& step) {
+        try {
+            step();
+        } catch (const EQuorvaneError& e) {
+            try {
+                m_messages.AddError(e.message(), true);
+            } catch (...) {
+            }
+        } catch (const ESilentAbort&) {
+        }
+    };
+
+    // 10.1 The unique index is made anew; drop and create go together, so a failing create
+    // leaves the old index in place rather than none.
+    m_inserter.FinishWriting();
+    if (m_db.InTransaction())
+        attempt([this] { m_db.Commit(); });
+    attempt([this] {
+        const QStringList statements = Schema::ParadoxIndices();
+        m_db.Begin();
+        try {
+            try {
+                m_db.Exec(statements.at(N / 2));
+            } catch (const EQuorvaneError&) {
+                // create it anyway
+            }
+            m_db.Exec(statements.at(0));
+            m_db.Commit();
+        } catch (...) {
+            m_db.Rollback();
+            throw;
+        }
+    });
+
+    // 10.2-10.6
+    if (run.recordsStarted)
+        m_host->RecordsEnded();
+    const bool stopped = run.userStopped || run.failed || !completed;
+    // A stopped or failed file keeps the window open so that its message can be read.
+    CloseWhenDone = CloseWhenDone && !stopped;
+    const int count = int(run.lines.size());
+    if (run.recordsStarted && !run.userStopped) {
+        const QString summary =
+            DuplicateCount < 1
+                ? QStringLiteral("%1 records read from %2 ").arg(count).arg(run.fileName)
+                : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
+                      .arg(count)
+                      .arg(run.skipped)
+                      .arg(run.fileName)
+                      .arg(DuplicateCount);
+        attempt([&] { m_messages.AddError(summary, true); });
+    }
+    const int stored = m_inserter.StoredRows();
+    m_inserter.ResetStoredRows();
+    ImportedTotal += stored;
+    m_inRecords = false;
+    m_stopRequested = false;
+
+    m_last.lines = count;
+    m_last.skipped = run.skipped;
+    m_last.duplicates = DuplicateCount;
+    m_last.stored = stored;
+    m_last.stopped = stopped;
+    if (run.errors) {
+        m_last.errorsFile = run.errors->Written() ? run.errors->Path() : QString();
+        run.errors->Close();
+    }
+    if (run.derived) {
+        m_last.derivedFile = run.derived->Path();
+        run.derived->Close();
+    }
+    run.lines.clear();
+    m_summaries.append(m_last);
+
+    // 10.7-10.9
+    attempt([this] { m_host->RefreshFilterLists(); });
+    attempt([this] {
+        m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ").arg(MaxNameLength));
+    });
+    m_progress.HideProgress();
+    m_progress.SetEstimateInterval(0);
+
+    // 10.10 The derived relations follow a file that was imported to its end; after a stop
+    // they would undo the user's request.
+    if (!stopped && run.derived)
+        ImportRelationFile(run.derived->Path());
+}
+
+QStringList ChooseRelationFiles()
+{
+    FileDialogOptions options;
+    options.title = QStringLiteral("Search for an importable CSV file");
+    options.filter = QStringLiteral("CSV files(*.csv)");
+    options.defaultSuffix = QStringLiteral("csv");
+    options.allowMultiple = true;
+    const QString last = ReadSetting(QLatin1String(Setting::LastImportedFile));
+    if (!last.isEmpty()) {
+        options.directory = QFileInfo(last).absolutePath();
+        options.fileName = QFileInfo(last).fileName();
+    }
+    const FileDialogResult result = Dialogs::Current().OpenFile(options);
+    if (!result.accepted)
+        return {};
+    for (const QString& file : result.files)
+        WriteSetting(QLatin1String(Setting::LastImportedFile), file);
+    return result.files;
+}
+
+QStringList DroppedRelationFiles(const QStringList& paths)
+{
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.fileName().toLower().endsWith(QLatin1String(".csv")))
+            files.append(info.absoluteFilePath());
+    }
+    return files;
+}
+
+void CheckImportTarget(const QString& databaseDir, bool& networkWarned, MessageSink& messages)
+{
+    if (networkWarned || IsLocalDrive(databaseDir))
+        return;
+    const QString text = QStringLiteral(
+        "You are going to import into a database on a non-local drive. This \r\ncan cause decreased performance, "
+        "especially when loading \r\nlarge amount of data. In this case consider importing into a \r\ntemporary "
+        "loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen using network databases "
+        "with the intent of changing their \r\ncontent, you should also read carefully the description of the "
+        "\r\nPDOXUSRLocation parameter in the Quorvane.ini file. This can \r\nbe found in the same directory as "
+        "Quorvane.exe");
+    if (Dialogs::Current().Message(text, MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore) == MsgButton::Ignore) {
+        networkWarned = true;
+        return;
+    }
+    messages.ShowError(QStringLiteral("Importing into a database cancelled due to \"Network file\" warning "), false);
+    throw ESilentAbort();
+}

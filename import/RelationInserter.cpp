@@ -1,0 +1,292 @@
+#include "RelationInserter.h"
+
+#include "BDE_Data.h"
+#include "Engine.h"
+#include "MessageSink.h"
+#include "QuorvaneErrors.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kInsertRow = QStringLiteral(
+    "insert into QuorvaneBaseDB (AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr) "
+    "values (?,?,?,?,?,?,?)");
+
+int Width(const char* table, const char* column)
+{
+    return Schema::CharWidth(QLatin1String(table), QLatin1String(column));
+}
+
+} // namespace
+
+// The import stores a million rows through one prepared statement; preparing a statement
+// per row would cost as much again as the inserts themselves.
+class RelationInserter::RowWriter
+{
+public:
+    explicit RowWriter(Engine& db)
+        : m_db(db), m_query(db.Database()), m_hashWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::AutoHash)),
+          m_nameWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Source_Name)),
+          m_targetWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Name)),
+          m_descrWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Descr))
+    {
+        if (!m_query.prepare(m_db.MapStatement(kInsertRow)))
+            m_db.RaiseError(m_query.lastError(), kInsertRow);
+    }
+
+    // Raises EDatabaseError; a duplicate's message begins with "Key".
+    void Insert(const QString& hash, int sourceType, const QString& sourceName, int relation, int targetType,
+                const QString& targetName, const QString& description)
+    {
+        m_query.bindValue(0, Engine::FitText(hash, m_hashWidth));
+        m_query.bindValue(1, sourceType);
+        m_query.bindValue(2, Engine::FitText(sourceName, m_nameWidth));
+        m_query.bindValue(3, relation);
+        m_query.bindValue(4, targetType);
+        m_query.bindValue(5, Engine::FitText(targetName, m_targetWidth));
+        m_query.bindValue(6, description.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                   : QVariant(Engine::FitText(description, m_descrWidth)));
+        if (!m_query.exec())
+            m_db.RaiseError(m_query.lastError());
+    }
+
+private:
+    Engine& m_db;
+    QSqlQuery m_query;
+    int m_hashWidth, m_nameWidth, m_targetWidth, m_descrWidth;
+};
+
+RelationInserter::RelationInserter(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB()) {}
+
+RelationInserter::~RelationInserter() = default;
+
+QString RelationInserter::AutoHash(const QString& baseType, const QString& baseName, const QString& relation,
+                                   const QString& targetType, const QString& targetName)
+{
+    return Md5Hex(baseType + baseName + relation + targetType + targetName);
+}
+
+bool RelationInserter::IsKeyViolation(const QString& message)
+{
+    return StartsWithText(QStringLiteral("Key"), message);
+}
+
+void RelationInserter::LoadMaps()
+{
+    m_writer.reset();
+    m_maps.Clear();
+    for (const QSqlRecord& r :
+         m_db.SelectAll(QStringLiteral("select Type_Code, Type_SName from Types_LDB order by Type_Code"))) {
+        m_maps.types.Add(r.value(1).toString(), r.value(0).toInt());
+    }
+    for (const QSqlRecord& r :
+         m_db.SelectAll(QStringLiteral("Select distinct Relation_Code, Relation_SName from Relations_LDB"))) {
+        m_maps.relations.Add(r.value(1).toString(), r.value(0).toInt());
+    }
+    for (const QSqlRecord& r :
+         m_db.SelectAll(QStringLiteral("Select distinct Relation_SName, Relation_Type_Code from Relations_LDB"))) {
+        m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(r.value(0).toString(), r.value(1).toInt()));
+    }
+}
+
+int RelationInserter::TypeCodeOf(const QString& word)
+{
+    const int known = m_maps.types.CodeOf(word);
+    if (known >= 0)
+        return known;
+    const int code = m_maps.types.NextCode();
+    m_maps.types.Add(word, code);
+    m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
+                             "values (:Type_Code, :Type_SName, :Type_LName)"),
+              {{QStringLiteral("Type_Code"), code}, {QStringLiteral("Type_SName"), word},
+               {QStringLiteral("Type_LName"), word}});
+    return code;
+}
+
+int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
+{
+    const QString key = ImportCodeMaps::RelationTypeKey(word, baseTypeCode);
+    int code = m_maps.relations.CodeOf(word);
+    if (m_maps.HasRelationTypeKey(key) && code >= 0)
+        return code;
+    if (code < 0) {
+        code = m_maps.relations.NextCode();
+        m_maps.relations.Add(word, code);
+    }
+    m_maps.AddRelationTypeKey(key);
+    m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
+                             "Relation_LName) values (:Relation_Code, :Relation_Type_Code, :Relation_SName, "
+                             ":Relation_LName)"),
+              {{QStringLiteral("Relation_Code"), code}, {QStringLiteral("Relation_Type_Code"), baseTypeCode},
+               {QStringLiteral("Relation_SName"), word}, {QStringLiteral("Relation_LName"), word}});
+    return code;
+}
+
+RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes)
+{
+    const QString hash =
+        AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName);
+    if (!m_writer)
+        m_writer = std::make_unique<RowWriter>(m_db);
+    try {
+        m_writer->Insert(hash, codes.baseType, record.baseName, codes.relation, codes.targetType, record.targetName,
+                         record.description);
+    } catch (const EDatabaseError& e) {
+        if (IsKeyViolation(e.message()))
+            return StoreResult::Duplicate;
+        throw;
+    }
+    ++m_storedRows;
+    return StoreResult::Stored;
+}
+
+void RelationInserter::FinishWriting()
+{
+    m_writer.reset();
+}
+
+void RelationInserter::SeedCounters()
+{
+    MaxSourceType = m_db.SelectValue(QStringLiteral("select max(Type_Code) from Types_LDB")).toInt();
+    MaxRelationType = m_db.SelectValue(QStringLiteral("select max(Relation_Code) from Relations_LDB")).toInt();
+}
+
+bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
+{
+    if (code >= 0
+        && m_db.SelectValue(QStringLiteral("select count(*) from Types_LDB where Type_LName = :Type_LName"),
+                            {{QStringLiteral("Type_LName"), longName}})
+                   .toInt()
+               > 0)
+        return false;
+    if (code == -1)
+        code = ++MaxSourceType;
+    const QString shortName = m_dm.LabelTypeShort(longName);
+    m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
+                             "values (:Type_Code, :Type_SName, :Type_LName)"),
+              {{QStringLiteral("Type_Code"), code}, {QStringLiteral("Type_SName"), shortName},
+               {QStringLiteral("Type_LName"), longName}});
+    if (!shortName.isEmpty())
+        m_maps.types.Add(shortName, code);
+    return true;
+}
+
+bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeLong, const QString& baseName,
+                                      int relationCode, const QString& relationLong, int targetTypeCode,
+                                      const QString& targetTypeLong, const QString& targetName,
+                                      const QString& description)
+{
+    // LabelRelation reads the open label table.
+    const bool labelsWereOpen = m_dm.TableRelation_Code->Active();
+    try {
+        if (!labelsWereOpen)
+            m_dm.TableRelation_Code->Open();
+        const QString baseShort =
+            baseTypeCode >= 0 ? m_dm.TypeShortName(baseTypeCode) : m_dm.LabelTypeShort(baseTypeLong);
+        const QString relationShort =
+            relationCode >= 0 ? m_dm.RelationShortName(relationCode) : m_dm.LabelRelation(relationLong).first;
+        const QString targetShort =
+            targetTypeCode >= 0 ? m_dm.TypeShortName(targetTypeCode) : m_dm.LabelTypeShort(targetTypeLong);
+        const QString hash = AutoHash(baseShort, baseName, relationShort, targetShort, targetName);
+
+        if (m_db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB where AutoHash = :AutoHash"),
+                             {{QStringLiteral("AutoHash"), hash}})
+                .toInt()
+            > 0) {
+            if (!labelsWereOpen)
+                m_dm.TableRelation_Code->Close();
+            return false;
+        }
+
+        // Both ends of one new type share its row.
+        if (ensureTypeRow(baseTypeCode, baseTypeLong) && baseTypeLong == targetTypeLong)
+            targetTypeCode = baseTypeCode;
+        ensureTypeRow(targetTypeCode, targetTypeLong);
+
+        const bool relationKnown =
+            relationCode >= 0
+            && m_db.SelectValue(
+                       QStringLiteral("select count(*) from Relations_LDB where Relation_LName = :Relation_LName"),
+                       {{QStringLiteral("Relation_LName"), relationLong}})
+                       .toInt()
+                   > 0;
+        if (!relationKnown) {
+            if (relationCode == -1)
+                relationCode = ++MaxRelationType;
+            const auto label = m_dm.LabelRelation(relationLong);
+            m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
+                                     "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
+                                     ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
+                      {{QStringLiteral("Relation_Code"), relationCode},
+                       {QStringLiteral("Relation_Type_Code"), baseTypeCode},
+                       {QStringLiteral("Relation_SName"), label.first},
+                       {QStringLiteral("Relation_LName"), relationLong},
+                       {QStringLiteral("Relation_LName_Rev"), label.second}});
+            m_maps.relations.Add(label.first, relationCode);
+            m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(label.first, baseTypeCode));
+        }
+
+        m_db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                                 "Target_Type, Target_Name, Target_Descr) values (:AutoHash, :Source_Type, "
+                                 ":Source_Name, :Relation, :Target_Type, :Target_Name, :Target_Descr)"),
+                  {{QStringLiteral("AutoHash"), hash},
+                   {QStringLiteral("Source_Type"), baseTypeCode},
+                   {QStringLiteral("Source_Name"), baseName},
+                   {QStringLiteral("Relation"), relationCode},
+                   {QStringLiteral("Target_Type"), targetTypeCode},
+                   {QStringLiteral("Target_Name"), targetName},
+                   {QStringLiteral("Target_Descr"),
+                    description.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(description)}});
+
+        // Every base type a relation is used with has its own Relations_LDB row. The names
+        // come from a row the relation already has: the cached lookups do not know a relation
+        // made earlier in this session.
+        const QVariantMap pair{{QStringLiteral("Relation_Code"), relationCode},
+                               {QStringLiteral("Relation_Type_Code"), baseTypeCode}};
+        if (m_db.SelectValue(QStringLiteral("select count(*) from Relations_LDB where Relation_Code = :Relation_Code "
+                                            "and Relation_Type_Code = :Relation_Type_Code"),
+                             pair)
+                .toInt()
+            == 0) {
+            const QList<QSqlRecord> names = m_db.SelectAll(
+                QStringLiteral("select Relation_SName, Relation_LName, Relation_LName_Rev from Relations_LDB "
+                               "where Relation_Code = :Relation_Code"),
+                {{QStringLiteral("Relation_Code"), relationCode}});
+            QString sname, lname, rev;
+            if (!names.isEmpty()) {
+                sname = names.first().value(0).toString();
+                lname = names.first().value(1).toString();
+                rev = names.first().value(2).toString();
+            } else {
+                sname = m_dm.RelationShortName(relationCode);
+                lname = m_dm.RelationLongName(relationCode);
+                rev = m_dm.RelationReverseName(relationCode);
+            }
+            QVariantMap row = pair;
+            row.insert(QStringLiteral("Relation_SName"), sname);
+            row.insert(QStringLiteral("Relation_LName"), lname);
+            row.insert(QStringLiteral("Relation_LName_Rev"), rev);
+            m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
+                                     "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
+                                     ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
+                      row);
+            m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(sname, baseTypeCode));
+        }
+        if (!labelsWereOpen)
+            m_dm.TableRelation_Code->Close();
+        return true;
+    } catch (const EDatabaseError& e) {
+        if (!labelsWereOpen && m_dm.TableRelation_Code->Active())
+            m_dm.TableRelation_Code->Close();
+        if (IsKeyViolation(e.message()))
+            return false;
+        const QString text = QStringLiteral("Unexpected error - %1").arg(e.message());
+        if (m_messages)
+            m_messages->ShowError(text, false);
+        throw EQuorvaneError(text);
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ImportCodeMaps.h"
+
+#include <QString>
+#include <memory>
+
+class Engine;
+class MessageSink;
+class TDM_BDE;
+
+// One relation as the import has parsed it: words upper-cased, names trimmed and checked.
+struct RelationRecord
+{
+    QString baseType;
+    QString baseName;
+    QString relation;
+    QString targetType;
+    QString targetName;
+    QString description; // empty: no value
+};
+
+// Stores relations in the repository: the AutoHash that identifies a relation, the code maps
+// that turn type and relation words into codes (new words get new codes and rows of
+// Types_LDB and Relations_LDB), the import's record step and InsertRelation, the single
+// insert of the new-relation window. The unique AutoHash index refuses a relation the
+// repository already holds.
+class RelationInserter
+{
+public:
+    explicit RelationInserter(TDM_BDE& dm);
+    ~RelationInserter();
+    RelationInserter(const RelationInserter&) = delete;
+    RelationInserter& operator=(const RelationInserter&) = delete;
+
+    // Where InsertRelation reports an unexpected failure (the content window's status bar).
+    void SetMessageSink(MessageSink* sink) { m_messages = sink; }
+
+    // MD5 of the five texts run together, 32 lower-case hexadecimal digits.
+    static QString AutoHash(const QString& baseType, const QString& baseName, const QString& relation,
+                            const QString& targetType, const QString& targetName);
+    // A unique-key violation as the engine reports it.
+    static bool IsKeyViolation(const QString& message);
+
+    // ---- The import's code maps ------------------------------------------------------------
+    // Loads the three maps from the repository (once per showing of the content window).
+    void LoadMaps();
+    ImportCodeMaps& Maps() { return m_maps; }
+    // The code of a type word; a new word gets the next code, an entry and a Types_LDB row.
+    // The entry stays even when storing the row fails (EDatabaseError).
+    int TypeCodeOf(const QString& word);
+    // The code of a relation word used with a base type; a pair not seen before gets a
+    // Relations_LDB row (and a new word a new code).
+    int RelationCodeOf(const QString& word, int baseTypeCode);
+
+    // ---- The record step -------------------------------------------------------------------
+    enum class StoreResult { Stored, Duplicate };
+    // Stores the row with its AutoHash. A duplicate (unique-key violation) is a result; any
+    // other storage failure raises EDatabaseError.
+    struct Codes
+    {
+        int baseType = -1;
+        int relation = -1;
+        int targetType = -1;
+    };
+    StoreResult StoreRecord(const RelationRecord& record, const Codes& codes);
+    // Releases the prepared statement of the record step (before index changes).
+    void FinishWriting();
+
+    // ---- InsertRelation --------------------------------------------------------------------
+    // A code of -1 means new: a type gets MaxSourceType + 1, a relation MaxRelationType + 1.
+    // True when the relation was stored, false when it already existed. Any other failure goes
+    // to the message sink as "Unexpected error - %s", ending the caller's operation.
+    bool InsertRelation(int baseTypeCode, const QString& baseTypeLong, const QString& baseName, int relationCode,
+                        const QString& relationLong, int targetTypeCode, const QString& targetTypeLong,
+                        const QString& targetName, const QString& description);
+    // Seeds the counters with the highest codes in use.
+    void SeedCounters();
+    int MaxSourceType = 0;
+    int MaxRelationType = 0;
+
+    // Rows stored by StoreRecord since the last reset (the import's own count).
+    int StoredRows() const { return m_storedRows; }
+    void ResetStoredRows() { m_storedRows = 0; }
+
+private:
+    class RowWriter;
+    bool ensureTypeRow(int& code, const QString& longName); // true when it stored a row
+
+    TDM_BDE& m_dm;
+    Engine& m_db;
+    MessageSink* m_messages = nullptr;
+    ImportCodeMaps m_maps;
+    std::unique_ptr<RowWriter> m_writer;
+    int m_storedRows = 0;
+};

@@ -1,0 +1,62 @@
+#include "ImportTestSupport.h"
+
+#include "CreateDB.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QDir>
+#include <QFile>
+
+TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
+{
+    dm->ExeDir = WithTrailingSeparator(TestEnv::buildDir());
+    QDir().mkpath(dir());
+    CreateDB creator(*dm);
+    creator.BuildRepository(Engine::DatabaseFileIn(dir()));
+    dm->SetDatabasePath(dir());
+    if (!db().IsOpen())
+        db().Open();
+}
+
+TestRepository::~TestRepository()
+{
+    dm->CloseAll();
+}
+
+QString TestRepository::writeRelations(const QString& name, const QStringList& lines) const
+{
+    QByteArray bytes;
+    for (const QString& l : lines)
+        bytes += l.toUtf8() + "\r\n";
+    return env.writeBytes(name, bytes);
+}
+
+QStringList TestRepository::relationRows()
+{
+    QStringList rows;
+    for (const QSqlRecord& r : db().SelectAll(QStringLiteral(
+             "select (select Type_SName from Types_LDB where Type_Code = Source_Type), Source_Name, "
+             "(select max(Relation_SName) from Relations_LDB where Relation_Code = Relation), "
+             "(select Type_SName from Types_LDB where Type_Code = Target_Type), Target_Name, Target_Descr "
+             "from QuorvaneBaseDB"))) {
+        QStringList f;
+        for (int i = 0; i < 6; ++i)
+            f.append(r.value(i).toString());
+        rows.append(f.join(QLatin1Char(';')));
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList TestRepository::column(const QString& sql)
+{
+    QStringList out;
+    for (const QSqlRecord& r : db().SelectAll(sql))
+        out.append(r.value(0).toString());
+    out.sort();
+    return out;
+}
+
+int TestRepository::count(const QString& sql)
+{
+    return db().SelectValue(sql).toInt();
+}

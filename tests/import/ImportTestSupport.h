@@ -1,0 +1,102 @@
+#pragma once
+
+#include "BDE_Data.h"
+#include "MessageSink.h"
+#include "ProgressSink.h"
+#include "QuorvaneErrors.h"
+#include "TestEnv.h"
+
+#include <QSqlRecord>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// A status bar for tests: every message in order as "kind: text". keepGoing false ends the
+// operation as the real one does.
+class RecordingMessages : public MessageSink
+{
+public:
+    void ClearMessages() override { log.append(QStringLiteral("clear")); }
+    void AddInfo(const QString& text) override { log.append(QStringLiteral("info: ") + text); }
+    void AddWarning(const QString& text) override { log.append(QStringLiteral("warning: ") + text); }
+    void AddError(const QString& text, bool keepGoing) override
+    {
+        log.append(QStringLiteral("error: ") + text);
+        if (!keepGoing)
+            throw ESilentAbort();
+    }
+    void ShowError(const QString& text, bool keepGoing) override { AddError(text, keepGoing); }
+    void ShowInfo(const QString& text) override { AddInfo(text); }
+    [[noreturn]] void ShowFatal(const QString& text) override
+    {
+        log.append(QStringLiteral("fatal: ") + text);
+        throw ESilentAbort();
+    }
+    void ShowWarning(const QString& text) override { AddWarning(text); }
+
+    // Messages of one kind ("error", "warning"), text only.
+    QStringList of(const QString& kind) const
+    {
+        QStringList out;
+        for (const QString& l : log) {
+            if (l.startsWith(kind + QStringLiteral(": ")))
+                out.append(l.mid(kind.size() + 2));
+        }
+        return out;
+    }
+
+    QStringList log;
+};
+
+// A progress display whose break can be pressed at a chosen step of the record loop.
+class ScriptedProgress : public NullProgressSink
+{
+public:
+    void StartProgress(int count, const QString& caption) override
+    {
+        captions.append(caption);
+        m_count = count;
+        m_steps = 0;
+    }
+    void StepProgress() override
+    {
+        ++m_steps;
+        ++totalSteps;
+        if (breakAtStep > 0 && m_steps == breakAtStep && captions.last().startsWith(QStringLiteral("Start importing"))
+            && --breakInFile == 0 && m_onBreak)
+            m_onBreak();
+    }
+    void SetOnBreak(std::function<void()> handler) override { m_onBreak = std::move(handler); }
+    bool HasBreakHandler() const { return bool(m_onBreak); }
+
+    QStringList captions;
+    int totalSteps = 0;
+    int breakAtStep = 0; // press the break at this step of the record loop ...
+    int breakInFile = 1; // ... of the n-th file that reaches it
+
+private:
+    std::function<void()> m_onBreak;
+    int m_count = 0;
+    int m_steps = 0;
+};
+
+// A fresh repository in a temporary directory with its data module connected.
+class TestRepository
+{
+public:
+    TestRepository();
+    ~TestRepository();
+
+    TestEnv env;
+    std::unique_ptr<TDM_BDE> dm;
+
+    Engine& db() { return dm->ParadoxDB(); }
+    QString dir() const { return env.path(QStringLiteral("repo")); }
+    // Writes a relation file (CR LF line ends) into the temporary directory.
+    QString writeRelations(const QString& name, const QStringList& lines) const;
+    // "type;name;rel;type;name;descr" of every stored row, by short names, sorted.
+    QStringList relationRows();
+    // One column of a table's rows, as text, sorted.
+    QStringList column(const QString& sql);
+    int count(const QString& sql);
+};

@@ -1,0 +1,198 @@
+#include "ImportCodeMaps.h"
+#include "ProgressSink.h"
+#include "RelationFile.h"
+
+#include <QtTest>
+
+using namespace RelationFile;
+
+// Counts the steps a routine reports.
+class CountingProgress : public NullProgressSink
+{
+public:
+    void StepProgress() override { ++steps; }
+    int steps = 0;
+};
+
+class TestRelationFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitLine_data();
+    void splitLine();
+    void validName_data();
+    void validName();
+    void commentAndHeader_data();
+    void commentAndHeader();
+    void repeatedLines_data();
+    void repeatedLines();
+    void removalIsLinearOnLargeInput();
+    void errorsFileName_data();
+    void errorsFileName();
+    void entries();
+    void derivedLines();
+    void codeMapsIgnoreCaseFirstCodeWins();
+};
+
+void TestRelationFile::splitLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("plain") << "PROG;A;CALL;PROG;B" << QStringList{"PROG", "A", "CALL", "PROG", "B"};
+    QTest::newRow("trailing separator") << "A;x;R;B;y;" << QStringList{"A", "x", "R", "B", "y", ""};
+    QTest::newRow("apostrophe comma quote") << "A;O'Brien,J;R;B;\"y\"" << QStringList{"A", "O Brien J", "R", "B", " y "};
+    QTest::newRow("empty") << "" << QStringList{""};
+    QTest::newRow("spaces kept untrimmed") << " a ; b " << QStringList{" a ", " b "};
+}
+
+void TestRelationFile::splitLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(SplitLine(line), fields);
+}
+
+void TestRelationFile::validName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dots") << "..." << false;
+    QTest::newRow("punctuation mix") << " -:@[^`{}~!/" << false;
+    QTest::newRow("digit") << "..7" << true;
+    QTest::newRow("letter") << "a" << true;
+    QTest::newRow("underscore") << "_" << true;
+    QTest::newRow("bar") << "|" << true;
+    QTest::newRow("backslash") << "\\" << false;
+    QTest::newRow("del") << QString(QChar(127)) << true;
+    QTest::newRow("latin1 letter") << QString(QChar(0xE9)) << true;
+    QTest::newRow("closing bracket") << "]" << false;
+}
+
+void TestRelationFile::validName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(IsValidName(name), valid);
+}
+
+void TestRelationFile::commentAndHeader_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("comment");
+    QTest::addColumn<bool>("header");
+    QTest::newRow("comment mark alone") << "/*;a;b;c;d" << true << false;
+    QTest::newRow("comment mark padded") << " /* ;a" << true << false;
+    QTest::newRow("comment with text") << "/* note;a;b;c;d" << false << false;
+    QTest::newRow("export header") << "Type;Base Entity;Rel;Type;Target Entity;Target Description;" << false << true;
+    QTest::newRow("header other case") << " TYPE ; base entity ;rel;type;TARGET ENTITY" << false << true;
+    QTest::newRow("header cut short") << "Type;Base Entity;Rel;Type" << false << false;
+    QTest::newRow("almost header") << "Type;Base Entity;Rel;Type;Target" << false << false;
+}
+
+void TestRelationFile::commentAndHeader()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, comment);
+    QFETCH(bool, header);
+    const QStringList fields = SplitLine(line);
+    QCOMPARE(IsComment(fields), comment);
+    QCOMPARE(IsHeader(fields), header);
+}
+
+void TestRelationFile::repeatedLines_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QStringList>("output");
+    QTest::newRow("identical") << QStringList{"B;1", "A;x;R;B;y", "A;x;R;B;y"} << QStringList{"A;x;R;B;y", "B;1"};
+    QTest::newRow("longer repeat") << QStringList{"A;x;R;B;y;text", "A;x;R;B;y"} << QStringList{"A;x;R;B;y"};
+    QTest::newRow("longer name kept") << QStringList{"A;x;R;B;yz", "A;x;R;B;y"} << QStringList{"A;x;R;B;y", "A;x;R;B;yz"};
+    QTest::newRow("chain") << QStringList{"A;x;y", "A", "A;x"} << QStringList{"A"};
+    QTest::newRow("case differs") << QStringList{"a;x", "A;x", "a;x"} << QStringList{"A;x", "a;x"};
+    QTest::newRow("empty lines stay") << QStringList{"", ";a", ""} << QStringList{"", "", ";a"};
+    QTest::newRow("sorted ignoring case") << QStringList{"b", "C", "a"} << QStringList{"a", "b", "C"};
+}
+
+void TestRelationFile::repeatedLines()
+{
+    QFETCH(QStringList, input);
+    QFETCH(QStringList, output);
+    SortLines(input);
+    CountingProgress progress;
+    const qsizetype before = input.size();
+    const int removed = RemoveRepeatedLines(input, &progress);
+    QCOMPARE(input, output);
+    QCOMPARE(removed, int(before - output.size()));
+    QCOMPARE(progress.steps, int(before - 1));
+}
+
+void TestRelationFile::removalIsLinearOnLargeInput()
+{
+    // 400,000 copies of one line: one deletion per line from a list would take minutes.
+    QStringList lines(400000, QStringLiteral("PROG;MAIN;CALL;PROG;SUB"));
+    lines.append(QStringLiteral("PROG;MAIN;CALL;PROG;SUB2"));
+    SortLines(lines);
+    QCOMPARE(RemoveRepeatedLines(lines), 400000 - 1);
+    QCOMPARE(lines, (QStringList{"PROG;MAIN;CALL;PROG;SUB", "PROG;MAIN;CALL;PROG;SUB2"}));
+}
+
+void TestRelationFile::errorsFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("errors");
+    QTest::newRow("csv") << "/d/rel.csv" << "/d/rel.errors.txt";
+    QTest::newRow("capitals") << "/d/REL.CSV" << "/d/REL.errors.txt";
+    QTest::newRow("two dots") << "/d/a.b.csv" << "/d/a.b.errors.txt";
+    QTest::newRow("dotted dir, no ext") << "/d.x/rel" << "/d.x/rel.errors.txt";
+}
+
+void TestRelationFile::errorsFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, errors);
+    QCOMPARE(ErrorsFileName(path), errors);
+}
+
+void TestRelationFile::entries()
+{
+    QCOMPARE(ShortLineEntry(3, QString()), QStringLiteral("00003 \r\n"));
+    QCOMPARE(ShortLineEntry(123456, QStringLiteral("a;b")), QStringLiteral("123456 a;b\r\n"));
+    QCOMPARE(RejectedEntry(SourceNameInvalidMessage(QStringLiteral("..")), 7, QStringLiteral("P;..;C;P;x")),
+             QStringLiteral("Source name invalid or empty - ..\r\n00007 P;..;C;P;x\r\n"));
+    QCOMPARE(InvalidTargetEntry(QStringLiteral(" . "), 12, QStringLiteral("P;a;C;P; . ")),
+             QStringLiteral("Target name invalid or empty -  . \r\n00012 P;a;C;P; . \r\n"));
+    QCOMPARE(AutomaticTargetName(QStringLiteral("rel.csv"), 4), QStringLiteral("_AutoName_rel.csv_4"));
+}
+
+void TestRelationFile::derivedLines()
+{
+    const QStringList test = SplitLine(QStringLiteral("test; T1 ;RUNS;FUNC; pkg.sub.Class.run "));
+    QVERIFY(ProducesDerivedLines(test));
+    QCOMPARE(DerivedLines(test.at(BaseName), test.at(TargetName)),
+             (QStringList{"TEST;T1;EXEC;CLAS;pkg;\r\n", "TEST;T1;EXEC;FUNC;run;\r\n", "CLAS;pkg;EXEC;FUNC;run;\r\n"}));
+    QVERIFY(!ProducesDerivedLines(SplitLine(QStringLiteral("TEST;T1;RUNS;FUNC;run"))));
+    QVERIFY(!ProducesDerivedLines(SplitLine(QStringLiteral("PROG;T1;RUNS;FUNC;a.b"))));
+}
+
+void TestRelationFile::codeMapsIgnoreCaseFirstCodeWins()
+{
+    ImportCodeMaps maps;
+    QVERIFY(maps.types.Add(QStringLiteral("Prog"), 4));
+    QVERIFY(!maps.types.Add(QStringLiteral("PROG"), 9));
+    QCOMPARE(maps.types.CodeOf(QStringLiteral("prog")), 4);
+    QCOMPARE(maps.types.CodeOf(QStringLiteral("CALL")), -1);
+    // One entry, but code 9 is taken by the second row: the next word gets 10.
+    QCOMPARE(maps.types.NextCode(), 10);
+    CodeMap dense;
+    dense.Add(QStringLiteral("A"), 1);
+    dense.Add(QStringLiteral("B"), 2);
+    QCOMPARE(dense.NextCode(), 3);
+    QCOMPARE(ImportCodeMaps::RelationTypeKey(QStringLiteral("CALL"), 3), QStringLiteral("CALL+0003"));
+    maps.AddRelationTypeKey(QStringLiteral("call+0001"));
+    QVERIFY(maps.HasRelationTypeKey(QStringLiteral("CALL+0001")));
+    QVERIFY(!maps.HasRelationTypeKey(QStringLiteral("CALL+0002")));
+}
+
+QTEST_GUILESS_MAIN(TestRelationFile)
+#include "tst_RelationFile.moc"

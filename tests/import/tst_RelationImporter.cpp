@@ -1,0 +1,406 @@
+#include "ImportTestSupport.h"
+#include "RelationFile.h"
+#include "RelationImporter.h"
+#include "RelationInserter.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+
+// The import as the content window runs it, on a fresh repository.
+struct ImportRun
+{
+    TestRepository repo;
+    RelationInserter inserter{*repo.dm};
+    RecordingMessages messages;
+    ScriptedProgress progress;
+    RelationImporter importer{*repo.dm, inserter, messages, progress};
+
+    ImportRun() { inserter.LoadMaps(); }
+
+    // False when the import ended with the silent abort.
+    bool import(const QString& path)
+    {
+        try {
+            importer.ImportRelationFile(path);
+            return true;
+        } catch (const ESilentAbort&) {
+            return false;
+        }
+    }
+    bool importLines(const QStringList& lines, const QString& name = QStringLiteral("rel.csv"))
+    {
+        return import(repo.writeRelations(name, lines));
+    }
+    QString errorsText(const QString& name = QStringLiteral("rel.csv"))
+    {
+        QFile f(RelationFile::ErrorsFileName(repo.env.path(name)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<none>");
+    }
+};
+
+class TestRelationImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesToRows_data();
+    void linesToRows();
+    void errorsFileEntries();
+    void summaryCountsDuplicatesOfStoredRows();
+    void sameFileTwiceStoresNothingNew();
+    void firstCodesAndRelationPerBaseType();
+    void newCodesSkipGapsInStoredCodes();
+    void testRecordsDeriveRelationsImportedAfterwards();
+    void stopDuringQueuedFilesKeepsRowsAndLeavesRest();
+    void storageFailureStopsRunAndKeepsWindowOpen();
+    void indexesDroppedDuringImportAndRebuilt();
+    void maxNameLengthOnlyGrows();
+    void badInput_data();
+    void badInput();
+    void droppedFiles();
+    void killedImportLeavesCommittedRows();
+};
+
+void TestRelationImporter::linesToRows_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("duplicates");
+    const QString export_header = QStringLiteral("Type;Base Entity;Rel;Type;Target Entity;Target Description;");
+    QTest::newRow("header anywhere") << QStringList{"PROG;A;CALL;PROG;B", export_header, "PROG;C;CALL;PROG;D;text"}
+                                     << QStringList{"PROG;A;CALL;PROG;B;", "PROG;C;CALL;PROG;D;text"} << 0;
+    QTest::newRow("identical lines") << QStringList{"A;x;R;B;y", "A;x;R;B;y"} << QStringList{"A;x;R;B;y;"} << 0;
+    QTest::newRow("longer line repeats") << QStringList{"A;x;R;B;y;text", "A;x;R;B;y"} << QStringList{"A;x;R;B;y;"} << 0;
+    QTest::newRow("longer name is another") << QStringList{"A;x;R;B;y", "A;x;R;B;yz"}
+                                            << QStringList{"A;x;R;B;y;", "A;x;R;B;yz;"} << 0;
+    QTest::newRow("description not in identity") << QStringList{"A;x;R;B;y;", "A;x;R;B;y;text;"}
+                                                 << QStringList{"A;x;R;B;y;"} << 1;
+    QTest::newRow("apostrophe comma quote as spaces") << QStringList{"PROG;O'Brien;CALL;PROG;a,b;say \"hi\""}
+                                                      << QStringList{"PROG;O Brien;CALL;PROG;a b;say  hi"} << 0;
+    QTest::newRow("words ignore case, names keep it")
+        << QStringList{"prog;Main;call;PROG;X", "PROG;MAIN;CALL;prog;X", "Prog;Main;Call;pRoG;X"}
+        << QStringList{"PROG;MAIN;CALL;PROG;X;", "PROG;Main;CALL;PROG;X;"} << 1;
+    QTest::newRow("comment text is a type") << QStringList{"/* note;a;R;B;y"} << QStringList{"/* N;a;R;B;y;"} << 0;
+    QTest::newRow("runs together, same hash") << QStringList{"P;AB;C;P;x", "P;A;BC;P;x"} << QStringList{"P;A;BC;P;x;"}
+                                              << 1;
+    const QString longName(70, QLatin1Char('n'));
+    QTest::newRow("long name cut, hash whole")
+        << QStringList{"P;" + longName + ";C;P;x", "P;" + longName + "2;C;P;x"}
+        << QStringList{"P;" + longName.left(60) + ";C;P;x;", "P;" + longName.left(60) + ";C;P;x;"} << 0;
+}
+
+void TestRelationImporter::linesToRows()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    QFETCH(int, duplicates);
+    ImportRun run;
+    QVERIFY(run.importLines(lines));
+    QCOMPARE(run.repo.relationRows(), rows);
+    QCOMPARE(run.importer.DuplicateCount, duplicates);
+    QCOMPARE(run.importer.LastSummary().stored, int(rows.size()));
+}
+
+void TestRelationImporter::errorsFileEntries()
+{
+    ImportRun run;
+    QVERIFY(run.importLines({"", "/*;a;b;c;d", "PROG;...;CALL;PROG;x", "PROG;a;CALL;PROG; ..", "short;line"}));
+    // Sorted: "", "/*;a;b;c;d", "PROG;...;CALL;PROG;x", "PROG;a;CALL;PROG; ..", "short;line"
+    QCOMPARE(run.errorsText(), QStringLiteral("00000 \r\n"
+                                              "Source name invalid or empty - ...\r\n00002 PROG;...;CALL;PROG;x\r\n"
+                                              "Target name invalid or empty -  ..\r\n00003 PROG;a;CALL;PROG; ..\r\n"
+                                              "00004 short;line\r\n"));
+    QCOMPARE(run.repo.relationRows(), QStringList{"PROG;a;CALL;PROG;_AutoName_rel.csv_3;"});
+    QCOMPARE(run.importer.LastSummary().skipped, 4);
+    // A clean file leaves no errors file, also not the one of an earlier run.
+    QVERIFY(run.importLines({"PROG;b;CALL;PROG;c"}));
+    QCOMPARE(run.errorsText(), QStringLiteral("<none>"));
+}
+
+void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
+{
+    ImportRun run;
+    QVERIFY(run.importLines({"P;c;R;P;d"}, QStringLiteral("first.csv")));
+    QCOMPARE(run.messages.of(QStringLiteral("error")).last(), QStringLiteral("1 records read from first.csv "));
+    QVERIFY(run.importLines({"P;a;R;P;b", "P;c;R;P;d", "P;e;R;P;f", "P;g;R;P;h", "P;i;R;P;j"},
+                            QStringLiteral("five.csv")));
+    QCOMPARE(run.messages.of(QStringLiteral("warning")).last(), QStringLiteral("Start importing 5 records from five.csv "));
+    QCOMPARE(run.messages.of(QStringLiteral("error")).last(),
+             QStringLiteral("Of 5 records read,0 skipped  from five.csv 1 are duplicates"));
+    QCOMPARE(run.importer.ImportedTotal, 1 + 4);
+    QCOMPARE(run.progress.captions.mid(run.progress.captions.size() - 3),
+             (QStringList{"Loaded 5 records from five.csv, now sorting... ", "Removing duplicates from 5 records five.csv ",
+                          "Start importing 5 records from five.csv "}));
+    QVERIFY(!run.progress.HasBreakHandler());
+}
+
+void TestRelationImporter::sameFileTwiceStoresNothingNew()
+{
+    ImportRun run;
+    const QString path = run.repo.writeRelations(QStringLiteral("rel.csv"), {"P;a;R;P;b", "P;c;R;Q;d", "Q;e;S;P;f"});
+    QVERIFY(run.import(path));
+    const QStringList rows = run.repo.relationRows();
+    QVERIFY(run.import(path));
+    QCOMPARE(run.repo.relationRows(), rows);
+    QCOMPARE(run.importer.DuplicateCount, 3);
+    QCOMPARE(run.importer.LastSummary().stored, 0);
+}
+
+void TestRelationImporter::firstCodesAndRelationPerBaseType()
+{
+    ImportRun run;
+    QVERIFY(run.importLines({"PROG;a;CALL;COPY;b", "COPY;c;CALL;PROG;d"}));
+    QCOMPARE(run.repo.column(QStringLiteral("select Type_SName || '=' || Type_Code from Types_LDB")),
+             (QStringList{"COPY=1", "PROG=2"})); // the sorted file starts with COPY
+    QCOMPARE(run.repo.column(QStringLiteral(
+                 "select Relation_SName || '+' || Relation_Type_Code || '=' || Relation_Code from Relations_LDB")),
+             (QStringList{"CALL+1=1", "CALL+2=1"}));
+    QVERIFY(run.inserter.Maps().HasRelationTypeKey(QStringLiteral("CALL+0001")));
+    QVERIFY(run.inserter.Maps().HasRelationTypeKey(QStringLiteral("CALL+0002")));
+    // The rows made by the import carry the word as both names.
+    QCOMPARE(run.repo.column(QStringLiteral("select Type_LName from Types_LDB")), (QStringList{"COPY", "PROG"}));
+    QCOMPARE(run.repo.relationRows(), (QStringList{"COPY;c;CALL;PROG;d;", "PROG;a;CALL;COPY;b;"}));
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from Relations_LDB where Relation_LName = 'CALL' and "
+                                           "Relation_LName_Rev is null")),
+             2);
+}
+
+void TestRelationImporter::newCodesSkipGapsInStoredCodes()
+{
+    ImportRun run;
+    run.repo.db().Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1,'PROG','p')"));
+    run.repo.db().Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (2,'COPY','c')"));
+    run.repo.db().Exec(QStringLiteral("update Types_LDB set Type_Code = 3 where Type_SName = 'COPY'"));
+    run.inserter.LoadMaps();
+    // Two entries; the next code by count would be 3, which COPY has.
+    QVERIFY(run.importLines({"FILE;a;CALL;PROG;b"}));
+    QCOMPARE(run.repo.column(QStringLiteral("select Type_SName || '=' || Type_Code from Types_LDB")),
+             (QStringList{"COPY=3", "FILE=4", "PROG=1"}));
+    QCOMPARE(run.repo.relationRows(), QStringList{"FILE;a;CALL;PROG;b;"});
+}
+
+void TestRelationImporter::testRecordsDeriveRelationsImportedAfterwards()
+{
+    ImportRun run;
+    QVERIFY(run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "TEST;T2;RUNS;FUNC;plain"}, QStringLiteral("tests.csv")));
+    QCOMPARE(run.importer.Summaries().size(), 2);
+    const QString derived = run.importer.Summaries().at(0).derivedFile;
+    QCOMPARE(run.importer.Summaries().at(1).path, derived);
+    QFile f(derived);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("TEST;T1;EXEC;CLAS;pkg;\r\n"
+                                                            "TEST;T1;EXEC;FUNC;run;\r\n"
+                                                            "CLAS;pkg;EXEC;FUNC;run;\r\n"));
+    QCOMPARE(run.repo.relationRows(),
+             (QStringList{"CLAS;pkg;EXEC;FUNC;run;", "TEST;T1;EXEC;CLAS;pkg;", "TEST;T1;EXEC;FUNC;run;",
+                          "TEST;T1;RUNS;FUNC;pkg.Class.run;", "TEST;T2;RUNS;FUNC;plain;"}));
+    QFile::remove(derived);
+}
+
+void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
+{
+    ImportRun run;
+    QStringList files;
+    for (int f = 0; f < 3; ++f) {
+        QStringList lines;
+        for (int i = 0; i < 10; ++i)
+            lines.append(QStringLiteral("P;f%1_%2;R;P;t").arg(f).arg(i, 2, 10, QLatin1Char('0')));
+        files.append(run.repo.writeRelations(QStringLiteral("q%1.csv").arg(f), lines));
+    }
+    run.importer.CloseWhenDone = true;
+    run.progress.breakAtStep = 4;
+    run.progress.breakInFile = 2;
+    bool aborted = false;
+    try {
+        run.importer.ImportQueuedFiles(files);
+    } catch (const ESilentAbort&) {
+        aborted = true;
+    }
+    QVERIFY(aborted);
+    QVERIFY(files.isEmpty());
+    QVERIFY(!run.importer.CloseWhenDone);
+    QVERIFY(!run.importer.StopActionVisible());
+    QVERIFY(!run.progress.HasBreakHandler());
+    QCOMPARE(run.messages.of(QStringLiteral("error")),
+             (QStringList{"10 records read from q0.csv ", "Processing stopped after reading 4 records from 10 of q1.csv!"}));
+    // The first file whole, the record in hand when the stop came and the ones before it.
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f0%'")), 10);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f1%'")), 4);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f2%'")), 0);
+    QCOMPARE(run.importer.ImportedTotal, 14);
+}
+
+void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
+{
+    ImportRun run;
+    // A trigger stands in for a failing disk: every row named "bad" fails to store.
+    run.repo.db().Exec(QStringLiteral("create trigger refuse before insert on QuorvaneBaseDB when new.Source_Name = 'bad' "
+                                      "begin select raise(abort, 'disk I/O error'); end"));
+    QStringList files{run.repo.writeRelations(QStringLiteral("a.csv"), {"P;a;R;P;x", "P;bad;R;P;x", "P;c;R;P;x"}),
+                      run.repo.writeRelations(QStringLiteral("b.csv"), {"P;d;R;P;x"})};
+    run.importer.CloseWhenDone = true;
+    QVERIFY_THROWS_EXCEPTION(ESilentAbort, run.importer.ImportQueuedFiles(files));
+    QVERIFY(!run.importer.CloseWhenDone);
+    const QStringList errors = run.messages.of(QStringLiteral("error"));
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors.at(0).startsWith(QStringLiteral("Processing stopped - ")) && errors.at(0).contains("disk I/O error"),
+             qPrintable(errors.at(0)));
+    QCOMPARE(errors.at(1), QStringLiteral("3 records read from a.csv "));
+    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), QStringList{"a"});
+}
+
+void TestRelationImporter::indexesDroppedDuringImportAndRebuilt()
+{
+    ImportRun run;
+    for (const QString& index : Schema::IndexNames())
+        QVERIFY(run.repo.db().IndexExists(index));
+    run.repo.dm->TableQuorvaneBaseDB->SetIndexName(QLatin1String(Schema::Target_Name_I));
+    QVERIFY(run.importLines({"P;a;R;P;b"}));
+    QVERIFY(run.importLines({"P;c;R;P;d"}));
+    QVERIFY(run.importer.IndexesPending());
+    QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+    for (const QString& index : Schema::IndexNames().mid(1))
+        QVERIFY2(!run.repo.db().IndexExists(index), qPrintable(index));
+    QCOMPARE(run.repo.dm->TableQuorvaneBaseDB->IndexName(), QString());
+    run.importer.RebuildIndices();
+    QVERIFY(!run.importer.IndexesPending());
+    for (const QString& index : Schema::IndexNames())
+        QVERIFY2(run.repo.db().IndexExists(index), qPrintable(index));
+    // Two imports while pending: the order saved by the first comes back.
+    QCOMPARE(run.repo.dm->TableQuorvaneBaseDB->IndexName(), QLatin1String(Schema::Target_Name_I));
+    // The unique index still refuses a second copy after it was made anew.
+    QVERIFY(run.importLines({"P;a;R;P;b"}));
+    QCOMPARE(run.importer.DuplicateCount, 1);
+}
+
+void TestRelationImporter::maxNameLengthOnlyGrows()
+{
+    ImportRun run;
+    QVERIFY(run.importLines({"P;" + QString(70, QLatin1Char('a')) + ";R;P;b"}));
+    QCOMPARE(run.importer.MaxNameLength, 70);
+    QCOMPARE(run.repo.count(QStringLiteral("select maxnamelength from DBVersion")), 70);
+    QVERIFY(run.importLines({"P;short;R;P;b"}));
+    QCOMPARE(run.repo.count(QStringLiteral("select maxnamelength from DBVersion")), 70);
+}
+
+void TestRelationImporter::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // null: the file is not there
+    QTest::addColumn<QString>("message"); // part of the last error
+    QTest::addColumn<QStringList>("rows"); // rows added
+    QTest::newRow("missing file") << QByteArray() << "bad.csv: the file does not exist" << QStringList{};
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 16) << "bad.csv is not a text file"
+                            << QStringList{};
+    QTest::newRow("empty file") << QByteArray("") << "0 records read from bad.csv " << QStringList{};
+    QTest::newRow("invalid utf-8 read as latin-1") << QByteArray("P;Caf\xe9;R;P;x\r\n") << "1 records read from bad.csv "
+                                                   << QStringList{QString::fromUtf8("P;Caf\u00e9;R;P;x;")};
+    QTest::newRow("10 MB single line") << (QByteArray("P;a;R;P;") + QByteArray(10 * 1024 * 1024, 'z'))
+                                       << "1 records read from bad.csv " << QStringList{"P;a;R;P;" + QString(60, 'z') + ";"};
+}
+
+void TestRelationImporter::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(QStringList, rows);
+    ImportRun run;
+    QVERIFY(run.importLines({"P;kept;R;P;row"}, QStringLiteral("good.csv")));
+    const QString path = run.repo.env.path(QStringLiteral("bad.csv"));
+    if (!bytes.isNull())
+        run.repo.env.writeBytes(QStringLiteral("bad.csv"), bytes);
+    run.import(path);
+    QVERIFY2(run.messages.of(QStringLiteral("error")).last().contains(message),
+             qPrintable(run.messages.log.join(QLatin1Char('\n'))));
+    rows.append(QStringLiteral("P;kept;R;P;row;"));
+    rows.sort();
+    QCOMPARE(run.repo.relationRows(), rows);
+    QVERIFY(!run.importer.StopActionVisible());
+    QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+}
+
+void TestRelationImporter::droppedFiles()
+{
+    TestEnv env;
+    const QString csv = env.writeFile(QStringLiteral("a.csv"), QStringLiteral("x"));
+    const QString upper = env.writeFile(QStringLiteral("B.CSV"), QStringLiteral("x"));
+    const QString other = env.writeFile(QStringLiteral("c.txt"), QStringLiteral("x"));
+    QDir().mkpath(env.path(QStringLiteral("folder.csv")));
+    QCOMPARE(DroppedRelationFiles({csv, env.path(QStringLiteral("folder.csv")), other, upper}), (QStringList{csv, upper}));
+}
+
+// The child side of the kill test: imports the file given in the environment, slowly enough
+// that the parent can kill it in the middle.
+static int RunChildImport()
+{
+    TDM_BDE dm;
+    dm.SetDatabasePath(qEnvironmentVariable("QUORVANE_KILL_REPO"));
+    dm.ParadoxDB().Open();
+    RelationInserter inserter(dm);
+    inserter.LoadMaps();
+    RecordingMessages messages;
+    NullProgressSink progress;
+    RelationImporter importer(dm, inserter, messages, progress);
+    importer.ImportRelationFile(qEnvironmentVariable("QUORVANE_KILL_FILE"));
+    return 0;
+}
+
+void TestRelationImporter::killedImportLeavesCommittedRows()
+{
+    TestRepository repo;
+    QStringList lines;
+    for (int i = 0; i < 1000000; ++i)
+        lines.append(QStringLiteral("PROG;P%1;CALL;PROG;Q%1").arg(i));
+    const QString file = repo.writeRelations(QStringLiteral("big.csv"), lines);
+    lines.clear();
+    repo.dm->CloseAll();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORVANE_KILL_REPO"), repo.dir());
+    environment.insert(QStringLiteral("QUORVANE_KILL_FILE"), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-import")});
+    QVERIFY(child.waitForStarted());
+
+    // Wait until some batches are committed, then kill it without warning.
+    Engine watcher(QStringLiteral("watcher"));
+    watcher.SetPath(repo.dir());
+    watcher.Open();
+    int seen = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (seen < 20000 && clock.elapsed() < 120000 && child.state() == QProcess::Running) {
+        QTest::qWait(100);
+        try {
+            seen = watcher.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt();
+        } catch (const EQuorvaneError&) {
+            // busy: try again
+        }
+    }
+    QVERIFY2(child.state() == QProcess::Running, "the import ended before it could be killed");
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QVERIFY(seen >= 20000);
+
+    watcher.Close();
+    watcher.Open();
+    QCOMPARE(watcher.IntegrityCheck(), QStringLiteral("ok"));
+    QVERIFY(watcher.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt() >= seen);
+    watcher.Close();
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--child-import") == 0)
+        return RunChildImport();
+    TestRelationImporter test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_RelationImporter.moc"
