@@ -57,6 +57,8 @@ constexpr GridColumn kColumns[] = {
     {l_Source_Type, 70}, {Source_Type, 0}, {Source_Name, 116}, {l_Relation, 46},  {Relation, 0},   {l_Target_Type, 70},
     {Target_Type, 0},    {Target_Name, 116}, {Target_Descr, 116}, {AutoKey, 0}, {AutoHash, 0},
 };
+// The widths above are for a small font: they grow with the font's average character width.
+constexpr double WidthFontUnit = 4.5;
 
 constexpr int MinWidth = 615;
 constexpr int MinHeight = 375;
@@ -367,11 +369,19 @@ void TfrmDataimporter::formShow()
     ActCopy->setEnabled(false);
     m_dm.OpenMainTables();
     m_inserter->LoadMaps();
+    {
+        const QSignalBlocker block(EditLocate);
+        EditLocate->clear();
+    }
     IncCBaseType->ClearAll();
     IncCRelationsL->ClearAll();
     IncCTargetType->ClearAll();
     RefreshFilterLists();
     m_model->refresh();
+    // The widths are set once the window has its size: fitting a grid narrower than its
+    // columns shrinks them.
+    m_applyWidths = !m_widthsApplied;
+    m_widthsApplied = true;
     arrangeColumns();
     fitColumns();
     DBGridBaseDB->setAcceptDrops(m_mainImport ? m_mainImport->isEnabled() : m_mode == Mode::Import);
@@ -422,23 +432,26 @@ void TfrmDataimporter::arrangeColumns()
         return;
     QHeaderView* header = DBGridBaseDB->horizontalHeader();
     const bool first = !m_columnsArranged;
+    const double scale = qMax(1.0, DBGridBaseDB->fontMetrics().averageCharWidth() / WidthFontUnit);
+    if (m_model->headerData(m_model->columnIndex(L(Target_Descr)), Qt::Horizontal).toString() == L(Target_Descr))
+        m_model->setHeaderLabel(L(Target_Descr), QStringLiteral("Target description"));
     int position = 0;
     for (const GridColumn& c : kColumns) {
         const int logical = m_model->columnIndex(L(c.field));
         if (logical < 0)
             continue;
         header->moveSection(header->visualIndex(logical), position++);
-        if (first) {
+        if (first)
             DBGridBaseDB->setColumnHidden(logical, c.width == 0);
-            if (c.width > 0)
-                DBGridBaseDB->setColumnWidth(logical, c.width);
-        }
+        if (m_applyWidths && c.width > 0)
+            DBGridBaseDB->setColumnWidth(logical, int(c.width * scale));
     }
     if (first) {
         for (int i = position; i < header->count(); ++i)
             DBGridBaseDB->setColumnHidden(header->logicalIndex(i), true);
     }
     m_columnsArranged = true;
+    m_applyWidths = false;
 }
 
 // ---- Filters, locate, sorting -----------------------------------------------------------------
@@ -809,8 +822,12 @@ void TfrmDataimporter::IndexesPendingChanged(bool pending)
 
 void TfrmDataimporter::PlaceProgress()
 {
-    if (auto* w = dynamic_cast<QWidget*>(&m_progress); w && IncCBaseType->isVisible())
+    // The progress window centres itself when it shows: shown first, then placed.
+    if (auto* w = dynamic_cast<QWidget*>(&m_progress); w && IncCBaseType->isVisible()) {
+        if (!w->isVisible())
+            w->show();
         w->move(IncCBaseType->mapToGlobal(QPoint(0, 0)));
+    }
 }
 
 void TfrmDataimporter::RecordsStarted()

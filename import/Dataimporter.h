@@ -166,5 +166,7 @@ private:
     TfrmMaintainLabels* m_labels = nullptr;
     Mode m_mode = Mode::View;
     bool m_columnsArranged = false;
+    bool m_applyWidths = false;
+    bool m_widthsApplied = false;
     bool m_mainWasMinimized = false;
 };

@@ -25,6 +25,12 @@
 namespace {
 using Page = LabelMaintenance::Page;
 
+// Column widths are given for a small font and grow with the grid's average character width.
+double WidthScale(const QWidget* grid)
+{
+    return qMax(1.0, grid->fontMetrics().averageCharWidth() / 4.5);
+}
+
 // The layer flags are picked from "0" and "1".
 class PickListDelegate : public QStyledItemDelegate
 {
@@ -174,8 +180,12 @@ void TfrmMaintainLabels::setUpTypesGrid()
         if (c >= 0 && !DBGridTypes->itemDelegateForColumn(c))
             DBGridTypes->setItemDelegateForColumn(c, new PickListDelegate(DBGridTypes));
     }
+    const QList<std::pair<const char*, int>> widths = {{type_short, 70}, {type_long, 180}, {isLayer1, 70}, {isLayer2, 70}, {isLayer3, 70}};
     for (int c = 0; c < m_types->columnCount(); ++c) {
         const QString name = m_types->columnNames().value(c);
+        for (const auto& [column, width] : widths)
+            if (m_applyWidths && name.compare(QString::fromLatin1(column), Qt::CaseInsensitive) == 0)
+                DBGridTypes->setColumnWidth(c, int(width * WidthScale(DBGridTypes)));
         bool shown = false;
         for (const auto& entry : titles)
             shown = shown || name.compare(QString::fromLatin1(entry.first), Qt::CaseInsensitive) == 0;
@@ -188,7 +198,7 @@ void TfrmMaintainLabels::setUpRelationsGrid()
     using namespace Schema::Col;
     m_relations->setEditable(true);
     const QList<std::tuple<const char*, const char*, int>> titles = {
-        {rel_short, "Rel. code", 60}, {rel_long, "Rel. name", 63}, {rev_rel_long, "Reverse rel. name", 113}};
+        {rel_short, "Rel. code", 70}, {rel_long, "Rel. name", 63}, {rev_rel_long, "Reverse rel. name", 113}};
     for (const auto& [column, title, width] : titles)
         m_relations->setHeaderLabel(QString::fromLatin1(column), QString::fromLatin1(title));
     for (int c = 0; c < m_relations->columnCount(); ++c) {
@@ -197,7 +207,8 @@ void TfrmMaintainLabels::setUpRelationsGrid()
         for (const auto& [column, title, width] : titles) {
             if (name.compare(QString::fromLatin1(column), Qt::CaseInsensitive) == 0) {
                 shown = true;
-                DBGridRelations->setColumnWidth(c, width);
+                if (m_applyWidths)
+                    DBGridRelations->setColumnWidth(c, int(width * WidthScale(DBGridRelations)));
             }
         }
         DBGridRelations->setColumnHidden(c, !shown);
@@ -235,7 +246,12 @@ void TfrmMaintainLabels::formShow()
     MyStB->ClearMessages();
     m_dm.TablType_Code->Open();
     m_dm.TableRelation_Code->Open();
+    // The widths are set once the window has its size: fitting a grid narrower than its
+    // columns shrinks them.
+    m_applyWidths = !m_widthsApplied;
+    m_widthsApplied = true;
     RefreshTables();
+    m_applyWidths = false;
     m_labels.AddMissingLabels(MyStB);
     RefreshTables();
 }

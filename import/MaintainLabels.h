@@ -76,4 +76,6 @@ private:
     LabelMaintenance m_labels;
     LazyTableModel* m_types = nullptr;
     LazyTableModel* m_relations = nullptr;
+    bool m_applyWidths = false;
+    bool m_widthsApplied = false;
 };
