@@ -17,10 +17,10 @@ struct TDM_BDE::LookupList
 {
     QString sql;
     std::function<void(const QString& key, const QString& value)> onRow; // while loading
-    std::function<void()> onLoad; // before loading
+    std::function<void()> onLoad;                                        // before loading
     bool loaded = false;
     QList<QPair<QString, QString>> entries; // key=value, in the order read
-    QHash<QString, QString> first; // lower key -> value of its first entry
+    QHash<QString, QString> first;          // lower key -> value of its first entry
 };
 
 namespace {
@@ -48,10 +48,9 @@ QString CommentLibCaption(const QString& directory)
 
 TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engine>(QStringLiteral("_PDB")))
 {
-    // Before anything was chosen or remembered the connection points at a directory that is
-    // no repository, so that the first open fails and the first-run creation follows.
-    m_db->SetPath(QDir(QDir::tempPath()).filePath(QStringLiteral("Quorvane-no-repository")));
-
+    // Before anything was chosen or remembered the connection has no directory, so that the
+    // first open fails and the first-run creation follows. (A fixed directory that merely
+    // does not exist could be made by someone else, who would then hand us a repository.)
     TableQuorvaneBaseDB = new Table(*m_db, QStringLiteral("QuorvaneBaseDB.DB"), this);
     TableQuorvaneBaseDB->SetIndexName(QString::fromLatin1(Schema::Source_Name_I));
     TableTypes_LDB = new Table(*m_db, QStringLiteral("Types_LDB.DB"), this);
@@ -67,7 +66,14 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
     QueryWork = new Query(*m_db, this);
     QBaseDB_L1 = new Query(*m_db, this);
     QBaseDB_L2 = new Query(*m_db, this);
-    QBaseDB_L2->SetMaster(QBaseDB_L1);
+    QBaseDB_L2->SetMaster(QBaseDB_L1); // connected first: it has run again when the count below is read
+    connect(QBaseDB_L1, &Query::AfterScroll, this, [this] {
+        if (QBaseDB_L2->Active() && QBaseDB_L1->HasField(QString::fromLatin1(Schema::Col::Source_Name)))
+            emit BaseRelationCountChanged(
+                QStringLiteral("Number of relations for %1 is %2")
+                    .arg(QBaseDB_L1->AsString(QString::fromLatin1(Schema::Col::Source_Name)))
+                    .arg(QBaseDB_L2->RecordCount()));
+    });
     QBaseDB_L5 = new Query(*m_db, this);
     QBaseDB_L6 = new Query(*m_db, this);
     QBaseDB_L5_Rev = new Query(*m_db, this);
@@ -75,14 +81,17 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
     QBaseDB_AllEntitiesBase = new Query(*m_db, this);
     QBaseDB_AllEntitiesTarget = new Query(*m_db, this);
     QBaseDB_AllEntitiesDescr = new Query(*m_db, this);
-    QBaseDB_AllEntitiesDescr->SetSQL(QStringLiteral(
-        "select target_descr from quorvanebasedb where target_type = :target_type and target_name =  :target_name"));
+    QBaseDB_AllEntitiesDescr->SetSQL(
+        QStringLiteral("select target_descr from quorvanebasedb where target_type = :target_type and "
+                       "target_name =  :target_name"));
 
     for (Query* q : {QBaseDB_L5, QBaseDB_L5_Rev}) {
-        q->AddCalcField(QString::fromLatin1(Schema::Col::l_Source_Type),
-                        [this](const QSqlRecord& r) { return TypeLongName(r.value(QStringLiteral("Source_Type")).toInt()); });
-        q->AddCalcField(QString::fromLatin1(Schema::Col::l_Target_Type),
-                        [this](const QSqlRecord& r) { return TypeLongName(r.value(QStringLiteral("Target_Type")).toInt()); });
+        q->AddCalcField(QString::fromLatin1(Schema::Col::l_Source_Type), [this](const QSqlRecord& r) {
+            return TypeLongName(r.value(QStringLiteral("Source_Type")).toInt());
+        });
+        q->AddCalcField(QString::fromLatin1(Schema::Col::l_Target_Type), [this](const QSqlRecord& r) {
+            return TypeLongName(r.value(QStringLiteral("Target_Type")).toInt());
+        });
     }
 
     auto make = [](const char* sql) {
@@ -117,8 +126,11 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
 TDM_BDE::~TDM_BDE()
 {
     CloseAll();
-    if (!m_privateDir.isEmpty())
+    if (!m_privateDir.isEmpty()) {
+        if (Engine::TemporaryDirectory() == m_privateDir)
+            Engine::SetTemporaryDirectory(QString());
         QDir().rmdir(m_privateDir); // only succeeds when empty
+    }
 }
 
 [[noreturn]] void TDM_BDE::fatal(const QString& text)
@@ -157,6 +169,7 @@ void TDM_BDE::ConfigureSession(const QString& location)
     if (!QDir().mkpath(dir))
         fatal(QStringLiteral("Could not create ParadoxPrivateDir at ") + QDir::toNativeSeparators(dir));
     m_privateDir = dir;
+    Engine::SetTemporaryDirectory(dir);
     m_sessionActive = true;
 }
 
@@ -165,8 +178,9 @@ void TDM_BDE::ConfigureSession(const QString& location)
 bool TDM_BDE::OpenRepository()
 {
     try {
-        QString dir = UseCommandLineDatabase ? CommandLineDatabaseDir
-                                             : ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_db->Path());
+        QString dir = UseCommandLineDatabase
+                          ? CommandLineDatabaseDir
+                          : ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_db->Path());
         emit RepositoryClosing();
         CloseAll();
         m_db->SetPath(dir);
@@ -249,8 +263,8 @@ void TDM_BDE::UpgradeRepository()
     } catch (const EQuorvaneError& e) {
         QueryWork->Close();
         DatabaseVersion.clear();
-        Dialogs::Current().Message(QStringLiteral("Failed to apply patch \r\nDue to ") + e.message(), MsgIcon::Error,
-                                   MsgButton::Ok);
+        Dialogs::Current().Message(QStringLiteral("Failed to apply patch \r\nDue to ") + e.message(),
+                                   MsgIcon::Error, MsgButton::Ok);
         throw ESilentAbort();
     }
 }
@@ -386,7 +400,8 @@ void TDM_BDE::setLib(QString& cache, const QString& column, const QString& path)
 {
     if (path == cache)
         return;
-    m_db->Exec(QStringLiteral("update DBVersion set %1 = :path").arg(column), {{QStringLiteral("path"), path}});
+    m_db->Exec(QStringLiteral("update DBVersion set %1 = :path").arg(column),
+               {{QStringLiteral("path"), path}});
     cache = path;
     emitCaption(column);
 }
@@ -436,14 +451,16 @@ void TDM_BDE::OpenMainTables()
 
 void TDM_BDE::CloseTables()
 {
-    for (Table* t : {TableQuorvaneBaseDB, TableTypes_LDB, TableRelations_LDB, TablType_Code, TableRelation_Code, TableDBVersion})
+    for (Table* t : {TableQuorvaneBaseDB, TableTypes_LDB, TableRelations_LDB, TablType_Code,
+                     TableRelation_Code, TableDBVersion})
         t->Close();
 }
 
 void TDM_BDE::CloseAll()
 {
-    for (Query* q : {QueryWork, QBaseDB_L1, QBaseDB_L2, QBaseDB_L5, QBaseDB_L6, QBaseDB_L5_Rev, QBaseDB_L6_Rev,
-                     QBaseDB_AllEntitiesBase, QBaseDB_AllEntitiesTarget, QBaseDB_AllEntitiesDescr})
+    for (Query* q :
+         {QueryWork, QBaseDB_L1, QBaseDB_L2, QBaseDB_L5, QBaseDB_L6, QBaseDB_L5_Rev, QBaseDB_L6_Rev,
+          QBaseDB_AllEntitiesBase, QBaseDB_AllEntitiesTarget, QBaseDB_AllEntitiesDescr})
         q->Close();
     CloseTables();
     m_db->Close();
@@ -454,14 +471,16 @@ LazyTableModel* TDM_BDE::ModelQuorvaneBaseDB()
     if (!m_modelBaseDB) {
         m_modelBaseDB = TableQuorvaneBaseDB->Model();
         m_modelBaseDB->setIndexName(QString::fromLatin1(Schema::Source_Name_I));
-        m_modelBaseDB->addLookupColumn(QString::fromLatin1(Schema::Col::l_Source_Type), QStringLiteral("Base Type"),
+        m_modelBaseDB->addLookupColumn(QString::fromLatin1(Schema::Col::l_Source_Type),
+                                       QStringLiteral("Base Type"),
                                        QString::fromLatin1(Schema::Col::Source_Type),
                                        [this](const QVariant& v) { return TypeLongName(v.toInt()); });
-        m_modelBaseDB->addLookupColumn(QString::fromLatin1(Schema::Col::l_Target_Type), QStringLiteral("Target Type"),
+        m_modelBaseDB->addLookupColumn(QString::fromLatin1(Schema::Col::l_Target_Type),
+                                       QStringLiteral("Target Type"),
                                        QString::fromLatin1(Schema::Col::Target_Type),
                                        [this](const QVariant& v) { return TypeLongName(v.toInt()); });
-        m_modelBaseDB->addLookupColumn(QString::fromLatin1(Schema::Col::l_Relation), QStringLiteral("Relation"),
-                                       QString::fromLatin1(Schema::Col::Relation),
+        m_modelBaseDB->addLookupColumn(QString::fromLatin1(Schema::Col::l_Relation),
+                                       QStringLiteral("Relation"), QString::fromLatin1(Schema::Col::Relation),
                                        [this](const QVariant& v) { return RelationLongName(v.toInt()); });
     }
     return m_modelBaseDB;

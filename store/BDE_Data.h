@@ -60,7 +60,7 @@ public:
     // ---- Lookups ---------------------------------------------------------------------------
     // Code -> name, empty when no row has it. Code -1 (name empty) reloads the list.
     QString TypeLongName(int code);
-    QString TypeShortName(int code); // also sets SrcTypeCode, drops the cached SourceLib
+    QString TypeShortName(int code);                 // also sets SrcTypeCode, drops the cached SourceLib
     QString LabelTypeShort(const QString& longName); // trimmed type_long -> type_short
     QString RelationLongName(int code);
     QString RelationShortName(int code); // also sets IsatRelationCode, drops the cached CommentLib
@@ -93,11 +93,11 @@ public:
 
     // ---- Shared tables (on _PDB) -----------------------------------------------------------
     Table* TableQuorvaneBaseDB; // "QuorvaneBaseDB.DB", index Source_Name_I
-    Table* TableTypes_LDB; // "Types_LDB.DB", by Type_Code
-    Table* TableRelations_LDB; // "Relations_LDB.DB", by Relation_Code
-    Table* TablType_Code; // "Type_Code.DB", by type_short
-    Table* TableRelation_Code; // "Relation_Code.DB", by rel_short
-    Table* TableDBVersion; // "DBVersion.DB", only to test that it exists
+    Table* TableTypes_LDB;      // "Types_LDB.DB", by Type_Code
+    Table* TableRelations_LDB;  // "Relations_LDB.DB", by Relation_Code
+    Table* TablType_Code;       // "Type_Code.DB", by type_short
+    Table* TableRelation_Code;  // "Relation_Code.DB", by rel_short
+    Table* TableDBVersion;      // "DBVersion.DB", only to test that it exists
     // Opens the three main tables (relations, types, relation kinds).
     void OpenMainTables();
     void CloseTables();
@@ -107,16 +107,16 @@ public:
     LazyTableModel* ModelQuorvaneBaseDB();
 
     // ---- Shared queries (on _PDB) ----------------------------------------------------------
-    Query* QueryWork; // scratch: set, use, close; never kept open across a lookup
-    Query* QBaseDB_L1; // base-name list (Source_Name)
-    Query* QBaseDB_L2; // relation list, linked to QBaseDB_L1 (parameter Source_Name)
-    Query* QBaseDB_L5; // forward rows of an entity; with l_Source_Type, l_Target_Type
-    Query* QBaseDB_L6; // distinct forward relations of an entity
-    Query* QBaseDB_L5_Rev; // backward rows; with l_Source_Type, l_Target_Type
-    Query* QBaseDB_L6_Rev; // distinct backward relations
-    Query* QBaseDB_AllEntitiesBase; // Entity_Name
+    Query* QueryWork;                 // scratch: set, use, close; never kept open across a lookup
+    Query* QBaseDB_L1;                // base-name list (Source_Name)
+    Query* QBaseDB_L2;                // relation list, linked to QBaseDB_L1 (parameter Source_Name)
+    Query* QBaseDB_L5;                // forward rows of an entity; with l_Source_Type, l_Target_Type
+    Query* QBaseDB_L6;                // distinct forward relations of an entity
+    Query* QBaseDB_L5_Rev;            // backward rows; with l_Source_Type, l_Target_Type
+    Query* QBaseDB_L6_Rev;            // distinct backward relations
+    Query* QBaseDB_AllEntitiesBase;   // Entity_Name
     Query* QBaseDB_AllEntitiesTarget; // Entity_Name
-    Query* QBaseDB_AllEntitiesDescr; // fixed statement, parameters target_type, target_name
+    Query* QBaseDB_AllEntitiesDescr;  // fixed statement, parameters target_type, target_name
     // Grid models of the list queries, paged by their first column.
     LazyTableModel* ModelBaseDB_L1();
     LazyTableModel* ModelAllEntitiesBase();
@@ -129,6 +129,9 @@ signals:
     // Captions for the main window's actions ActGetSourcelib and ActGetCommentlib.
     void SourceLibCaptionChanged(const QString& caption);
     void CommentLibCaptionChanged(const QString& caption);
+    // After QBaseDB_L1 moved while QBaseDB_L2 is open: "Number of relations for %s is %d" with
+    // the new base name and QBaseDB_L2's row count (the root selection window shows it).
+    void BaseRelationCountChanged(const QString& info);
     // After OpenRepository succeeded / before the connection is closed.
     void RepositoryOpened(const QString& directory);
     void RepositoryClosing();

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <sys/stat.h>
@@ -39,7 +40,8 @@ QList<QStringList> CreationScriptParser::FeedLine(const QString& line)
             }
             continue;
         }
-        if (!m_inLiteral && c == QLatin1Char('/') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('*')) {
+        if (!m_inLiteral && c == QLatin1Char('/') && i + 1 < line.size() &&
+            line.at(i + 1) == QLatin1Char('*')) {
             m_inComment = true;
             ++i;
             continue;
@@ -105,10 +107,12 @@ QByteArray readWhole(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw EQuorvaneError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EQuorvaneError(QStringLiteral("Cannot open file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EQuorvaneError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EQuorvaneError(QStringLiteral("Cannot read file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
     return bytes;
 }
 
@@ -116,7 +120,8 @@ void writeWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2")
+                                 .arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
 void errorBox(const QString& text)
@@ -135,9 +140,18 @@ CreateDB::CreateDB(TDM_BDE& dm, QObject* parent)
 
 CreateDB::~CreateDB() = default;
 
-QString CreateDB::WorkingFilePath()
+void CreateDB::makeWorkingFile()
 {
-    return TempFilePath(QStringLiteral("~execsql.sql"));
+    // A fresh private file for every build: another user of the temporary directory can
+    // neither read the plain script nor slip statements into it.
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("~execsql-XXXXXX.sql")));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        errorBox(QStringLiteral("Cannot create a temporary file in %1. %2")
+                     .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+        throw ESilentAbort();
+    }
+    m_workingFile = file.fileName();
 }
 
 QString CreateDB::ScriptFilePath() const
@@ -161,11 +175,16 @@ bool CreateDB::IsRootDirectory(const QString& directory)
     if (dir.isRoot())
         return true;
     // The top of a mounted file system is the root of its drive.
-    struct stat self {};
-    struct stat parent {};
+    struct stat self
+    {
+    };
+    struct stat parent
+    {
+    };
     const QString path = dir.absolutePath();
     const QString up = QFileInfo(path).absolutePath();
-    if (stat(QFile::encodeName(path).constData(), &self) != 0 || stat(QFile::encodeName(up).constData(), &parent) != 0)
+    if (stat(QFile::encodeName(path).constData(), &self) != 0 ||
+        stat(QFile::encodeName(up).constData(), &parent) != 0)
         return false;
     return self.st_dev != parent.st_dev;
 }
@@ -194,15 +213,19 @@ bool CreateDB::CreateNewRepository()
     if (!IsLocalDrive(target)) {
         emit NetworkWarningShown();
         const MsgButton answer = Dialogs::Current().Message(
-            QStringLiteral("You are going to create a database on a non-local drive. This \r\ncan cause decreased performance, "
-                           "especially when loading \r\nlarge amount of data. In this case consider importing into a \r\n"
-                           "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
-                           "using network databases with the intent of changing their \r\ncontent, you should also read "
-                           "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
-                           "This can \r\nbe found in the same directory as Quorvane.exe"),
+            QStringLiteral(
+                "You are going to create a database on a non-local drive. This \r\ncan cause decreased "
+                "performance, "
+                "especially when loading \r\nlarge amount of data. In this case consider importing into a "
+                "\r\n"
+                "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
+                "using network databases with the intent of changing their \r\ncontent, you should also read "
+                "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
+                "This can \r\nbe found in the same directory as Quorvane.exe"),
             MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore);
         if (answer != MsgButton::Ignore) {
-            const QString text = QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
+            const QString text =
+                QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
             if (m_messages)
                 m_messages->ShowError(text, false);
             throw ESilentAbort();
@@ -216,7 +239,7 @@ bool CreateDB::CreateNewRepository()
 void CreateDB::remakeScriptFromMaster(const QString& master)
 {
     WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
-    const QString working = WorkingFilePath();
+    const QString working = m_workingFile;
     {
         QFile out(working);
         try {
@@ -249,7 +272,7 @@ void CreateDB::remakeScriptFromMaster(const QString& master)
 void CreateDB::unscrambleToWorkingFile()
 {
     try {
-        writeWhole(WorkingFilePath(), ScrambleScript(readWhole(ScriptFilePath())));
+        writeWhole(m_workingFile, ScrambleScript(readWhole(ScriptFilePath())));
     } catch (const EQuorvaneError& e) {
         errorBox(e.message());
         throw ESilentAbort();
@@ -259,20 +282,34 @@ void CreateDB::unscrambleToWorkingFile()
 void CreateDB::BuildRepository(const QString& targetFile)
 {
     m_dm.CloseAll();
+    makeWorkingFile();
+    struct Remove
+    {
+        QString& path;
+        ~Remove()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+            path.clear();
+        }
+    } removeWorkingFile{m_workingFile};
 
-    const QString master = ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
+    const QString master =
+        ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
     if (!master.isEmpty() && QFileInfo(master).isFile())
         remakeScriptFromMaster(master);
 
     if (!QFileInfo(ScriptFilePath()).isFile()) {
-        errorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) + QString::fromLatin1(CreationScriptFileName)
-                 + QStringLiteral(" is missing, cannot continue"));
+        errorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) +
+                 QString::fromLatin1(CreationScriptFileName) +
+                 QStringLiteral(" is missing, cannot continue"));
         throw ESilentAbort();
     }
 
     const QString directory = QFileInfo(targetFile).absolutePath();
     if (IsRootDirectory(directory)) {
-        errorBox(QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
+        errorBox(
+            QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
         throw ESilentAbort();
     }
     if (!QDir().mkpath(directory)) {
@@ -281,7 +318,8 @@ void CreateDB::BuildRepository(const QString& targetFile)
     }
     if (Engine::IsRepository(directory)) {
         // Building into an existing repository would mix the new tables into its data.
-        errorBox(QStringLiteral("A Quorvane database already exists at %1").arg(QDir::toNativeSeparators(targetFile)));
+        errorBox(QStringLiteral("A Quorvane database already exists at %1")
+                     .arg(QDir::toNativeSeparators(targetFile)));
         throw ESilentAbort();
     }
 
@@ -311,7 +349,8 @@ void CreateDB::runStatement(const QStringList& lines)
         if (!table.isEmpty()) {
             TableOptions options;
             options.insert(QString::fromLatin1(TableOption::Level), QStringLiteral("7"));
-            options.insert(QString::fromLatin1(TableOption::BlockSize), QString::number(Configuration::Current().DBBlockSize));
+            options.insert(QString::fromLatin1(TableOption::BlockSize),
+                           QString::number(Configuration::Current().DBBlockSize));
             options.insert(QString::fromLatin1(TableOption::FillFactor), QStringLiteral("95"));
             m_newdb->RecreateTable(table, options);
         } else {
@@ -334,21 +373,28 @@ void CreateDB::RunCreationScript(const QString& directory)
     struct Cleanup
     {
         ProgressSink& progress;
+        QString& working;
         ~Cleanup()
         {
-            QFile::remove(CreateDB::WorkingFilePath());
+            if (!working.isEmpty())
+                QFile::remove(working);
+            working.clear();
             progress.HideProgress();
         }
-    } cleanup{progress};
+    } cleanup{progress, m_workingFile};
 
-    const QString text = DecodeFileText(readWhole(WorkingFilePath()));
-    QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    if (m_workingFile.isEmpty())
+        throw EQuorvaneError(QStringLiteral("No creation script to run"));
+    const QString text = DecodeFileText(readWhole(m_workingFile));
+    QStringList lines =
+        QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 
     m_newdb->SetPath(directory);
     m_newdb->OpenOrCreate();
-    progress.StartProgress(static_cast<int>(lines.size()), QStringLiteral("Creating database ") + QDir::toNativeSeparators(directory));
+    progress.StartProgress(static_cast<int>(lines.size()),
+                           QStringLiteral("Creating database ") + QDir::toNativeSeparators(directory));
     CreationScriptParser parser;
     for (const QString& line : lines) {
         progress.StepProgress();

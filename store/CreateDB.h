@@ -12,7 +12,6 @@ class TDM_BDE;
 class MessageSink;
 class ProgressSink;
 
-
 // The creation script language: statements end at a ';' outside comments and single-quoted
 // literals; comments run from "/*" to "*/" across lines and are dropped; each line adds the
 // text it contributes as one line of the current statement (a line adding nothing, or one
@@ -69,8 +68,9 @@ public:
     // Runs the working file against the creation connection (set to directory).
     void RunCreationScript(const QString& directory);
 
-    // The plain script being run, in the temporary directory.
-    static QString WorkingFilePath();
+    // The plain script while a build runs (a private file in the temporary directory, made
+    // for each build and deleted afterwards); empty otherwise.
+    QString WorkingFilePath() const { return m_workingFile; }
     // The shipped script file beside the program.
     QString ScriptFilePath() const;
     // True for a directory that is the root of a drive (or of a mounted file system).
@@ -88,6 +88,7 @@ signals:
     void NetworkWarningShown();
 
 private:
+    void makeWorkingFile();
     void remakeScriptFromMaster(const QString& master);
     void unscrambleToWorkingFile();
     void runStatement(const QStringList& lines);
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<Engine> m_newdb;
     MessageSink* m_messages = nullptr;
     ProgressSink* m_progress = nullptr;
+    QString m_workingFile;
     QString m_lastError;
     int m_statementsRun = 0;
     int m_statementsFailed = 0;

@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -25,7 +25,8 @@ const QString kDriver = QStringLiteral("QSQLITE");
 const QString kSqliteRowKey = QStringLiteral("rowid");
 
 // SQLite's primary result codes that concern the database file as a whole.
-enum SqliteCode {
+enum SqliteCode
+{
     Busy = 5,
     Locked = 6,
     ReadOnly = 8,
@@ -92,8 +93,9 @@ QString literalValue(const QString& literal)
     return s;
 }
 
-// Named parameters (":name") in the order they occur, outside literals and quoted names.
-QStringList parameterNames(const QString& sql)
+} // namespace
+
+QStringList Engine::ParameterNames(const QString& sql)
 {
     QStringList names;
     QChar quote;
@@ -108,9 +110,9 @@ QStringList parameterNames(const QString& sql)
             quote = c;
             continue;
         }
-        if (c == QLatin1Char(':') && i + 1 < sql.size()
-            && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))
-            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+        if (c == QLatin1Char(':') && i + 1 < sql.size() &&
+            (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_')) &&
+            (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
             qsizetype j = i + 1;
             while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
                 ++j;
@@ -123,6 +125,7 @@ QStringList parameterNames(const QString& sql)
     return names;
 }
 
+namespace {
 QVariant paramValue(const QVariantMap& params, const QString& name, bool* found)
 {
     auto it = params.constFind(name);
@@ -139,18 +142,21 @@ QVariant paramValue(const QVariantMap& params, const QString& name, bool* found)
     return it.value();
 }
 
-// Splits a list at commas that stand outside parentheses.
+// Splits a list at commas that stand outside parentheses and single-quoted literals.
 QStringList splitTopLevel(const QString& s)
 {
     QStringList parts;
     int depth = 0;
+    bool inLiteral = false;
     QString current;
     for (const QChar c : s) {
-        if (c == QLatin1Char('('))
+        if (c == QLatin1Char('\''))
+            inLiteral = !inLiteral; // '' inside a literal toggles twice
+        else if (!inLiteral && c == QLatin1Char('('))
             ++depth;
-        else if (c == QLatin1Char(')'))
+        else if (!inLiteral && c == QLatin1Char(')'))
             --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
+        if (c == QLatin1Char(',') && depth == 0 && !inLiteral) {
             parts.append(current);
             current.clear();
         } else {
@@ -166,6 +172,12 @@ int primaryCode(const QSqlError& error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok ? (code & 0xFF) : -1;
+}
+
+QString& temporaryDirectory()
+{
+    static QString dir;
+    return dir;
 }
 
 QSet<QString>& usedConnectionNames()
@@ -248,25 +260,29 @@ void Engine::openFile(bool create)
         throw EDatabaseError(QStringLiteral("No repository directory is set"));
     const QFileInfo info(file);
     if (!info.exists() && !create)
-        throw EDatabaseError(QStringLiteral("The repository file %1 does not exist").arg(QDir::toNativeSeparators(file)));
+        throw EDatabaseError(
+            QStringLiteral("The repository file %1 does not exist").arg(QDir::toNativeSeparators(file)));
     if (info.exists() && !info.isFile())
         throw EDatabaseError(QStringLiteral("%1 is not a file").arg(QDir::toNativeSeparators(file)));
     if (!info.exists() && !QFileInfo(m_path).isDir())
-        throw EDatabaseError(QStringLiteral("The directory %1 does not exist").arg(QDir::toNativeSeparators(m_path)));
+        throw EDatabaseError(
+            QStringLiteral("The directory %1 does not exist").arg(QDir::toNativeSeparators(m_path)));
 
     // Journals and WAL files live beside the database: without a writable directory the
     // repository can only be read.
     m_readOnly = info.exists() && (!info.isWritable() || !QFileInfo(m_path).isWritable());
 
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
-                                                               : QSqlDatabase::addDatabase(kDriver, m_connectionName);
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(kDriver, m_connectionName);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeout);
     if (m_readOnly)
         options += QLatin1String(";QSQLITE_OPEN_READONLY");
     if (m_readOnly && !QFileInfo(m_path).isWritable()) {
         // Without a writable directory the engine cannot make its lock files: read the file
         // as it stands, which is all anyone without write access can do with it anyway.
-        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setDatabaseName(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?immutable=1"));
         options += QLatin1String(";QSQLITE_OPEN_URI");
     } else {
         db.setDatabaseName(file);
@@ -289,19 +305,43 @@ void Engine::openFile(bool create)
     }
 }
 
+void Engine::SetTemporaryDirectory(const QString& directory)
+{
+    temporaryDirectory() = directory;
+}
+
+QString Engine::TemporaryDirectory()
+{
+    return temporaryDirectory();
+}
+
 void Engine::applySessionSettings()
 {
+    // One setting for the whole process, as the session's private directory is. Without it
+    // (or once it is gone) the engine uses the system's temporary directory.
+    const QString temp = temporaryDirectory();
+    QString dir = QFileInfo(temp).isDir() && QFileInfo(temp).isWritable() ? QDir::cleanPath(temp) : QString();
+    dir.replace(QLatin1Char('\''), QLatin1String("''"));
+    try {
+        Exec(QStringLiteral("pragma temp_store_directory = '%1'").arg(dir));
+    } catch (const EDatabaseError&) {
+    }
     Exec(QStringLiteral("pragma busy_timeout = %1").arg(m_busyTimeout));
+    // A page cache large enough for the hot pages of the relation table's six indexes; the
+    // default of 2 MB makes every insert of a large import read index pages again.
+    Exec(QStringLiteral("pragma cache_size = -65536"));
     if (m_readOnly)
         return;
     // WAL lets readers go on while a writer commits; it needs shared memory, which network
     // file systems do not give reliably, so there the classic rollback journal is used.
     const bool local = IsLocalDrive(m_path);
     const QString wanted = local ? QStringLiteral("wal") : QStringLiteral("delete");
-    const QString mode = SelectValue(QStringLiteral("pragma journal_mode = %1").arg(wanted)).toString().toLower();
-    if (mode != wanted)
-        throw EDatabaseError(QStringLiteral("Cannot set the journal mode %1 of %2 (it stays %3)")
-                                 .arg(wanted, QDir::toNativeSeparators(DatabaseFile()), mode));
+    // While another user holds the file the mode cannot change; the one in force then stays,
+    // which serves as well as long as all users agree on it.
+    try {
+        SelectValue(QStringLiteral("pragma journal_mode = %1").arg(wanted));
+    } catch (const EDatabaseError&) {
+    }
     // In WAL mode NORMAL keeps every commit across a crash of the program; FULL elsewhere.
     Exec(local ? QStringLiteral("pragma synchronous = normal") : QStringLiteral("pragma synchronous = full"));
 }
@@ -339,11 +379,11 @@ void Engine::invalidateCatalogue()
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
-        text = context.isEmpty() ? QStringLiteral("Unknown database error") : context + QStringLiteral(" failed");
+        text = context.isEmpty() ? QStringLiteral("Unknown database error")
+                                 : context + QStringLiteral(" failed");
     const int code = primaryCode(error);
-    if (code == Constraint
-        && (text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)
-            || text.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)))
+    if (code == Constraint && (text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) ||
+                               text.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive)))
         throw EDatabaseError(QStringLiteral("Key violation: ") + text);
     switch (code) {
     case Busy:
@@ -383,7 +423,8 @@ QString Engine::MapStatement(const QString& sql) const
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createTable(QStringLiteral("^\\s*create\\s+table\\b"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression autoinc(QStringLiteral("\\bautoinc\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression autoinc(QStringLiteral("\\bautoinc\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
 
     QList<Piece> pieces = splitLiterals(sql);
     bool first = true;
@@ -421,8 +462,9 @@ QVariant Engine::FitValue(const QString& table, const QString& column, const QVa
     return FitText(value.toString(), CharWidth(table, column));
 }
 
-QString Engine::KeysetCondition(const QStringList& columns, const QVariantList& values, bool after, bool inclusive,
-                                QVariantMap& params, const QString& prefix, bool nullsPossible) const
+QString Engine::KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
+                                bool inclusive, QVariantMap& params, const QString& prefix,
+                                bool nullsPossible) const
 {
     // SQLite orders NULL before every value. With no NULL in the position, a row value
     // comparison is exact and uses the index; rows with NULL in an order column then only
@@ -439,7 +481,8 @@ QString Engine::KeysetCondition(const QStringList& columns, const QVariantList& 
     const QString op = after ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
                              : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
     if (!anyNull && (after || !nullsPossible))
-        return QStringLiteral("(%1) %2 (%3)").arg(columns.join(QLatin1String(", ")), op, names.join(QLatin1String(", ")));
+        return QStringLiteral("(%1) %2 (%3)")
+            .arg(columns.join(QLatin1String(", ")), op, names.join(QLatin1String(", ")));
 
     // Expanded form: (c1 > v1) or (c1 = v1 and c2 > v2) or ... with NULL smallest.
     QStringList alternatives;
@@ -455,9 +498,11 @@ QString Engine::KeysetCondition(const QStringList& columns, const QVariantList& 
         QString term;
         if (v.isNull()) {
             if (after)
-                term = cmp.contains(QLatin1Char('=')) ? QStringLiteral("1 = 1") : columns[i] + QStringLiteral(" is not null");
+                term = cmp.contains(QLatin1Char('=')) ? QStringLiteral("1 = 1")
+                                                      : columns[i] + QStringLiteral(" is not null");
             else
-                term = cmp.contains(QLatin1Char('=')) ? columns[i] + QStringLiteral(" is null") : QStringLiteral("0 = 1");
+                term = cmp.contains(QLatin1Char('=')) ? columns[i] + QStringLiteral(" is null")
+                                                      : QStringLiteral("0 = 1");
         } else if (after) {
             term = columns[i] + QLatin1Char(' ') + cmp + QLatin1Char(' ') + names[i];
         } else {
@@ -485,23 +530,26 @@ namespace {
 struct WriteTarget
 {
     QString table;
-    QString sql; // the statement with literal values replaced by parameters
+    QString sql;                           // the statement with literal values replaced by parameters
     QHash<QString, QString> columnOfParam; // lower parameter name -> column
-    QVariantMap literals; // parameter name -> literal text
+    QVariantMap literals;                  // parameter name -> literal text
 };
 
-std::optional<WriteTarget> parseWrite(const QString& sql, const std::function<QStringList(const QString&)>& columnsOf)
+std::optional<WriteTarget> parseWrite(const QString& sql,
+                                      const std::function<QStringList(const QString&)>& columnsOf)
 {
     static const QRegularExpression insertRe(
-        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\(([^)]*)\\))?\\s*values\\s*\\((.*)\\)\\s*;?\\s*$"),
+        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\(([^)]*)\\))?\\s*values\\s*\\(("
+                       ".*)\\)\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression updateRe(
         QStringLiteral("^\\s*update\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+set\\s+(.*?)(\\swhere\\s.*)?$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression paramRe(QStringLiteral("^:([A-Za-z_][A-Za-z0-9_]*)$"));
     static const QRegularExpression literalRe(QStringLiteral("^'(?:[^']|'')*'$"));
-    static const QRegularExpression assignRe(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.*?)\\s*$"),
-                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression assignRe(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.*?)\\s*$"),
+        QRegularExpression::DotMatchesEverythingOption);
 
     WriteTarget t;
     int literalNo = 0;
@@ -545,7 +593,8 @@ std::optional<WriteTarget> parseWrite(const QString& sql, const std::function<QS
             const auto am = assignRe.match(a);
             if (!am.hasMatch())
                 return std::nullopt;
-            a = QLatin1Char(' ') + am.captured(1) + QStringLiteral(" = ") + valueFor(am.captured(1), am.captured(2));
+            a = QLatin1Char(' ') + am.captured(1) + QStringLiteral(" = ") +
+                valueFor(am.captured(1), am.captured(2));
         }
         t.sql = sql.left(m.capturedStart(2)) + assignments.join(QLatin1Char(',')) + sql.mid(m.capturedEnd(2));
         return t;
@@ -563,11 +612,12 @@ bool isDefinition(const QString& sql)
 
 void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params)
 {
-    for (const QString& name : parameterNames(sql)) {
+    for (const QString& name : ParameterNames(sql)) {
         bool found = false;
         const QVariant v = paramValue(params, name, &found);
         if (!found)
-            throw EDatabaseError(QStringLiteral("No value for the parameter :%1 of \"%2\"").arg(name, sql.simplified()));
+            throw EDatabaseError(
+                QStringLiteral("No value for the parameter :%1 of \"%2\"").arg(name, sql.simplified()));
         q.bindValue(QLatin1Char(':') + name, v);
     }
 }
@@ -630,6 +680,61 @@ QVariant Engine::SelectValue(const QString& sql, const QVariantMap& params)
     const QVariant v = q.value(0);
     q.finish();
     return v;
+}
+
+// ---- Prepared statements -----------------------------------------------------------------------
+
+PreparedStatement::PreparedStatement(Engine& engine, const QString& sql) : m_engine(engine), m_sql(sql)
+{
+    if (!m_engine.IsOpen())
+        m_engine.Open();
+    QString mapped = m_engine.MapStatement(sql);
+    QHash<QString, QString> columnOf;
+    QString table;
+    QVariantMap literals;
+    if (const auto write = parseWrite(mapped, [&](const QString& t) { return m_engine.ColumnNames(t); })) {
+        mapped = write->sql;
+        columnOf = write->columnOfParam;
+        table = write->table;
+        literals = write->literals;
+    }
+    m_query = std::make_unique<QSqlQuery>(m_engine.Database());
+    if (!m_query->prepare(mapped))
+        m_engine.RaiseError(m_query->lastError(), mapped);
+    m_names = Engine::ParameterNames(mapped);
+    for (const QString& name : m_names) {
+        const QString column = columnOf.value(name.toLower());
+        m_widths.append(column.isEmpty() ? 0 : m_engine.CharWidth(table, column));
+        m_values.append(literals.value(name));
+    }
+}
+
+PreparedStatement::~PreparedStatement() = default;
+
+void PreparedStatement::SetParam(const QString& name, const QVariant& value)
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            m_values[i] = m_widths[i] > 0 && value.typeId() == QMetaType::QString
+                              ? QVariant(Engine::FitText(value.toString(), m_widths[i]))
+                              : value;
+            return;
+        }
+    throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
+}
+
+int PreparedStatement::Exec()
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
+    if (!m_query->exec())
+        m_engine.RaiseError(m_query->lastError(), m_sql);
+    return m_query->numRowsAffected();
+}
+
+QVariant PreparedStatement::LastInsertId() const
+{
+    return m_query->lastInsertId();
 }
 
 // ---- Transactions ------------------------------------------------------------------------------
@@ -715,25 +820,27 @@ void BatchTransaction::Rollback()
 
 bool Engine::TableExists(const QString& table)
 {
-    return SelectValue(QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = lower(:n)"),
-                       {{QStringLiteral("n"), TableNameOf(table)}})
-               .toInt()
-           > 0;
+    return SelectValue(
+               QStringLiteral(
+                   "select count(*) from sqlite_master where type = 'table' and lower(name) = lower(:n)"),
+               {{QStringLiteral("n"), TableNameOf(table)}})
+               .toInt() > 0;
 }
 
 bool Engine::IndexExists(const QString& index)
 {
-    return SelectValue(QStringLiteral("select count(*) from sqlite_master where type = 'index' and lower(name) = lower(:n)"),
-                       {{QStringLiteral("n"), index.trimmed()}})
-               .toInt()
-           > 0;
+    return SelectValue(
+               QStringLiteral(
+                   "select count(*) from sqlite_master where type = 'index' and lower(name) = lower(:n)"),
+               {{QStringLiteral("n"), index.trimmed()}})
+               .toInt() > 0;
 }
 
 QStringList Engine::TableNames()
 {
     QStringList names;
-    for (const QSqlRecord& r : SelectAll(QStringLiteral(
-             "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' order by name")))
+    for (const QSqlRecord& r : SelectAll(QStringLiteral("select name from sqlite_master where type = 'table' "
+                                                        "and name not like 'sqlite_%' order by name")))
         names.append(r.value(0).toString());
     return names;
 }
@@ -761,7 +868,8 @@ int Engine::CharWidth(const QString& table, const QString& column)
             for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma table_info(%1)").arg(t))) {
                 const auto m = charRe.match(r.value(QStringLiteral("type")).toString());
                 if (m.hasMatch())
-                    widths.insert(r.value(QStringLiteral("name")).toString().toLower(), m.captured(1).toInt());
+                    widths.insert(r.value(QStringLiteral("name")).toString().toLower(),
+                                  m.captured(1).toInt());
             }
         }
         it = m_widths.insert(t, widths);
@@ -807,7 +915,8 @@ void Engine::RecreateTable(const QString& table, const TableOptions& options)
 {
     const QString t = TableNameOf(table);
     const QVariant definition = SelectValue(
-        QStringLiteral("select sql from sqlite_master where type = 'table' and lower(name) = lower(:n)"), {{QStringLiteral("n"), t}});
+        QStringLiteral("select sql from sqlite_master where type = 'table' and lower(name) = lower(:n)"),
+        {{QStringLiteral("n"), t}});
     if (!definition.isValid() || definition.toString().isEmpty())
         throw EDatabaseError(QStringLiteral("Table does not exist: %1").arg(t));
 

@@ -65,6 +65,11 @@ public:
     bool IsOpen() const;
     bool IsReadOnly() const { return m_readOnly; }
 
+    // Where the engine puts its temporary files (sorts, large results) from the next open of
+    // any connection on: the session's private directory. Empty: the system's default.
+    static void SetTemporaryDirectory(const QString& directory);
+    static QString TemporaryDirectory();
+
     // How long a statement waits for another user's lock before it fails (milliseconds).
     // Applies at the next open; default 5000.
     void SetBusyTimeout(int ms) { m_busyTimeout = ms; }
@@ -82,6 +87,10 @@ public:
     // A prepared, executed statement positioned before its first row (forward only). For
     // classes of the store that iterate large results; others use Query.
     QSqlQuery Execute(const QString& sql, const QVariantMap& params = {});
+
+    // Named parameters (":name", without the colon) in the order they first occur, outside
+    // literals and quoted names.
+    static QStringList ParameterNames(const QString& sql);
 
     // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
     // "autoinc" columns. Literals are left alone.
@@ -125,8 +134,8 @@ public:
     // of columns (the last one unique and never null), binding the position's values under
     // names made from prefix. Null values order as the engine orders them; nullsPossible false
     // promises that no row has a null in the order columns, which allows a faster form.
-    QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after, bool inclusive,
-                            QVariantMap& params, const QString& prefix = QStringLiteral("k"),
+    QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
+                            bool inclusive, QVariantMap& params, const QString& prefix = QStringLiteral("k"),
                             bool nullsPossible = true) const;
     // "order by" text for columns, ascending or descending.
     static QString OrderByText(const QStringList& columns, bool descending);
@@ -152,6 +161,29 @@ private:
     QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
 };
 
+// A statement prepared once and run many times with new values (the import's insert): texts
+// are cut to their columns as with Engine::Exec, without parsing the statement again.
+class PreparedStatement
+{
+public:
+    PreparedStatement(Engine& engine, const QString& sql);
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    void SetParam(const QString& name, const QVariant& value); // name without ':'
+    int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
+    QVariant LastInsertId() const;
+
+private:
+    Engine& m_engine;
+    QString m_sql;
+    std::unique_ptr<QSqlQuery> m_query;
+    QStringList m_names; // parameters in the statement
+    QList<QVariant> m_values;
+    QList<int> m_widths; // char width per parameter, 0: none
+};
+
 // Writes of one operation in explicit transactions committed about once a second and at the
 // end: a crash loses at most the last interval and never damages the file. Work done before
 // a failure stays committed, as it would with tables written row by row.
@@ -166,7 +198,7 @@ public:
     // After each row: commits and begins anew when the interval has passed. True when it
     // committed.
     bool Step();
-    void Commit(); // commits now; the batch is over
+    void Commit();   // commits now; the batch is over
     void Rollback(); // drops the pending part; the batch is over
     int Commits() const { return m_commits; }
 
@@ -200,7 +232,8 @@ public:
     QVariant Param(const QString& name) const;
     QStringList ParamNames() const; // in the order they occur in the statement
 
-    // Runs a statement with a result and positions on its first row. Raises EDatabaseError.
+    // Runs a statement with a result and positions on its first row; a parameter without a
+    // value reads as null. Raises EDatabaseError.
     void Open();
     // Runs a statement without a result; insert and update values are cut to their columns.
     int ExecSQL();
@@ -217,9 +250,9 @@ public:
     // Rows of the result, counted by the engine (cached until the query runs again).
     int RecordCount();
 
-    QVariant Value(const QString& column) const; // current row; calculated fields too
+    QVariant Value(const QString& column) const;   // current row; calculated fields too
     QString AsString(const QString& column) const; // null reads as empty text
-    int AsInteger(const QString& column) const; // null reads as 0
+    int AsInteger(const QString& column) const;    // null reads as 0
     bool HasField(const QString& column) const;
     QStringList FieldNames() const;
     QSqlRecord Record() const { return m_record; }
@@ -329,7 +362,12 @@ signals:
     void AfterPost();
 
 private:
-    enum class State { Browse, Insert, Edit };
+    enum class State
+    {
+        Browse,
+        Insert,
+        Edit
+    };
     void fetchFrom(const QVariantList& keyValues, bool inclusive);
     QString whereClause(QVariantMap& params) const;
     void loadPage(const QString& extraCondition, const QVariantMap& extraParams);

@@ -23,32 +23,14 @@ QString stripSemicolon(const QString& sql)
     throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(column));
 }
 
-QStringList namesInOrder(const QString& sql)
+QString textOf(const QVariant& v)
 {
-    QStringList names;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            continue;
-        }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-            i = j - 1;
-        }
-    }
-    return names;
+    return v.isNull() ? QString() : v.toString();
+}
+
+int integerOf(const QVariant& v)
+{
+    return v.isNull() ? 0 : v.toInt();
 }
 } // namespace
 
@@ -99,7 +81,7 @@ QVariant Query::Param(const QString& name) const
 
 QStringList Query::ParamNames() const
 {
-    return namesInOrder(m_sql);
+    return Engine::ParameterNames(m_sql);
 }
 
 void Query::run(bool emitScroll)
@@ -229,7 +211,10 @@ int Query::RecordCount()
         for (const QString& name : ParamNames())
             if (!Param(name).isValid() && !params.contains(name))
                 params.insert(name, QVariant());
-        m_count = m_engine.SelectValue(QStringLiteral("select count(*) from (%1)").arg(stripSemicolon(m_sql)), params).toInt();
+        m_count =
+            m_engine
+                .SelectValue(QStringLiteral("select count(*) from (%1)").arg(stripSemicolon(m_sql)), params)
+                .toInt();
     }
     return m_count;
 }
@@ -249,14 +234,12 @@ QVariant Query::Value(const QString& column) const
 
 QString Query::AsString(const QString& column) const
 {
-    const QVariant v = Value(column);
-    return v.isNull() ? QString() : v.toString();
+    return textOf(Value(column));
 }
 
 int Query::AsInteger(const QString& column) const
 {
-    const QVariant v = Value(column);
-    return v.isNull() ? 0 : v.toInt();
+    return integerOf(Value(column));
 }
 
 QStringList Query::FieldNames() const
@@ -290,6 +273,8 @@ void Query::masterMoved()
 
 LazyTableModel* Query::Model(const QStringList& keyColumns)
 {
+    if (m_model && m_model->keyColumns() == keyColumns)
+        return m_model; // a view on it keeps its place
     if (!m_model)
         m_model = new LazyTableModel(m_engine, this);
     m_model->setQuery(m_sql, m_params, keyColumns);
@@ -418,7 +403,8 @@ void Table::loadPage(const QString& extraCondition, const QVariantMap& extraPara
         conditions.append(extraCondition);
     const QString key = m_engine.RowKeyColumn(m_table);
     const bool keyIsColumn = key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0;
-    QString sql = QStringLiteral("select %1* from %2").arg(keyIsColumn ? QString() : key + QStringLiteral(", "), m_table);
+    QString sql = QStringLiteral("select %1* from %2")
+                      .arg(keyIsColumn ? QString() : key + QStringLiteral(", "), m_table);
     if (!conditions.isEmpty())
         sql += QStringLiteral(" where ") + conditions.join(QLatin1String(" and "));
     sql += Engine::OrderByText(OrderColumns(), false) + QStringLiteral(" limit %1").arg(kTablePage);
@@ -433,7 +419,8 @@ void Table::fetchFrom(const QVariantList& keyValues, bool inclusive)
         loadPage({}, {});
     } else {
         QVariantMap params;
-        const QString cond = m_engine.KeysetCondition(OrderColumns(), keyValues, true, inclusive, params, QStringLiteral("tk"));
+        const QString cond = m_engine.KeysetCondition(OrderColumns(), keyValues, true, inclusive, params,
+                                                      QStringLiteral("tk"));
         loadPage(cond, params);
     }
     if (m_page.isEmpty()) {
@@ -523,14 +510,12 @@ QVariant Table::Value(const QString& column) const
 
 QString Table::AsString(const QString& column) const
 {
-    const QVariant v = Value(column);
-    return v.isNull() ? QString() : v.toString();
+    return textOf(Value(column));
 }
 
 int Table::AsInteger(const QString& column) const
 {
-    const QVariant v = Value(column);
-    return v.isNull() ? 0 : v.toInt();
+    return integerOf(Value(column));
 }
 
 QVariant Table::Key() const
@@ -543,7 +528,8 @@ QVariant Table::Key() const
 void Table::Insert()
 {
     if (!m_active)
-        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset: %1").arg(m_table));
+        throw EDatabaseError(
+            QStringLiteral("Cannot perform this operation on a closed dataset: %1").arg(m_table));
     m_state = State::Insert;
     m_pending.clear();
 }
@@ -586,10 +572,10 @@ void Table::Post()
         QStringList placeholders;
         for (int i = 0; i < names.size(); ++i)
             placeholders.append(QStringLiteral(":p%1").arg(i));
-        const QString sql = names.isEmpty()
-                                ? QStringLiteral("insert into %1 default values").arg(m_table)
-                                : QStringLiteral("insert into %1 (%2) values (%3)")
-                                      .arg(m_table, names.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
+        const QString sql = names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(m_table)
+                                            : QStringLiteral("insert into %1 (%2) values (%3)")
+                                                  .arg(m_table, names.join(QLatin1String(", ")),
+                                                       placeholders.join(QLatin1String(", ")));
         QSqlQuery q = m_engine.Execute(sql, params);
         rowKey = q.lastInsertId();
     } else {
@@ -599,7 +585,8 @@ void Table::Post()
             for (int i = 0; i < names.size(); ++i)
                 sets.append(QStringLiteral("%1 = :p%2").arg(names[i]).arg(i));
             params.insert(QStringLiteral("rowkey"), rowKey);
-            m_engine.Exec(QStringLiteral("update %1 set %2 where %3 = :rowkey").arg(m_table, sets.join(QLatin1String(", ")), key),
+            m_engine.Exec(QStringLiteral("update %1 set %2 where %3 = :rowkey")
+                              .arg(m_table, sets.join(QLatin1String(", ")), key),
                           params);
         }
     }
@@ -608,7 +595,8 @@ void Table::Post()
     // Position on the stored row, in table order.
     const QList<QSqlRecord> stored = m_engine.SelectAll(
         QStringLiteral("select %1* from %2 where %3 = :k")
-            .arg(key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0 ? QString() : key + QStringLiteral(", "),
+            .arg(key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0 ? QString()
+                                                                                 : key + QStringLiteral(", "),
                  m_table, key),
         {{QStringLiteral("k"), rowKey}});
     if (!stored.isEmpty()) {
@@ -665,9 +653,10 @@ bool Table::Locate(const QStringList& columns, const QVariantList& values, bool 
     }
     const QString key = m_engine.RowKeyColumn(m_table);
     const bool keyIsColumn = key.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0;
-    const QString sql = QStringLiteral("select %1* from %2 where %3%4 limit 1")
-                            .arg(keyIsColumn ? QString() : key + QStringLiteral(", "), m_table,
-                                 conditions.join(QLatin1String(" and ")), Engine::OrderByText(OrderColumns(), false));
+    const QString sql =
+        QStringLiteral("select %1* from %2 where %3%4 limit 1")
+            .arg(keyIsColumn ? QString() : key + QStringLiteral(", "), m_table,
+                 conditions.join(QLatin1String(" and ")), Engine::OrderByText(OrderColumns(), false));
     const QList<QSqlRecord> found = m_engine.SelectAll(sql, params);
     if (found.isEmpty())
         return false;

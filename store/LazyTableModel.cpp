@@ -8,7 +8,10 @@
 #include <QSqlQuery>
 #include <algorithm>
 
-LazyTableModel::LazyTableModel(Engine& engine, QObject* parent) : QAbstractTableModel(parent), m_engine(engine) {}
+LazyTableModel::LazyTableModel(Engine& engine, QObject* parent)
+    : QAbstractTableModel(parent), m_engine(engine)
+{
+}
 
 void LazyTableModel::setTable(const QString& table, const QStringList& columns)
 {
@@ -136,7 +139,8 @@ void LazyTableModel::ensureLayout() const
         m_key = m_engine.RowKeyColumn(m_table);
         m_layout = m_columns.isEmpty() ? m_engine.ColumnNames(m_table) : m_columns;
     } else {
-        QSqlQuery q = m_engine.Execute(QStringLiteral("select * from (%1) limit 0").arg(m_select), m_selectParams);
+        QSqlQuery q =
+            m_engine.Execute(QStringLiteral("select * from (%1) limit 0").arg(m_select), m_selectParams);
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
             m_layout.append(r.fieldName(i));
@@ -170,8 +174,9 @@ bool LazyTableModel::nullsInOrder() const
         if (tests.isEmpty()) {
             m_nulls = false;
         } else {
-            const QString sql = QStringLiteral("select count(*) from (select 1 from (%1) as q__n where %2 limit 1) as q__m")
-                                    .arg(sourceSql(), tests.join(QLatin1String(" or ")));
+            const QString sql =
+                QStringLiteral("select count(*) from (select 1 from (%1) as q__n where %2 limit 1) as q__m")
+                    .arg(sourceSql(), tests.join(QLatin1String(" or ")));
             m_nulls = const_cast<Engine&>(m_engine).SelectValue(sql, sourceParams()).toInt() > 0;
         }
     }
@@ -200,7 +205,9 @@ int LazyTableModel::rowCount(const QModelIndex& parent) const
     if (!m_count) {
         try {
             ensureLayout();
-            QString sql = QStringLiteral("select count(*) from %1").arg(m_table.isEmpty() ? QStringLiteral("(%1) as q__rows").arg(m_select) : m_table);
+            QString sql =
+                QStringLiteral("select count(*) from %1")
+                    .arg(m_table.isEmpty() ? QStringLiteral("(%1) as q__rows").arg(m_select) : m_table);
             if (!m_filter.isEmpty())
                 sql += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
             m_count = const_cast<Engine&>(m_engine).SelectValue(sql, sourceParams()).toInt();
@@ -302,34 +309,42 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
     // The page after a held one continues from its last key; the page before a held one
     // reads backwards from its first key; the last page reads backwards from the end.
     if (const Page* before = cached(number - 1)) {
-        const QString cond = m_engine.KeysetCondition(keys, keyValues(before->rows.last()), true, false, params);
-        return select(withCondition(cond) + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1").arg(size), params);
+        const QString cond =
+            m_engine.KeysetCondition(keys, keyValues(before->rows.last()), true, false, params);
+        return select(withCondition(cond) + Engine::OrderByText(keys, false) +
+                          QStringLiteral(" limit %1").arg(size),
+                      params);
     }
     if (const Page* after = cached(number + 1)) {
-        const QString cond = m_engine.KeysetCondition(keys, keyValues(after->rows.first()), false, false, params,
-                                                      QStringLiteral("k"), nullsInOrder());
-        QList<QSqlRecord> rows =
-            select(withCondition(cond) + Engine::OrderByText(keys, true) + QStringLiteral(" limit %1").arg(size), params);
+        const QString cond = m_engine.KeysetCondition(keys, keyValues(after->rows.first()), false, false,
+                                                      params, QStringLiteral("k"), nullsInOrder());
+        QList<QSqlRecord> rows = select(withCondition(cond) + Engine::OrderByText(keys, true) +
+                                            QStringLiteral(" limit %1").arg(size),
+                                        params);
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
     if (number == 0)
-        return select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1").arg(size), params);
+        return select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1").arg(size),
+                      params);
     const int fromEnd = count - first - size; // rows after this page
     if (fromEnd == 0) {
-        QList<QSqlRecord> rows = select(base + Engine::OrderByText(keys, true) + QStringLiteral(" limit %1").arg(size), params);
+        QList<QSqlRecord> rows =
+            select(base + Engine::OrderByText(keys, true) + QStringLiteral(" limit %1").arg(size), params);
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
     // A jump into the middle: count off from the nearer end.
     ++m_offsetFetches;
     if (fromEnd < first) {
-        QList<QSqlRecord> rows = select(
-            base + Engine::OrderByText(keys, true) + QStringLiteral(" limit %1 offset %2").arg(size).arg(fromEnd), params);
+        QList<QSqlRecord> rows = select(base + Engine::OrderByText(keys, true) +
+                                            QStringLiteral(" limit %1 offset %2").arg(size).arg(fromEnd),
+                                        params);
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
-    return select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1 offset %2").arg(size).arg(first),
+    return select(base + Engine::OrderByText(keys, false) +
+                      QStringLiteral(" limit %1 offset %2").arg(size).arg(first),
                   params);
 }
 
@@ -424,8 +439,8 @@ Qt::ItemFlags LazyTableModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (m_editable && !m_table.isEmpty() && index.column() < m_layout.size()
-        && m_layout.at(index.column()).compare(m_key, Qt::CaseInsensitive) != 0)
+    if (m_editable && !m_table.isEmpty() && index.column() < m_layout.size() &&
+        m_layout.at(index.column()).compare(m_key, Qt::CaseInsensitive) != 0)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -443,7 +458,8 @@ bool LazyTableModel::setData(const QModelIndex& index, const QVariant& value, in
         return true;
     }
     const int number = index.row() / m_pageSize;
-    m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(), [number](const Page& p) { return p.number == number; }),
+    m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(),
+                                 [number](const Page& p) { return p.number == number; }),
                   m_pages.end());
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
     return true;
@@ -467,8 +483,10 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
                                     equal.join(QLatin1String(" and ")));
     if (const_cast<Engine&>(m_engine).SelectValue(exists, params).toInt() == 0)
         return -1;
-    const QString cond = m_engine.KeysetCondition(keys, keyValues, false, false, params, QStringLiteral("k"), nullsInOrder());
-    const QString before = QStringLiteral("select count(*) from (%1%2%3) as q__before")
-                               .arg(base, hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where "), cond);
+    const QString cond =
+        m_engine.KeysetCondition(keys, keyValues, false, false, params, QStringLiteral("k"), nullsInOrder());
+    const QString before =
+        QStringLiteral("select count(*) from (%1%2%3) as q__before")
+            .arg(base, hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where "), cond);
     return const_cast<Engine&>(m_engine).SelectValue(before, params).toInt();
 }

@@ -31,7 +31,7 @@ public:
     // ... or a select statement with named parameters whose result keyColumns order uniquely.
     void setQuery(const QString& select, const QVariantMap& params, const QStringList& keyColumns);
     void setOrder(const QStringList& orderColumns); // table source only
-    void setIndexName(const QString& indexName); // order by the index's column
+    void setIndexName(const QString& indexName);    // order by the index's column
     // "Source_Type = :t and Target_Name like :n"; empty: every row.
     void setFilter(const QString& condition, const QVariantMap& params = {});
     QString filter() const { return m_filter; }
@@ -57,9 +57,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    QStringList columnNames() const; // stored columns, then lookup columns
+    QStringList columnNames() const;            // stored columns, then lookup columns
     int columnIndex(const QString& name) const; // -1 when none
-    QSqlRecord record(int row) const; // stored values of a row
+    QSqlRecord record(int row) const;           // stored values of a row
     QVariant value(int row, const QString& column) const;
     // The row holding the key values (in key order), or -1; counts rows by the engine.
     int rowOfKey(const QVariantList& keyValues) const;
@@ -113,8 +113,8 @@ private:
     mutable std::optional<int> m_count;
     mutable std::optional<bool> m_nulls;
     mutable QStringList m_layout; // stored columns as read
-    mutable QString m_key; // table row key
-    mutable QList<Page> m_pages; // most recently used first
+    mutable QString m_key;        // table row key
+    mutable QList<Page> m_pages;  // most recently used first
     mutable quint64 m_generation = 0;
     mutable int m_fetches = 0;
     mutable int m_offsetFetches = 0;

@@ -127,8 +127,9 @@ int RelationRecordSize()
 
 QStringList IndexNames()
 {
-    return {QString::fromLatin1(AutoHash_I),   QString::fromLatin1(Source_Name_I), QString::fromLatin1(Target_Name_I),
-            QString::fromLatin1(Relation_I),   QString::fromLatin1(Source_Type_I), QString::fromLatin1(Target_Type_I)};
+    return {QString::fromLatin1(AutoHash_I),    QString::fromLatin1(Source_Name_I),
+            QString::fromLatin1(Target_Name_I), QString::fromLatin1(Relation_I),
+            QString::fromLatin1(Source_Type_I), QString::fromLatin1(Target_Type_I)};
 }
 
 QString IndexColumn(const QString& indexName)
@@ -170,8 +171,10 @@ const QList<UpgradeStep>& UpgradeSteps()
         {QString::fromLatin1(Version02),
          {QStringLiteral("alter table Types_LDB add column isSource_type integer "),
           QStringLiteral("alter table Types_LDB add column isTarget_type integer ")}},
-        {QString::fromLatin1(Version03), {QStringLiteral("alter table DBVersion add column SourceLib char(250)")}},
-        {QString::fromLatin1(Version04), {QStringLiteral("alter table DBVersion add column CommentLib char(250)")}},
+        {QString::fromLatin1(Version03),
+         {QStringLiteral("alter table DBVersion add column SourceLib char(250)")}},
+        {QString::fromLatin1(Version04),
+         {QStringLiteral("alter table DBVersion add column CommentLib char(250)")}},
     };
     return steps;
 }

@@ -64,7 +64,12 @@ inline constexpr const char* CommentLib = "CommentLib";
 inline constexpr const char* maxnamelength = "maxnamelength";
 } // namespace Col
 
-enum class ColumnType { Integer, AutoIncrement, Char };
+enum class ColumnType
+{
+    Integer,
+    AutoIncrement,
+    Char
+};
 
 struct ColumnDef
 {
@@ -78,7 +83,7 @@ struct TableDef
 {
     QString name;
     QList<ColumnDef> columns; // in table order
-    QString order; // the column the shared table component is ordered by, empty: none
+    QString order;            // the column the shared table component is ordered by, empty: none
 };
 
 // The six tables with their columns as a repository at the current version has them.
@@ -111,12 +116,12 @@ inline constexpr int IndexStatementCount = 12;
 
 // ---- Reserved values -------------------------------------------------------------------------
 namespace Reserved {
-inline constexpr const char* SRC = "SRC"; // Types_LDB.Type_SName: names are source file names
-inline constexpr const char* ISAT = "ISAT"; // Relations_LDB.Relation_SName: targets are comment files
-inline constexpr const char* OWNS = "OWNS"; // the ownership relation
+inline constexpr const char* SRC = "SRC";       // Types_LDB.Type_SName: names are source file names
+inline constexpr const char* ISAT = "ISAT";     // Relations_LDB.Relation_SName: targets are comment files
+inline constexpr const char* OWNS = "OWNS";     // the ownership relation
 inline constexpr const char* FILLER = "FILLER"; // placeholder Target_Name
-inline constexpr const char* DATA = "DATA"; // type of data items
-inline constexpr const char* STRU = "STRU"; // type of data structures
+inline constexpr const char* DATA = "DATA";     // type of data items
+inline constexpr const char* STRU = "STRU";     // type of data structures
 inline constexpr const char* TEST = "TEST";
 inline constexpr const char* EXEC = "EXEC";
 inline constexpr const char* CLAS = "CLAS";
@@ -132,7 +137,10 @@ inline constexpr const char* CurrentVersion = Version04;
 inline constexpr const char* VersionUnavailable = "Unavailable";
 
 // Versions compare as text, character by character.
-inline bool VersionLess(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; }
+inline bool VersionLess(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseSensitive) < 0;
+}
 
 inline constexpr const char* CreateVersionTableSql = "create table DBVersion (DataBaseVersion char(3))";
 inline constexpr const char* InsertVersionZeroSql = "insert into DBVersion (DataBaseVersion) values('0.0')";
@@ -143,7 +151,7 @@ QString UpdateVersionStatement(const QString& version);
 
 struct UpgradeStep
 {
-    QString version; // runs while the stored version is lower; then the version is raised to it
+    QString version;        // runs while the stored version is lower; then the version is raised to it
     QStringList statements; // in order
 };
 // "0.2", "0.3", "0.4" in that order.

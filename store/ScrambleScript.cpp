@@ -16,7 +16,8 @@ int main(int argc, char* argv[])
     }
     QFile in(QFile::decodeName(argv[1]));
     if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "quorvane-scramble: cannot read %s: %s\n", argv[1], qPrintable(in.errorString()));
+        std::fprintf(stderr, "quorvane-scramble: cannot read %s: %s\n", argv[1],
+                     qPrintable(in.errorString()));
         return 1;
     }
     QByteArray bytes = in.readAll();
@@ -25,7 +26,8 @@ int main(int argc, char* argv[])
     bytes.truncate(size);
     QSaveFile out(QFile::decodeName(argv[2]));
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != size || !out.commit()) {
-        std::fprintf(stderr, "quorvane-scramble: cannot write %s: %s\n", argv[2], qPrintable(out.errorString()));
+        std::fprintf(stderr, "quorvane-scramble: cannot write %s: %s\n", argv[2],
+                     qPrintable(out.errorString()));
         return 1;
     }
     return 0;

@@ -25,8 +25,9 @@ int main(int argc, char* argv[])
             const int rows = args.at(2).toInt();
             BatchTransaction batch(db, args.at(3).toInt());
             for (int i = 1; i <= rows; ++i) {
-                db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                                       "Target_Type, Target_Name) values (:h, 1, :s, 7, 2, :t)"),
+                db.Exec(QStringLiteral(
+                            "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                            "Target_Type, Target_Name) values (:h, 1, :s, 7, 2, :t)"),
                         {{QStringLiteral("h"), QString::number(i)},
                          {QStringLiteral("s"), QStringLiteral("source %1").arg(i % 97)},
                          {QStringLiteral("t"), QStringLiteral("target of row %1").arg(i)}});
@@ -58,7 +59,8 @@ int main(int argc, char* argv[])
             } catch (const EQuorvaneError& e) {
                 std::printf("error=%s\n", qPrintable(e.message()));
             }
-            std::printf("count=%d\n", db.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt());
+            std::printf("count=%d\n",
+                        db.SelectValue(QStringLiteral("select count(*) from DBVersion")).toInt());
             return 0;
         }
     } catch (const EQuorvaneError& e) {

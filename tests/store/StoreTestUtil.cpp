@@ -42,7 +42,8 @@ void MakeRepository(const QString& directory)
         e.Exec(createStatement(t));
     for (const QString& s : Schema::ParadoxIndices().mid(0, 6))
         e.Exec(s);
-    e.Exec(QStringLiteral("insert into DBVersion (DataBaseVersion, SourceLib, CommentLib, maxnamelength) values ('0.4', '', '', 0)"));
+    e.Exec(QStringLiteral("insert into DBVersion (DataBaseVersion, SourceLib, CommentLib, maxnamelength) "
+                          "values ('0.4', '', '', 0)"));
     e.Close();
 }
 
@@ -60,6 +61,13 @@ void MakeVersion00Repository(const QString& directory)
     e.Exec(QString::fromLatin1(Schema::CreateVersionTableSql));
     e.Exec(QString::fromLatin1(Schema::InsertVersionZeroSql));
     e.Close();
+}
+
+TempRepository::TempRepository() : dir(env.path(QStringLiteral("repo"))), db(QStringLiteral("_PDB"))
+{
+    MakeRepository(dir);
+    db.SetPath(dir);
+    db.Open();
 }
 
 QStringList ColumnsOf(Engine& engine, const QString& table)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Engine.h"
+#include "TestEnv.h"
+
 #include <QString>
 #include <QStringList>
-
-class Engine;
 
 // Repositories for the store's tests, made directly from the schema (independently of the
 // shipped creation script, which the creation tests check against the same schema).
@@ -13,6 +14,15 @@ void MakeRepository(const QString& directory);
 // A repository as version "0.0" left it: Types_LDB without isSource_type/isTarget_type and a
 // version table holding only DataBaseVersion = '0.0'.
 void MakeVersion00Repository(const QString& directory);
+// A temporary environment (settings redirected) with one repository and an open
+// connection to it.
+struct TempRepository
+{
+    TempRepository();
+    TestEnv env;
+    QString dir;
+    Engine db;
+};
 // "name type" lines of a table's columns as the engine reports them.
 QStringList ColumnsOf(Engine& engine, const QString& table);
 // Runs the sqlite3 shell on a database file; returns its standard output (trimmed).

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,13 +44,31 @@ public:
 void fillCodes(Engine& e)
 {
     e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values "
-                          "(1, 'PROG', 'Program'), (2, 'SRC', 'Source file'), (3, 'FUNC', 'Function'), (4, 'SRC', 'Source again')"));
-    e.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, Relation_LName, "
-                          "Relation_LName_Rev) values (10, 1, 'CALL', 'calls', 'called by'), (10, 3, 'CALL', 'calls', 'called by'), "
-                          "(11, 2, 'ISAT', 'is commented at', 'comments')"));
-    e.Exec(QStringLiteral("insert into Type_Code (type_short, type_long) values ('PROG', 'Program'), ('FUNC', 'Function')"));
-    e.Exec(QStringLiteral("insert into Relation_Code (rel_short, rel_long, rev_rel_long) values ('CALL', 'calls', 'called by')"));
+                          "(1, 'PROG', 'Program'), (2, 'SRC', 'Source file'), (3, 'FUNC', 'Function'), (4, "
+                          "'SRC', 'Source again')"));
+    e.Exec(QStringLiteral(
+        "insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, Relation_LName, "
+        "Relation_LName_Rev) values (10, 1, 'CALL', 'calls', 'called by'), (10, 3, 'CALL', 'calls', 'called "
+        "by'), "
+        "(11, 2, 'ISAT', 'is commented at', 'comments')"));
+    e.Exec(QStringLiteral(
+        "insert into Type_Code (type_short, type_long) values ('PROG', 'Program'), ('FUNC', 'Function')"));
+    e.Exec(QStringLiteral("insert into Relation_Code (rel_short, rel_long, rev_rel_long) values ('CALL', "
+                          "'calls', 'called by')"));
 }
+
+// A repository with a few types, relation kinds and labels, and a data module on it.
+struct RepositoryWithCodes
+{
+    RepositoryWithCodes()
+    {
+        StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+        dm.SetDatabasePath(env.path(QStringLiteral("repo")));
+        fillCodes(dm.ParadoxDB());
+    }
+    TestEnv env;
+    TDM_BDE dm;
+};
 
 QString storedVersion(const QString& dir)
 {
@@ -84,6 +103,7 @@ private slots:
     void missingVersionTableIsCreatedThenUpgraded();
     void failedPatchIsReportedAndOpenFails();
     void versionUnavailableIsNotCached();
+    void lockedRepositoryNeedingUpgradeFailsNamingFile();
     void setDatabaseVersionOnlyRaises_data();
     void setDatabaseVersionOnlyRaises();
     void openRepositoryChoosesDirectory_data();
@@ -182,6 +202,34 @@ void TestBDEData::failedPatchIsReportedAndOpenFails()
     QCOMPARE(storedVersion(dir), QStringLiteral("0.0"));
 }
 
+void TestBDEData::lockedRepositoryNeedingUpgradeFailsNamingFile()
+{
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(&dialogs);
+    const QString dir = env.path(QStringLiteral("repo"));
+    makeAtVersion(dir, QStringLiteral("0.3"));
+    QProcess holder; // another user in the middle of a write
+    holder.start(QDir(TestEnv::buildDir()).filePath(QStringLiteral("store_helper")),
+                 {QStringLiteral("lock"), dir});
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(QString::fromLatin1(holder.readLine()).trimmed(), QStringLiteral("locked"));
+
+    dialogs.expectMessage(QStringLiteral("Failed to apply patch \r\nDue to database is locked - ") +
+                          QDir::toNativeSeparators(Engine::DatabaseFileIn(dir)));
+    TDM_BDE dm;
+    dm.ParadoxDB().SetBusyTimeout(200);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), dir);
+    QVERIFY(!dm.OpenRepository());
+    QVERIFY_DIALOGS(dialogs);
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(storedVersion(dir), QStringLiteral("0.3"));
+    // Once the other user is gone the same open succeeds.
+    QVERIFY(dm.OpenRepository());
+    QCOMPARE(storedVersion(dir), QStringLiteral("0.4"));
+}
+
 void TestBDEData::versionUnavailableIsNotCached()
 {
     TestEnv env;
@@ -207,9 +255,12 @@ void TestBDEData::setDatabaseVersionOnlyRaises_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("result");
-    QTest::newRow("lower") << "0.2" << "0.3";
-    QTest::newRow("equal") << "0.3" << "0.3";
-    QTest::newRow("higher") << "0.4" << "0.4";
+    QTest::newRow("lower") << "0.2"
+                           << "0.3";
+    QTest::newRow("equal") << "0.3"
+                           << "0.3";
+    QTest::newRow("higher") << "0.4"
+                            << "0.4";
 }
 
 void TestBDEData::setDatabaseVersionOnlyRaises()
@@ -228,19 +279,32 @@ void TestBDEData::setDatabaseVersionOnlyRaises()
 
 void TestBDEData::openRepositoryChoosesDirectory_data()
 {
-    QTest::addColumn<QString>("remembered"); // "repo", "none", "unset"
+    QTest::addColumn<QString>("remembered");  // "repo", "none", "unset"
     QTest::addColumn<QString>("commandLine"); // "", "repo2", "nothing"
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("openedDir");
     QTest::addColumn<QString>("dbPathAfter");
-    QTest::newRow("remembered repository") << "repo" << "" << true << "repo" << "repo";
-    QTest::newRow("remembered directory is no repository") << "none" << "" << false << "" << "none";
-    QTest::newRow("no setting yet: stored with the current directory") << "unset" << "" << false << "" << "initial";
-    QTest::newRow("command line repository, remembered kept") << "repo" << "repo2" << true << "repo2" << "repo";
-    QTest::newRow("command line repository, nothing remembered") << "unset" << "repo2" << true << "repo2" << "repo2";
-    QTest::newRow("command line no repository: one retry with the remembered")
-        << "repo" << "nothing" << true << "repo" << "repo";
-    QTest::newRow("neither is a repository") << "none" << "nothing" << false << "" << "none";
+    QTest::newRow("remembered repository") << "repo"
+                                           << "" << true << "repo"
+                                           << "repo";
+    QTest::newRow("remembered directory is no repository") << "none"
+                                                           << "" << false << ""
+                                                           << "none";
+    QTest::newRow("no setting yet: stored with the current directory") << "unset"
+                                                                       << "" << false << ""
+                                                                       << "initial";
+    QTest::newRow("command line repository, remembered kept") << "repo"
+                                                              << "repo2" << true << "repo2"
+                                                              << "repo";
+    QTest::newRow("command line repository, nothing remembered") << "unset"
+                                                                 << "repo2" << true << "repo2"
+                                                                 << "repo2";
+    QTest::newRow("command line no repository: one retry with the remembered") << "repo"
+                                                                               << "nothing" << true << "repo"
+                                                                               << "repo";
+    QTest::newRow("neither is a repository") << "none"
+                                             << "nothing" << false << ""
+                                             << "none";
 }
 
 void TestBDEData::openRepositoryChoosesDirectory()
@@ -288,9 +352,11 @@ void TestBDEData::openRepositoryOfNonDatabaseShowsError()
     TestEnv env;
     ScriptedDialogs dialogs;
     DialogsScope scope(&dialogs);
-    const QString file = env.writeFile(QStringLiteral("repo/QuorvaneBaseDB.DB"), QStringLiteral("not a database at all\r\n"));
+    const QString file =
+        env.writeFile(QStringLiteral("repo/QuorvaneBaseDB.DB"), QStringLiteral("not a database at all\r\n"));
     WriteSetting(QString::fromLatin1(Setting::DBPath), env.path(QStringLiteral("repo")));
-    dialogs.expectMessage(QStringLiteral("Error: file is not a database - ") + QDir::toNativeSeparators(file));
+    dialogs.expectMessage(QStringLiteral("Error: file is not a database - ") +
+                          QDir::toNativeSeparators(file));
     TDM_BDE dm;
     QVERIFY(!dm.OpenRepository());
     QVERIFY_DIALOGS(dialogs);
@@ -320,11 +386,8 @@ void TestBDEData::lookups()
     QFETCH(QString, lookup);
     QFETCH(int, code);
     QFETCH(QString, expected);
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    TDM_BDE dm;
-    dm.SetDatabasePath(env.path(QStringLiteral("repo")));
-    fillCodes(dm.ParadoxDB());
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
     QString got;
     if (lookup == QLatin1String("TypeLongName"))
         got = dm.TypeLongName(code);
@@ -342,20 +405,19 @@ void TestBDEData::lookups()
 
 void TestBDEData::lookupsReloadOnlyWhenAsked()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    TDM_BDE dm;
-    dm.SetDatabasePath(env.path(QStringLiteral("repo")));
-    fillCodes(dm.ParadoxDB());
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
     QCOMPARE(dm.TypeLongName(1), QStringLiteral("Program"));
-    dm.ParadoxDB().Exec(QStringLiteral("update Types_LDB set Type_LName = 'Main program' where Type_Code = 1"));
+    dm.ParadoxDB().Exec(
+        QStringLiteral("update Types_LDB set Type_LName = 'Main program' where Type_Code = 1"));
     QCOMPARE(dm.TypeLongName(1), QStringLiteral("Program")); // cached
     QCOMPARE(dm.TypeLongName(-1), QString());
     QCOMPARE(dm.TypeLongName(1), QStringLiteral("Main program"));
 
     // The show processing reloads every lookup.
     QCOMPARE(dm.RelationReverseName(10), QStringLiteral("called by"));
-    dm.ParadoxDB().Exec(QStringLiteral("update Relations_LDB set Relation_LName_Rev = 'invoked by' where Relation_Code = 10"));
+    dm.ParadoxDB().Exec(QStringLiteral(
+        "update Relations_LDB set Relation_LName_Rev = 'invoked by' where Relation_Code = 10"));
     QCOMPARE(dm.RelationReverseName(10), QStringLiteral("called by"));
     dm.ReloadLookups();
     QCOMPARE(dm.RelationReverseName(10), QStringLiteral("invoked by"));
@@ -384,22 +446,21 @@ void TestBDEData::reservedCodesAndLibraryCacheFollowLoading()
     dm.RelationShortName(-1);
     QCOMPARE(dm.IsatRelationCode, 11);
     QVERIFY(dm.CommentLib.isEmpty());
-    dm.ParadoxDB().Exec(QStringLiteral("update Relations_LDB set Relation_SName = 'isat' where Relation_Code = 11"));
+    dm.ParadoxDB().Exec(
+        QStringLiteral("update Relations_LDB set Relation_SName = 'isat' where Relation_Code = 11"));
     dm.RelationShortName(-1);
     QCOMPARE(dm.IsatRelationCode, -1); // compared exactly
 }
 
 void TestBDEData::labelTypeShortByTrimmedLongName()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    TDM_BDE dm;
-    dm.SetDatabasePath(env.path(QStringLiteral("repo")));
-    fillCodes(dm.ParadoxDB());
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
     QCOMPARE(dm.LabelTypeShort(QStringLiteral("Function")), QStringLiteral("FUNC"));
     QCOMPARE(dm.LabelTypeShort(QStringLiteral("function")), QStringLiteral("FUNC")); // keys ignore case
     QCOMPARE(dm.LabelTypeShort(QStringLiteral("Nothing")), QString());
-    dm.ParadoxDB().Exec(QStringLiteral("insert into Type_Code (type_short, type_long) values ('DATA', 'Data item')"));
+    dm.ParadoxDB().Exec(
+        QStringLiteral("insert into Type_Code (type_short, type_long) values ('DATA', 'Data item')"));
     QCOMPARE(dm.LabelTypeShort(QStringLiteral("Data item")), QString()); // cached
     QCOMPARE(dm.LabelTypeShort(QString()), QString());
     QCOMPARE(dm.LabelTypeShort(QStringLiteral("Data item")), QStringLiteral("DATA"));
@@ -410,10 +471,18 @@ void TestBDEData::labelRelation_data()
     QTest::addColumn<QString>("longName");
     QTest::addColumn<QString>("shortName");
     QTest::addColumn<QString>("reverse");
-    QTest::newRow("exact") << "calls" << "CALL" << "called by";
-    QTest::newRow("surrounding blanks") << "  calls " << "CALL" << "called by";
-    QTest::newRow("other case is another name") << "Calls" << "???" << "??? by";
-    QTest::newRow("unknown") << "owns" << "???" << "??? by";
+    QTest::newRow("exact") << "calls"
+                           << "CALL"
+                           << "called by";
+    QTest::newRow("surrounding blanks") << "  calls "
+                                        << "CALL"
+                                        << "called by";
+    QTest::newRow("other case is another name") << "Calls"
+                                                << "???"
+                                                << "??? by";
+    QTest::newRow("unknown") << "owns"
+                             << "???"
+                             << "??? by";
 }
 
 void TestBDEData::labelRelation()
@@ -421,11 +490,8 @@ void TestBDEData::labelRelation()
     QFETCH(QString, longName);
     QFETCH(QString, shortName);
     QFETCH(QString, reverse);
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    TDM_BDE dm;
-    dm.SetDatabasePath(env.path(QStringLiteral("repo")));
-    fillCodes(dm.ParadoxDB());
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
     dm.TableRelation_Code->Open();
     const auto [s, r] = dm.LabelRelation(longName);
     QCOMPARE(s, shortName);
@@ -460,9 +526,12 @@ void TestBDEData::configureSession_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("netFileDir"); // relative to the test directory, or literal
     QTest::addColumn<bool>("privateDir");
-    QTest::newRow("empty: nothing") << "" << "" << false;
-    QTest::newRow("star: engine default") << "*" << "*" << true;
-    QTest::newRow("directory with variable") << "%QV_TEST_BASE%\\net\\files" << "net/files" << true;
+    QTest::newRow("empty: nothing") << ""
+                                    << "" << false;
+    QTest::newRow("star: engine default") << "*"
+                                          << "*" << true;
+    QTest::newRow("directory with variable") << "%QV_TEST_BASE%\\net\\files"
+                                             << "net/files" << true;
 }
 
 void TestBDEData::configureSession()
@@ -496,12 +565,18 @@ void TestBDEData::configureSession()
             const QDate today = QDate::currentDate();
             QCOMPARE(int(stamp >> 25) + 1980, today.year());
             QCOMPARE(int((stamp >> 21) & 0xF), today.month());
+            // The engine's temporary files go there.
+            StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+            dm.SetDatabasePath(env.path(QStringLiteral("repo")));
+            QCOMPARE(dm.ParadoxDB().SelectValue(QStringLiteral("pragma temp_store_directory")).toString(),
+                     QDir::cleanPath(made));
         } else {
             QVERIFY(made.isEmpty());
         }
     }
     if (privateDir)
         QVERIFY(!QFileInfo::exists(made)); // removed at the end, being empty
+    QVERIFY(Engine::TemporaryDirectory().isEmpty());
     qunsetenv("TMPDIR");
     qunsetenv("QV_TEST_BASE");
 }
@@ -516,7 +591,8 @@ void TestBDEData::configureSessionFailures()
         dm.SetMessageSink(&sink);
         dm.ConfigureSession(env.path(QStringLiteral("net")));
         QVERIFY_EXCEPTION_THROWN(dm.ConfigureSession(env.path(QStringLiteral("net2"))), ESilentAbort);
-        QCOMPARE(sink.lines.last(), QStringLiteral("fatal: Session already active, cannot change NetFiledir"));
+        QCOMPARE(sink.lines.last(),
+                 QStringLiteral("fatal: Session already active, cannot change NetFiledir"));
         QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("net2"))));
     }
     {
@@ -524,17 +600,20 @@ void TestBDEData::configureSessionFailures()
         TDM_BDE dm;
         dm.SetMessageSink(&sink);
         QVERIFY_EXCEPTION_THROWN(dm.ConfigureSession(blocker + QStringLiteral("/net")), ESilentAbort);
-        QCOMPARE(sink.lines.last(), QStringLiteral("fatal: Could not create Paradox Netfiledir at ") + blocker + QStringLiteral("/net"));
+        QCOMPARE(sink.lines.last(), QStringLiteral("fatal: Could not create Paradox Netfiledir at ") +
+                                        blocker + QStringLiteral("/net"));
     }
     {
         qputenv("TMPDIR", env.path(QStringLiteral("tmp3")).toLocal8Bit());
-        env.writeFile(QStringLiteral("tmp3/QuorvanePrivateDir"), QStringLiteral("x")); // a file where the directory goes
+        env.writeFile(QStringLiteral("tmp3/QuorvanePrivateDir"),
+                      QStringLiteral("x")); // a file where the directory goes
         TDM_BDE dm;
         dm.SetMessageSink(&sink);
         QVERIFY_EXCEPTION_THROWN(dm.ConfigureSession(QStringLiteral("*")), ESilentAbort);
-        QVERIFY2(sink.lines.last().startsWith(QStringLiteral("fatal: Could not create ParadoxPrivateDir at ")
-                                              + env.path(QStringLiteral("tmp3/QuorvanePrivateDir"))),
-                 qPrintable(sink.lines.last()));
+        QVERIFY2(
+            sink.lines.last().startsWith(QStringLiteral("fatal: Could not create ParadoxPrivateDir at ") +
+                                         env.path(QStringLiteral("tmp3/QuorvanePrivateDir"))),
+            qPrintable(sink.lines.last()));
     }
     qunsetenv("TMPDIR");
 }
@@ -557,15 +636,14 @@ void TestBDEData::startProgramRunsNoShell()
 
 void TestBDEData::sharedQueries()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    TDM_BDE dm;
-    dm.SetDatabasePath(env.path(QStringLiteral("repo")));
-    fillCodes(dm.ParadoxDB());
-    dm.ParadoxDB().Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
-                                       "Target_Name, Target_Descr) values ('1', 1, 'main', 10, 3, 'init', 'sets up'), "
-                                       "('2', 1, 'main', 10, 3, 'run', null), ('3', 3, 'run', 10, 3, 'init', 'sets up')"));
-    dm.QBaseDB_L5->SetSQL(QStringLiteral("select * from QuorvaneBaseDB where Source_Type = :t and Source_Name = :n order by AutoKey"));
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
+    dm.ParadoxDB().Exec(QStringLiteral(
+        "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+        "Target_Name, Target_Descr) values ('1', 1, 'main', 10, 3, 'init', 'sets up'), "
+        "('2', 1, 'main', 10, 3, 'run', null), ('3', 3, 'run', 10, 3, 'init', 'sets up')"));
+    dm.QBaseDB_L5->SetSQL(QStringLiteral(
+        "select * from QuorvaneBaseDB where Source_Type = :t and Source_Name = :n order by AutoKey"));
     dm.QBaseDB_L5->SetParam(QStringLiteral("t"), 1);
     dm.QBaseDB_L5->SetParam(QStringLiteral("n"), QStringLiteral("main"));
     dm.QBaseDB_L5->Open();
@@ -575,17 +653,24 @@ void TestBDEData::sharedQueries()
     dm.QBaseDB_AllEntitiesDescr->SetParam(QStringLiteral("target_type"), 3);
     dm.QBaseDB_AllEntitiesDescr->SetParam(QStringLiteral("target_name"), QStringLiteral("init"));
     dm.QBaseDB_AllEntitiesDescr->Open();
-    QCOMPARE(dm.QBaseDB_AllEntitiesDescr->AsString(QStringLiteral("target_descr")), QStringLiteral("sets up"));
+    QCOMPARE(dm.QBaseDB_AllEntitiesDescr->AsString(QStringLiteral("target_descr")),
+             QStringLiteral("sets up"));
 
     dm.QBaseDB_L1->SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB order by 1"));
-    dm.QBaseDB_L2->SetSQL(QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    dm.QBaseDB_L2->SetSQL(
+        QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    QSignalSpy info(&dm, &TDM_BDE::BaseRelationCountChanged);
     dm.QBaseDB_L1->Open();
+    QCOMPARE(info.count(), 0); // QBaseDB_L2 not open yet
     dm.QBaseDB_L2->Open();
     QCOMPARE(dm.QBaseDB_L2->RecordCount(), 2);
     dm.QBaseDB_L1->Next();
     QCOMPARE(dm.QBaseDB_L2->RecordCount(), 1);
+    QCOMPARE(info.takeFirst().at(0).toString(), QStringLiteral("Number of relations for run is 1"));
     QCOMPARE(dm.ModelBaseDB_L1()->rowCount(), 2);
-    QCOMPARE(dm.ModelBaseDB_L1()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Base entity name"));
+    QCOMPARE(dm.ModelBaseDB_L1(), dm.QBaseDB_L1->Model({QStringLiteral("Source_Name")})); // one model, kept
+    QCOMPARE(dm.ModelBaseDB_L1()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Base entity name"));
 
     dm.OpenMainTables();
     LazyTableModel* grid = dm.ModelQuorvaneBaseDB();
@@ -607,8 +692,10 @@ void TestBDEData::independentInstances()
     TDM_BDE second;
     first.SetDatabasePath(env.path(QStringLiteral("a")));
     second.SetDatabasePath(env.path(QStringLiteral("b")));
-    first.ParadoxDB().Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_LName) values (1, 'first')"));
-    second.ParadoxDB().Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_LName) values (1, 'second')"));
+    first.ParadoxDB().Exec(
+        QStringLiteral("insert into Types_LDB (Type_Code, Type_LName) values (1, 'first')"));
+    second.ParadoxDB().Exec(
+        QStringLiteral("insert into Types_LDB (Type_Code, Type_LName) values (1, 'second')"));
     QCOMPARE(first.TypeLongName(1), QStringLiteral("first"));
     QCOMPARE(second.TypeLongName(1), QStringLiteral("second"));
     QVERIFY(first.ParadoxDB().ConnectionName() != second.ParadoxDB().ConnectionName());

@@ -46,6 +46,30 @@ QString render(const QList<QStringList>& statements)
     return parts.join(QLatin1Char('|'));
 }
 
+// A program directory of its own, holding the shipped script (or not), a data module and a
+// creator, with the dialogs scripted.
+struct Creation
+{
+    explicit Creation(bool withScript)
+    {
+        // A temporary directory of its own, to see that the plain script does not stay.
+        QDir().mkpath(env.path(QStringLiteral("tmp")));
+        qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
+        const QString dir = env.path(QStringLiteral("program"));
+        QDir().mkpath(dir);
+        if (withScript)
+            QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
+                        QDir(dir).filePath(QStringLiteral("Quorvane.scr")));
+        dm.ExeDir = WithTrailingSeparator(dir);
+    }
+    ~Creation() { qunsetenv("TMPDIR"); }
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope{&dialogs};
+    TDM_BDE dm;
+    CreateDB creator{dm};
+};
+
 QStringList tableNames(Engine& e)
 {
     QStringList names = e.TableNames();
@@ -75,17 +99,7 @@ private slots:
     void includeLevelTooHighEndsCreation();
     void createNewRepositoryAsksAndRemembers();
     void createNewRepositoryCancelled();
-
-private:
-    // A program directory of its own, holding the shipped script (or not).
-    QString programDir(TestEnv& env, bool withScript)
-    {
-        const QString dir = env.path(QStringLiteral("program"));
-        QDir().mkpath(dir);
-        if (withScript)
-            QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")), QDir(dir).filePath(QStringLiteral("Quorvane.scr")));
-        return WithTrailingSeparator(dir);
-    }
+    void createNewRepositoryWithoutScript();
 };
 
 void TestCreateDB::parser_data()
@@ -93,20 +107,29 @@ void TestCreateDB::parser_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("statements");
     QTest::newRow("last statement without semicolon")
-        << "create table a (x integer);\ninsert into a values (1)" << "create table a (x integer)|insert into a values (1)";
-    QTest::newRow("comment over lines holding semicolons")
-        << "/* one;\ntwo; 'three\n*/select 1;" << "select 1";
-    QTest::newRow("statement over three lines")
-        << "create table t (\n  a integer,\n  b char(4));" << "create table t (/  a integer,/  b char(4))";
-    QTest::newRow("semicolon inside a literal") << "insert into t values ('a;b');select 2" << "insert into t values ('a;b')|select 2";
-    QTest::newRow("comment marks inside a literal") << "insert into t values ('/* x */');" << "insert into t values ('/* x */')";
-    QTest::newRow("empty and one-blank lines add no line") << "select\n \n\n1;" << "select/1";
-    QTest::newRow("two statements on a line") << "select 1; select 2;" << "select 1| select 2";
-    QTest::newRow("comment inside a statement line") << "select /* the answer */ 42;" << "select  42";
-    QTest::newRow("empty statements are dropped") << ";;\n ;\nselect 3;;" << "select 3";
+        << "create table a (x integer);\ninsert into a values (1)"
+        << "create table a (x integer)|insert into a values (1)";
+    QTest::newRow("comment over lines holding semicolons") << "/* one;\ntwo; 'three\n*/select 1;"
+                                                           << "select 1";
+    QTest::newRow("statement over three lines") << "create table t (\n  a integer,\n  b char(4));"
+                                                << "create table t (/  a integer,/  b char(4))";
+    QTest::newRow("semicolon inside a literal") << "insert into t values ('a;b');select 2"
+                                                << "insert into t values ('a;b')|select 2";
+    QTest::newRow("comment marks inside a literal") << "insert into t values ('/* x */');"
+                                                    << "insert into t values ('/* x */')";
+    QTest::newRow("empty and one-blank lines add no line") << "select\n \n\n1;"
+                                                           << "select/1";
+    QTest::newRow("two statements on a line") << "select 1; select 2;"
+                                              << "select 1| select 2";
+    QTest::newRow("comment inside a statement line") << "select /* the answer */ 42;"
+                                                     << "select  42";
+    QTest::newRow("empty statements are dropped") << ";;\n ;\nselect 3;;"
+                                                  << "select 3";
     QTest::newRow("include markers are comments")
-        << "/* inclusion from part.sql follows */\nselect 1;\n/* End of inclusion from part.sql  */" << "select 1";
-    QTest::newRow("only comments") << "/* a */\n/* b;\n c */" << "";
+        << "/* inclusion from part.sql follows */\nselect 1;\n/* End of inclusion from part.sql  */"
+        << "select 1";
+    QTest::newRow("only comments") << "/* a */\n/* b;\n c */"
+                                   << "";
 }
 
 void TestCreateDB::parser()
@@ -120,11 +143,16 @@ void TestCreateDB::recreateTableName_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("table");
-    QTest::newRow("plain") << "recreate_table QuorvaneBaseDB" << "QuorvaneBaseDB";
-    QTest::newRow("blanks and lines") << "  recreate_table\r\n   Types_LDB  " << "Types_LDB";
-    QTest::newRow("upper-case keyword is no keyword") << "RECREATE_TABLE X" << "";
-    QTest::newRow("longer word") << "recreate_tables X" << "";
-    QTest::newRow("other statement") << "create table X (a integer)" << "";
+    QTest::newRow("plain") << "recreate_table QuorvaneBaseDB"
+                           << "QuorvaneBaseDB";
+    QTest::newRow("blanks and lines") << "  recreate_table\r\n   Types_LDB  "
+                                      << "Types_LDB";
+    QTest::newRow("upper-case keyword is no keyword") << "RECREATE_TABLE X"
+                                                      << "";
+    QTest::newRow("longer word") << "recreate_tables X"
+                                 << "";
+    QTest::newRow("other statement") << "create table X (a integer)"
+                                     << "";
 }
 
 void TestCreateDB::recreateTableName()
@@ -149,7 +177,8 @@ void TestCreateDB::scrambleRoundTrips()
 void TestCreateDB::shippedScriptIsTheScrambledResource()
 {
     const QByteArray shipped = readBytes(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")));
-    const QByteArray plain = readBytes(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("resources/QuorvaneDB.sql")));
+    const QByteArray plain =
+        readBytes(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("resources/QuorvaneDB.sql")));
     QVERIFY(!plain.isEmpty());
     QVERIFY(!shipped.contains("create table"));
     QCOMPARE(CreateDB::ScrambleScript(shipped), plain);
@@ -157,23 +186,20 @@ void TestCreateDB::shippedScriptIsTheScrambledResource()
 
 void TestCreateDB::shippedScriptBuildsRepository()
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, true);
-    CreateDB creator(dm);
+    Creation s(true);
     RecordingProgress progress;
-    creator.SetProgressSink(&progress);
-    const QString dir = env.path(QStringLiteral("New/Repo"));
-    creator.BuildRepository(dir + QStringLiteral("/QuorvaneBaseDB.DB"));
-    QVERIFY_DIALOGS(dialogs);
-    QCOMPARE(creator.StatementsFailed(), 0);
-    QVERIFY2(creator.LastStatementError().isEmpty(), qPrintable(creator.LastStatementError()));
+    s.creator.SetProgressSink(&progress);
+    const QString dir = s.env.path(QStringLiteral("New/Repo"));
+    s.creator.BuildRepository(dir + QStringLiteral("/QuorvaneBaseDB.DB"));
+    QVERIFY_DIALOGS(s.dialogs);
+    QCOMPARE(s.creator.StatementsFailed(), 0);
+    QVERIFY2(s.creator.LastStatementError().isEmpty(), qPrintable(s.creator.LastStatementError()));
     QVERIFY(Engine::IsRepository(dir));
-    QCOMPARE(dm.DatabasePath(), dir);
+    QCOMPARE(s.dm.DatabasePath(), dir);
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), dir);
-    QVERIFY(!QFile::exists(CreateDB::WorkingFilePath()));
+    QVERIFY(s.creator.WorkingFilePath().isEmpty());
+    QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList()); // deleted
     QVERIFY(progress.started > 10);
     QCOMPARE(progress.steps, progress.started);
     QCOMPARE(progress.caption, QStringLiteral("Creating database ") + dir);
@@ -188,7 +214,9 @@ void TestCreateDB::shippedScriptBuildsRepository()
         expectedTables << t.name;
         QStringList columns;
         for (const Schema::ColumnDef& c : t.columns)
-            columns << (c.type == Schema::ColumnType::Char ? QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width) : c.name);
+            columns << (c.type == Schema::ColumnType::Char
+                            ? QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width)
+                            : c.name);
         QCOMPARE(StoreTest::ColumnsOf(e, t.name), columns);
     }
     expectedTables.sort(Qt::CaseInsensitive);
@@ -197,7 +225,8 @@ void TestCreateDB::shippedScriptBuildsRepository()
     QCOMPARE(tables, expectedTables);
     for (const QString& index : Schema::IndexNames())
         QCOMPARE(e.IndexColumns(index), QStringList{Schema::IndexColumn(index)});
-    const QList<QSqlRecord> version = e.SelectAll(QStringLiteral("select DataBaseVersion, maxnamelength from DBVersion"));
+    const QList<QSqlRecord> version =
+        e.SelectAll(QStringLiteral("select DataBaseVersion, maxnamelength from DBVersion"));
     QCOMPARE(version.size(), 1);
     QCOMPARE(version.first().value(0).toString(), QStringLiteral("0.4"));
     QCOMPARE(version.first().value(1).toInt(), 0);
@@ -209,33 +238,32 @@ void TestCreateDB::shippedScriptBuildsRepository()
     QStringList shellList = shellTables.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     shellList.sort(Qt::CaseInsensitive);
     QCOMPARE(shellList, expectedTables);
-    QCOMPARE(StoreTest::Sqlite3(file, QStringLiteral("select name from sqlite_master where type = 'index' and sql is not null "
-                                                     "and tbl_name = 'QuorvaneBaseDB' order by name"))
-                 .split(QLatin1Char('\n')),
-             (QStringList{QStringLiteral("AutoHash_I"), QStringLiteral("Relation_I"), QStringLiteral("Source_Name_I"),
-                          QStringLiteral("Source_Type_I"), QStringLiteral("Target_Name_I"), QStringLiteral("Target_Type_I")}));
+    QCOMPARE(
+        StoreTest::Sqlite3(
+            file, QStringLiteral("select name from sqlite_master where type = 'index' and sql is not null "
+                                 "and tbl_name = 'QuorvaneBaseDB' order by name"))
+            .split(QLatin1Char('\n')),
+        (QStringList{QStringLiteral("AutoHash_I"), QStringLiteral("Relation_I"),
+                     QStringLiteral("Source_Name_I"), QStringLiteral("Source_Type_I"),
+                     QStringLiteral("Target_Name_I"), QStringLiteral("Target_Type_I")}));
     QCOMPARE(StoreTest::Sqlite3(file, QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
 
     // And the program opens it at once, with nothing to upgrade.
-    QVERIFY(dm.OpenRepository());
-    QCOMPARE(dm.GetDatabaseVersion(), QStringLiteral("0.4"));
-    QVERIFY_DIALOGS(dialogs);
+    QVERIFY(s.dm.OpenRepository());
+    QCOMPARE(s.dm.GetDatabaseVersion(), QStringLiteral("0.4"));
+    QVERIFY_DIALOGS(s.dialogs);
 }
 
 void TestCreateDB::missingScriptFileMeansNoCreation()
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, false);
+    Creation s(false);
     WriteSetting(QString::fromLatin1(Setting::DBPath), QStringLiteral("/remembered"));
-    CreateDB creator(dm);
-    dialogs.expectMessage(dm.ExeDir + QStringLiteral("Quorvane.scr is missing, cannot continue"));
-    QVERIFY_EXCEPTION_THROWN(creator.BuildRepository(env.path(QStringLiteral("New/QuorvaneBaseDB.DB"))), ESilentAbort);
-    QVERIFY_DIALOGS(dialogs);
-    QCOMPARE(dialogs.shown().first().icon, MsgIcon::Error);
-    QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("New"))));
+    s.dialogs.expectMessage(s.dm.ExeDir + QStringLiteral("Quorvane.scr is missing, cannot continue"));
+    QVERIFY_EXCEPTION_THROWN(s.creator.BuildRepository(s.env.path(QStringLiteral("New/QuorvaneBaseDB.DB"))),
+                             ESilentAbort);
+    QVERIFY_DIALOGS(s.dialogs);
+    QCOMPARE(s.dialogs.shown().first().icon, MsgIcon::Error);
+    QVERIFY(!QFileInfo::exists(s.env.path(QStringLiteral("New"))));
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), QStringLiteral("/remembered"));
 }
 
@@ -249,38 +277,30 @@ void TestCreateDB::rootDirectoryIsRefused_data()
 void TestCreateDB::rootDirectoryIsRefused()
 {
     QFETCH(QString, target);
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, true);
-    CreateDB creator(dm);
-    dialogs.expectMessage(QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
-    QVERIFY_EXCEPTION_THROWN(creator.BuildRepository(target), ESilentAbort);
-    QVERIFY_DIALOGS(dialogs);
+    Creation s(true);
+    s.dialogs.expectMessage(
+        QStringLiteral("It is not allowed to create a database in the root directory of any drive!"));
+    QVERIFY_EXCEPTION_THROWN(s.creator.BuildRepository(target), ESilentAbort);
+    QVERIFY_DIALOGS(s.dialogs);
     QVERIFY(!QFileInfo::exists(target));
-    QVERIFY(!CreateDB::IsRootDirectory(env.path()));
-    QVERIFY(!CreateDB::IsRootDirectory(env.path(QStringLiteral("not/yet"))));
+    QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!CreateDB::IsRootDirectory(s.env.path()));
+    QVERIFY(!CreateDB::IsRootDirectory(s.env.path(QStringLiteral("not/yet"))));
 }
 
 void TestCreateDB::existingRepositoryIsNotOverwritten()
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    const QString dir = env.path(QStringLiteral("repo"));
+    Creation s(true);
+    const QString dir = s.env.path(QStringLiteral("repo"));
     StoreTest::MakeRepository(dir);
     {
         Engine e(QStringLiteral("fill"));
         e.SetPath(dir);
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('keep me')"));
     }
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, true);
-    CreateDB creator(dm);
-    dialogs.expectMessage(QStringLiteral("already exists"));
-    QVERIFY_EXCEPTION_THROWN(creator.BuildRepository(Engine::DatabaseFileIn(dir)), ESilentAbort);
-    QVERIFY_DIALOGS(dialogs);
+    s.dialogs.expectMessage(QStringLiteral("already exists"));
+    QVERIFY_EXCEPTION_THROWN(s.creator.BuildRepository(Engine::DatabaseFileIn(dir)), ESilentAbort);
+    QVERIFY_DIALOGS(s.dialogs);
     Engine e(QStringLiteral("check"));
     e.SetPath(dir);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 1);
@@ -298,20 +318,19 @@ void TestCreateDB::masterScriptIsExpandedScrambledAndRun()
 {
     QFETCH(int, blockSize);
     QFETCH(int, pageSize);
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
+    Creation s(false);
     Configuration config = Configuration::FromLines({});
     config.DBBlockSize = blockSize;
     const Configuration previous = Configuration::Current();
     Configuration::SetCurrent(config);
 
-    env.writeFile(QStringLiteral("master/tables.sql"),
-                  QStringLiteral("create table QuorvaneBaseDB (AutoKey autoinc, AutoHash char(33),\n"
-                                 "  Source_Name char(60)\n"
-                                 "  );\n"
-                                 "insert into QuorvaneBaseDB (AutoHash) values ('gone; after recreate');\n"));
-    const QString master = env.writeFile(
+    s.env.writeFile(
+        QStringLiteral("master/tables.sql"),
+        QStringLiteral("create table QuorvaneBaseDB (AutoKey autoinc, AutoHash char(33),\n"
+                       "  Source_Name char(60)\n"
+                       "  );\n"
+                       "insert into QuorvaneBaseDB (AutoHash) values ('gone; after recreate');\n"));
+    const QString master = s.env.writeFile(
         QStringLiteral("master/main.sql"),
         QStringLiteral("/* a master script;\n with semicolons; in its comment */\n"
                        "#include tables.sql\n"
@@ -320,95 +339,97 @@ void TestCreateDB::masterScriptIsExpandedScrambledAndRun()
                        "create table DBVersion (DataBaseVersion char(3), maxnamelength integer);\n"
                        "insert into DBVersion values ('0.4', 0)"));
     WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, false); // made from the master script
-    CreateDB creator(dm);
-    const QString dir = env.path(QStringLiteral("repo"));
-    creator.BuildRepository(dir + QStringLiteral("/QuorvaneBaseDB.DB"));
+    const QString dir = s.env.path(QStringLiteral("repo"));
+    s.creator.BuildRepository(dir + QStringLiteral("/QuorvaneBaseDB.DB"));
     Configuration::SetCurrent(previous);
-    QVERIFY_DIALOGS(dialogs);
+    QVERIFY_DIALOGS(s.dialogs);
 
     // The script file beside the program was made again from the master.
-    const QByteArray scrambled = readBytes(dm.ExeDir + QStringLiteral("Quorvane.scr"));
+    const QByteArray scrambled = readBytes(s.dm.ExeDir + QStringLiteral("Quorvane.scr"));
     const QByteArray unscrambled = CreateDB::ScrambleScript(scrambled);
-    QVERIFY(unscrambled.contains("/* inclusion from " + QFile::encodeName(env.path(QStringLiteral("master/tables.sql"))) + " follows */"));
+    QVERIFY(unscrambled.contains("/* inclusion from " +
+                                 QFile::encodeName(s.env.path(QStringLiteral("master/tables.sql"))) +
+                                 " follows */"));
     QVERIFY(unscrambled.contains("insert into QuorvaneBaseDB (AutoHash) values ('gone; after recreate');"));
-    QCOMPARE(creator.StatementsRun(), 6);
-    QCOMPARE(creator.StatementsFailed(), 1); // the bad statement was skipped, the rest ran
+    QCOMPARE(s.creator.StatementsRun(), 6);
+    QCOMPARE(s.creator.StatementsFailed(), 1); // the bad statement was skipped, the rest ran
     Engine e(QStringLiteral("check"));
     e.SetPath(dir);
     e.Open();
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
     QCOMPARE(StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB")),
-             (QStringList{QStringLiteral("AutoKey"), QStringLiteral("AutoHash char(33)"), QStringLiteral("Source_Name char(60)")}));
-    QCOMPARE(e.SelectValue(QStringLiteral("select DataBaseVersion from DBVersion")).toString(), QStringLiteral("0.4"));
+             (QStringList{QStringLiteral("AutoKey"), QStringLiteral("AutoHash char(33)"),
+                          QStringLiteral("Source_Name char(60)")}));
+    QCOMPARE(e.SelectValue(QStringLiteral("select DataBaseVersion from DBVersion")).toString(),
+             QStringLiteral("0.4"));
     QCOMPARE(e.PageSize(), pageSize);
     QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
 }
 
 void TestCreateDB::includeLevelTooHighEndsCreation()
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    const QString master = env.writeFile(QStringLiteral("master/loop.sql"), QStringLiteral("select 1;\n#include loop.sql\n"));
+    Creation s(true);
+    const QString master =
+        s.env.writeFile(QStringLiteral("master/loop.sql"), QStringLiteral("select 1;\n#include loop.sql\n"));
     WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, true);
-    const QByteArray shipped = readBytes(dm.ExeDir + QStringLiteral("Quorvane.scr"));
-    CreateDB creator(dm);
+    const QByteArray shipped = readBytes(s.dm.ExeDir + QStringLiteral("Quorvane.scr"));
     QString message;
     try {
-        creator.BuildRepository(env.path(QStringLiteral("repo/QuorvaneBaseDB.DB")));
+        s.creator.BuildRepository(s.env.path(QStringLiteral("repo/QuorvaneBaseDB.DB")));
     } catch (const EQuorvaneError& e) {
         message = e.message();
     }
     QCOMPARE(message, QStringLiteral("File inclusion level too high (11)"));
-    QVERIFY_DIALOGS(dialogs); // shown by the general error display, not here
-    QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("repo"))));
-    QCOMPARE(readBytes(dm.ExeDir + QStringLiteral("Quorvane.scr")), shipped);
+    QVERIFY_DIALOGS(s.dialogs); // shown by the general error display, not here
+    QVERIFY(!QFileInfo::exists(s.env.path(QStringLiteral("repo"))));
+    QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(readBytes(s.dm.ExeDir + QStringLiteral("Quorvane.scr")), shipped);
 }
 
 void TestCreateDB::createNewRepositoryAsksAndRemembers()
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, true);
-    dm.DefaultDatabaseDir = env.path(QStringLiteral("default/first"));
-    CreateDB creator(dm);
-    const QString target = env.path(QStringLiteral("chosen/QuorvaneBaseDB.DB"));
-    QDir().mkpath(env.path(QStringLiteral("chosen")));
-    dialogs.expectSaveFile(target);
-    QVERIFY(creator.CreateNewRepository());
-    QVERIFY_DIALOGS(dialogs);
-    const FileDialogOptions& asked = dialogs.lastFileOptions();
+    Creation s(true);
+    s.dm.DefaultDatabaseDir = s.env.path(QStringLiteral("default/first"));
+    const QString target = s.env.path(QStringLiteral("chosen/QuorvaneBaseDB.DB"));
+    QDir().mkpath(s.env.path(QStringLiteral("chosen")));
+    s.dialogs.expectSaveFile(target);
+    QVERIFY(s.creator.CreateNewRepository());
+    QVERIFY_DIALOGS(s.dialogs);
+    const FileDialogOptions& asked = s.dialogs.lastFileOptions();
     QCOMPARE(asked.title, QStringLiteral("Define location for a new Quorvane Database!"));
     QCOMPARE(asked.fileName, QStringLiteral("QuorvaneBaseDB.DB"));
     QCOMPARE(asked.defaultSuffix, QStringLiteral("DB"));
     QVERIFY(asked.overwritePrompt);
     // Nothing remembered yet: the dialog starts in the default directory, which it made.
-    QCOMPARE(QDir::cleanPath(asked.directory), env.path(QStringLiteral("default/first")));
-    QVERIFY(QFileInfo(env.path(QStringLiteral("default/first"))).isDir());
-    QVERIFY(Engine::IsRepository(env.path(QStringLiteral("chosen"))));
-    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), env.path(QStringLiteral("chosen")));
+    QCOMPARE(QDir::cleanPath(asked.directory), s.env.path(QStringLiteral("default/first")));
+    QVERIFY(QFileInfo(s.env.path(QStringLiteral("default/first"))).isDir());
+    QVERIFY(Engine::IsRepository(s.env.path(QStringLiteral("chosen"))));
+    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), s.env.path(QStringLiteral("chosen")));
 }
 
 void TestCreateDB::createNewRepositoryCancelled()
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    TDM_BDE dm;
-    dm.ExeDir = programDir(env, true);
-    const QString remembered = env.path(QStringLiteral("old/repo"));
+    Creation s(true);
+    const QString remembered = s.env.path(QStringLiteral("old/repo"));
     WriteSetting(QString::fromLatin1(Setting::DBPath), remembered);
-    CreateDB creator(dm);
-    dialogs.expectSaveFile(QString());
-    QVERIFY(!creator.CreateNewRepository());
-    QVERIFY_DIALOGS(dialogs);
-    QCOMPARE(QDir::cleanPath(dialogs.lastFileOptions().directory), env.path(QStringLiteral("old")));
+    s.dialogs.expectSaveFile(QString());
+    QVERIFY(!s.creator.CreateNewRepository());
+    QVERIFY_DIALOGS(s.dialogs);
+    QCOMPARE(QDir::cleanPath(s.dialogs.lastFileOptions().directory), s.env.path(QStringLiteral("old")));
+    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), remembered);
+}
+
+void TestCreateDB::createNewRepositoryWithoutScript()
+{
+    Creation s(false);
+    const QString remembered = s.env.path(QStringLiteral("old/repo"));
+    WriteSetting(QString::fromLatin1(Setting::DBPath), remembered);
+    const QString target = s.env.path(QStringLiteral("chosen/QuorvaneBaseDB.DB"));
+    s.dialogs.expectSaveFile(target).expectMessage(
+        QStringLiteral("Quorvane.scr is missing, cannot continue"));
+    QVERIFY_EXCEPTION_THROWN(s.creator.CreateNewRepository(), ESilentAbort);
+    QVERIFY_DIALOGS(s.dialogs);
+    QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), remembered);
 }
 

@@ -2,6 +2,7 @@
 #include "LazyTableModel.h"
 #include "QuorvaneErrors.h"
 #include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
 #include "StoreTestUtil.h"
 #include "TestEnv.h"
 
@@ -32,7 +33,9 @@ QString errorOf(const std::function<void()>& f)
 
 QString storedSourceName(Engine& e)
 {
-    return e.SelectValue(QStringLiteral("select Source_Name from QuorvaneBaseDB order by AutoKey desc limit 1")).toString();
+    return e
+        .SelectValue(QStringLiteral("select Source_Name from QuorvaneBaseDB order by AutoKey desc limit 1"))
+        .toString();
 }
 } // namespace
 
@@ -47,6 +50,7 @@ private slots:
     void textsAreCutOnEveryWritePath_data();
     void textsAreCutOnEveryWritePath();
     void uniqueIndexGivesKeyViolation();
+    void cutNameKeepsDigestOfWholeName();
     void otherFailuresCarryEngineText();
     void openFailuresNameTheFile_data();
     void openFailuresNameTheFile();
@@ -69,16 +73,21 @@ void TestEngine::mapStatement_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("mapped");
-    QTest::newRow("drop index T.I") << "drop index QuorvaneBaseDB.AutoHash_I     " << "drop index AutoHash_I     ";
-    QTest::newRow("table file name") << "select count(*) from QuorvaneBaseDB.DB" << "select count(*) from QuorvaneBaseDB";
+    QTest::newRow("drop index T.I") << "drop index QuorvaneBaseDB.AutoHash_I     "
+                                    << "drop index AutoHash_I     ";
+    QTest::newRow("table file name") << "select count(*) from QuorvaneBaseDB.DB"
+                                     << "select count(*) from QuorvaneBaseDB";
     QTest::newRow("lower-case .db") << "delete from types_ldb.db where Type_Code = 1"
                                     << "delete from types_ldb where Type_Code = 1";
     QTest::newRow("literal untouched") << "insert into T (a) values ('X.DB drop index A.B')"
                                        << "insert into T (a) values ('X.DB drop index A.B')";
-    QTest::newRow("quote in literal") << "select 'it''s T.DB' from T.DB" << "select 'it''s T.DB' from T";
-    QTest::newRow("autoinc column") << "create table T (AutoKey autoinc, a char(3))"
-                                    << "create table T (AutoKey integer primary key autoincrement, a char(3))";
-    QTest::newRow("autoinc outside create") << "select autoinc from T" << "select autoinc from T";
+    QTest::newRow("quote in literal") << "select 'it''s T.DB' from T.DB"
+                                      << "select 'it''s T.DB' from T";
+    QTest::newRow("autoinc column")
+        << "create table T (AutoKey autoinc, a char(3))"
+        << "create table T (AutoKey integer primary key autoincrement, a char(3))";
+    QTest::newRow("autoinc outside create") << "select autoinc from T"
+                                            << "select autoinc from T";
     QTest::newRow("qualified column") << "select a.Source_Name from QuorvaneBaseDB a"
                                       << "select a.Source_Name from QuorvaneBaseDB a";
 }
@@ -93,11 +102,8 @@ void TestEngine::mapStatement()
 
 void TestEngine::indexStatementsCreateAndDropPairwise()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     const QStringList statements = Schema::ParadoxIndices();
     QCOMPARE(statements.size(), Schema::IndexStatementCount);
     const QStringList names = Schema::IndexNames();
@@ -121,12 +127,16 @@ void TestEngine::textsAreCutOnEveryWritePath_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
     const QString cut60 = kLong61.left(60);
-    for (const char* path : {"insert parameter", "insert literal", "insert without column list", "update parameter",
-                             "update literal", "table insert", "table edit", "grid edit"}) {
+    for (const char* path :
+         {"insert parameter", "prepared insert", "insert literal", "insert without column list",
+          "update parameter", "update literal", "table insert", "table edit", "grid edit"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, 61 characters").arg(QLatin1String(path))))
             << QString::fromLatin1(path) << kLong61 << cut60;
         QTest::newRow(qPrintable(QStringLiteral("%1, trailing blanks").arg(QLatin1String(path))))
             << QString::fromLatin1(path) << QStringLiteral("  two words   ") << QStringLiteral("  two words");
+        QTest::newRow(qPrintable(QStringLiteral("%1, quote, comma and parenthesis").arg(QLatin1String(path))))
+            << QString::fromLatin1(path) << QStringLiteral("O'Neil, (x) ") + kLong61
+            << (QStringLiteral("O'Neil, (x) ") + kLong61).left(60);
     }
 }
 
@@ -135,11 +145,8 @@ void TestEngine::textsAreCutOnEveryWritePath()
     QFETCH(QString, path);
     QFETCH(QString, value);
     QFETCH(QString, stored);
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     auto insertPlain = [&] {
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', 'x')"));
     };
@@ -148,17 +155,35 @@ void TestEngine::textsAreCutOnEveryWritePath()
     if (path == QLatin1String("insert parameter")) {
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :name)"),
                {{QStringLiteral("h"), QStringLiteral("h")}, {QStringLiteral("name"), value}});
+    } else if (path == QLatin1String("prepared insert")) {
+        PreparedStatement insert(
+            e, QStringLiteral(
+                   "insert into QuorvaneBaseDB.DB (AutoHash, Source_Name, Relation) values (:h, :name, 3)"));
+        for (const QString& hash : {QStringLiteral("g"), QStringLiteral("h")}) {
+            insert.SetParam(QStringLiteral("h"), hash);
+            insert.SetParam(QStringLiteral("NAME"), value);
+            QCOMPARE(insert.Exec(), 1);
+        }
+        QCOMPARE(insert.LastInsertId().toInt(), 2);
+        insert.SetParam(QStringLiteral("h"), QStringLiteral("h"));
+        QVERIFY(errorOf([&] { insert.Exec(); }).startsWith(QLatin1String("Key violation")));
+        QVERIFY(
+            errorOf([&] { insert.SetParam(QStringLiteral("other"), 1); }).contains(QLatin1String(":other")));
     } else if (path == QLatin1String("insert literal")) {
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', '%1')").arg(literal));
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', '%1')")
+                   .arg(literal));
     } else if (path == QLatin1String("insert without column list")) {
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB values (null, 'h', 1, '%1', 2, 3, 't', '')").arg(literal));
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB values (null, 'h', 1, '%1', 2, 3, 't', '')")
+                   .arg(literal));
     } else if (path == QLatin1String("update parameter")) {
         insertPlain();
         e.Exec(QStringLiteral("update QuorvaneBaseDB set Source_Name = :name where AutoHash = 'h'"),
                {{QStringLiteral("name"), value}});
     } else if (path == QLatin1String("update literal")) {
         insertPlain();
-        e.Exec(QStringLiteral("update QuorvaneBaseDB set Relation = 4, Source_Name = '%1' where AutoHash = 'h'").arg(literal));
+        e.Exec(
+            QStringLiteral("update QuorvaneBaseDB set Relation = 4, Source_Name = '%1' where AutoHash = 'h'")
+                .arg(literal));
     } else if (path == QLatin1String("table insert")) {
         Table t(e, QStringLiteral("QuorvaneBaseDB.DB"));
         t.SetIndexName(QStringLiteral("Source_Name_I"));
@@ -189,17 +214,16 @@ void TestEngine::textsAreCutOnEveryWritePath()
 
 void TestEngine::uniqueIndexGivesKeyViolation()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     const QString insert = QStringLiteral(
         "insert into QuorvaneBaseDB (AutoHash, Source_Name, Target_Descr) values (:h, 'a', :d)");
-    e.Exec(insert, {{QStringLiteral("h"), QStringLiteral("0123")}, {QStringLiteral("d"), QStringLiteral("first")}});
+    e.Exec(insert,
+           {{QStringLiteral("h"), QStringLiteral("0123")}, {QStringLiteral("d"), QStringLiteral("first")}});
     // Same identity, another description: the same digest, refused.
     const QString message = errorOf([&] {
-        e.Exec(insert, {{QStringLiteral("h"), QStringLiteral("0123")}, {QStringLiteral("d"), QStringLiteral("second")}});
+        e.Exec(insert, {{QStringLiteral("h"), QStringLiteral("0123")},
+                        {QStringLiteral("d"), QStringLiteral("second")}});
     });
     QVERIFY2(message.startsWith(QLatin1String("Key violation")), qPrintable(message));
     QVERIFY2(message.contains(QLatin1String("AutoHash")), qPrintable(message));
@@ -214,13 +238,27 @@ void TestEngine::uniqueIndexGivesKeyViolation()
     QVERIFY2(viaTable.startsWith(QLatin1String("Key violation")), qPrintable(viaTable));
 }
 
+void TestEngine::cutNameKeepsDigestOfWholeName()
+{
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    const QString insert =
+        QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)");
+    e.Exec(insert, {{QStringLiteral("h"), Md5Hex(kLong61)}, {QStringLiteral("n"), kLong61}});
+    const QSqlRecord stored =
+        e.SelectAll(QStringLiteral("select AutoHash, Source_Name from QuorvaneBaseDB")).first();
+    QCOMPARE(stored.value(1).toString(), kLong61.left(60));
+    QCOMPARE(stored.value(0).toString(), Md5Hex(kLong61)); // 32 digits fit the 33 of the column
+    // The name cut to 60 is another identity: not refused.
+    e.Exec(insert,
+           {{QStringLiteral("h"), Md5Hex(kLong61.left(60))}, {QStringLiteral("n"), kLong61.left(60)}});
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(distinct AutoHash) from QuorvaneBaseDB")).toInt(), 2);
+}
+
 void TestEngine::otherFailuresCarryEngineText()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     const QString message = errorOf([&] { e.Exec(QStringLiteral("select * from NoSuchTable")); });
     QVERIFY2(message.contains(QLatin1String("no such table")), qPrintable(message));
     QVERIFY(!message.startsWith(QLatin1String("Key")));
@@ -232,9 +270,12 @@ void TestEngine::openFailuresNameTheFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no database file") << "missing" << "does not exist";
-    QTest::newRow("text file of that name") << "text" << "not a database";
-    QTest::newRow("directory of that name") << "directory" << "is not a file";
+    QTest::newRow("no database file") << "missing"
+                                      << "does not exist";
+    QTest::newRow("text file of that name") << "text"
+                                            << "not a database";
+    QTest::newRow("directory of that name") << "directory"
+                                            << "is not a file";
 }
 
 void TestEngine::openFailuresNameTheFile()
@@ -247,7 +288,8 @@ void TestEngine::openFailuresNameTheFile()
     const QString file = Engine::DatabaseFileIn(dir);
     QByteArray before;
     if (kind == QLatin1String("text"))
-        before = QFile::exists(env.writeFile(QStringLiteral("repo/QuorvaneBaseDB.DB"), QStringLiteral("just some text\r\n")))
+        before = QFile::exists(env.writeFile(QStringLiteral("repo/QuorvaneBaseDB.DB"),
+                                             QStringLiteral("just some text\r\n")))
                      ? QByteArray("just some text\r\n")
                      : QByteArray();
     else if (kind == QLatin1String("directory"))
@@ -270,10 +312,8 @@ void TestEngine::openFailuresNameTheFile()
 
 void TestEngine::missingParameterIsNamed()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     const QString message = errorOf([&] {
         e.SelectAll(QStringLiteral("select * from Types_LDB where Type_Code = :code and Type_SName = :sname"),
                     {{QStringLiteral("code"), 1}});
@@ -288,9 +328,10 @@ void TestEngine::readOnlyRepositoryIsReadNotChanged()
     StoreTest::MakeRepository(dir);
     const QString file = Engine::DatabaseFileIn(dir);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                   | QFile::ExeOther);
-    QFile::setPermissions(env.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(env.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ExeGroup | QFile::ExeOther);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
@@ -299,8 +340,9 @@ void TestEngine::readOnlyRepositoryIsReadNotChanged()
     // Permissions do not bind the super-user: probe as nobody then.
     QProcess p;
     if (geteuid() == 0)
-        p.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                            QStringLiteral("--clear-groups"), helperPath(), QStringLiteral("readonly"), dir});
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), helperPath(), QStringLiteral("readonly"), dir});
     else
         p.start(helperPath(), {QStringLiteral("readonly"), dir});
     QVERIFY(p.waitForFinished(30000));
@@ -346,11 +388,8 @@ void TestEngine::lockedRepositoryFailsNamingFileAndKeepsData()
 
 void TestEngine::journalModeOnLocalDrive()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
     QCOMPARE(e.SelectValue(QStringLiteral("pragma busy_timeout")).toInt(), e.BusyTimeout());
 }
@@ -370,17 +409,15 @@ void TestEngine::recreateTableKeepsColumnsAndSetsPageSize()
 {
     QFETCH(QString, blockSize);
     QFETCH(int, pageSize);
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('a', 'b')"));
     e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (1, 'PROG')"));
     const QStringList columns = StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB"));
-    e.RecreateTable(QStringLiteral("QuorvaneBaseDB.DB"), {{QStringLiteral("LEVEL"), QStringLiteral("7")},
-                                                          {QStringLiteral("BLOCK SIZE"), blockSize},
-                                                          {QStringLiteral("FILL FACTOR"), QStringLiteral("95")}});
+    e.RecreateTable(QStringLiteral("QuorvaneBaseDB.DB"),
+                    {{QStringLiteral("LEVEL"), QStringLiteral("7")},
+                     {QStringLiteral("BLOCK SIZE"), blockSize},
+                     {QStringLiteral("FILL FACTOR"), QStringLiteral("95")}});
     QCOMPARE(StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB")), columns);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from Types_LDB")).toInt(), 1); // others untouched
@@ -402,9 +439,12 @@ void TestEngine::batchTransactionCommitsByTime()
     Engine reader(QStringLiteral("reader"));
     reader.SetPath(env.path(QStringLiteral("repo")));
     reader.Open();
-    auto visible = [&] { return reader.SelectValue(QStringLiteral("select count(*) from Type_Code")).toInt(); };
+    auto visible = [&] {
+        return reader.SelectValue(QStringLiteral("select count(*) from Type_Code")).toInt();
+    };
     auto insert = [&](int i) {
-        writer.Exec(QStringLiteral("insert into Type_Code (type_short) values (:s)"), {{QStringLiteral("s"), QString::number(i)}});
+        writer.Exec(QStringLiteral("insert into Type_Code (type_short) values (:s)"),
+                    {{QStringLiteral("s"), QString::number(i)}});
     };
     {
         BatchTransaction batch(writer, 60000);
@@ -427,11 +467,8 @@ void TestEngine::batchTransactionCommitsByTime()
 
 void TestEngine::tableWalksInIndexOrderAcrossPages()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     // 450 rows (more than two pages), names repeating so that AutoKey decides ties.
     QStringList expected;
     e.Begin();
@@ -441,7 +478,8 @@ void TestEngine::tableWalksInIndexOrderAcrossPages()
                {{QStringLiteral("h"), QString::number(i)}, {QStringLiteral("n"), name}});
     }
     e.Commit();
-    for (const QSqlRecord& r : e.SelectAll(QStringLiteral("select AutoKey from QuorvaneBaseDB order by Source_Name, AutoKey")))
+    for (const QSqlRecord& r :
+         e.SelectAll(QStringLiteral("select AutoKey from QuorvaneBaseDB order by Source_Name, AutoKey")))
         expected << r.value(0).toString();
 
     Table t(e, QStringLiteral("QuorvaneBaseDB.DB"));
@@ -456,7 +494,8 @@ void TestEngine::tableWalksInIndexOrderAcrossPages()
 
     // Ordered by named columns, and by the engine's row key for a table without AutoKey.
     Table types(e, QStringLiteral("Types_LDB"));
-    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (3, 'C'), (1, 'A'), (2, 'B')"));
+    e.Exec(
+        QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (3, 'C'), (1, 'A'), (2, 'B')"));
     types.SetIndexFieldNames(QStringLiteral("Type_Code"));
     types.Open();
     QStringList names;
@@ -474,16 +513,14 @@ void TestEngine::tableWalksInIndexOrderAcrossPages()
 
 void TestEngine::tableLocateInsertEditDelete()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     Table t(e, QStringLiteral("Relation_Code.DB"));
     t.SetIndexFieldNames(QStringLiteral("rel_short"));
     t.Open();
     QVERIFY(t.IsEmpty());
-    for (const auto& [shortName, longName] : {std::pair{"USES", "uses"}, std::pair{"CALL", "calls"}, std::pair{"OWNS", "owns"}}) {
+    for (const auto& [shortName, longName] :
+         {std::pair{"USES", "uses"}, std::pair{"CALL", "calls"}, std::pair{"OWNS", "owns"}}) {
         t.Insert();
         t.SetValue(QStringLiteral("rel_short"), QString::fromLatin1(shortName));
         t.SetValue(QStringLiteral("rel_long"), QString::fromLatin1(longName));
@@ -510,23 +547,23 @@ void TestEngine::tableLocateInsertEditDelete()
     t.Edit();
     t.SetValue(QStringLiteral("rev_rel_long"), QStringLiteral("called by"));
     t.Post();
-    QCOMPARE(e.SelectValue(QStringLiteral("select rev_rel_long from Relation_Code where rel_short = 'CALL'")).toString(),
+    QCOMPARE(e.SelectValue(QStringLiteral("select rev_rel_long from Relation_Code where rel_short = 'CALL'"))
+                 .toString(),
              QStringLiteral("called by"));
 
     t.Delete(); // CALL goes, OWNS is current
     QCOMPARE(t.AsString(QStringLiteral("rel_short")), QStringLiteral("OWNS"));
     QCOMPARE(t.RecordCount(), 2);
-    QVERIFY(errorOf([&] { t.SetValue(QStringLiteral("rel_long"), 1); }).contains(QLatin1String("not in edit")));
+    QVERIFY(
+        errorOf([&] { t.SetValue(QStringLiteral("rel_long"), 1); }).contains(QLatin1String("not in edit")));
 }
 
 void TestEngine::tableFilterAndRefresh()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Open();
-    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName) values (1, 'A'), (2, 'B'), (3, 'C'), (4, 'D')"));
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    e.Exec(QStringLiteral(
+        "insert into Types_LDB (Type_Code, Type_SName) values (1, 'A'), (2, 'B'), (3, 'C'), (4, 'D')"));
     Table t(e, QStringLiteral("Types_LDB"));
     t.SetIndexFieldNames(QStringLiteral("Type_Code"));
     t.SetFilter(QStringLiteral("Type_Code >= :low"), {{QStringLiteral("low"), 3}});
@@ -536,7 +573,7 @@ void TestEngine::tableFilterAndRefresh()
     QVERIFY(!t.Locate({QStringLiteral("Type_SName")}, {QStringLiteral("A")})); // outside the filter
 
     Engine other(QStringLiteral("other"));
-    other.SetPath(env.path(QStringLiteral("repo")));
+    other.SetPath(repo.dir);
     other.Exec(QStringLiteral("update Types_LDB set Type_SName = 'CC' where Type_Code = 3"));
     QCOMPARE(t.AsString(QStringLiteral("Type_SName")), QStringLiteral("C"));
     t.Refresh();
@@ -545,20 +582,22 @@ void TestEngine::tableFilterAndRefresh()
 
 void TestEngine::queryRowsCountAndCalcFields()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
-    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1, 'A', 'alpha'), (2, 'B', null), (3, 'C', 'gamma')"));
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    e.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1, 'A', "
+                          "'alpha'), (2, 'B', null), (3, 'C', 'gamma')"));
     Query q(e);
-    q.SetSQL(QStringLiteral("select Type_Code, Type_LName from types_ldb.db where Type_Code >= :low order by 1"));
+    q.SetSQL(
+        QStringLiteral("select Type_Code, Type_LName from types_ldb.db where Type_Code >= :low order by 1"));
     q.SetParam(QStringLiteral("low"), 2);
     q.AddCalcField(QStringLiteral("doubled"), [](const QSqlRecord& r) { return r.value(0).toInt() * 2; });
     q.Open();
     QCOMPARE(q.RecordCount(), 2);
     QStringList seen;
     for (; !q.Eof(); q.Next())
-        seen << QStringLiteral("%1:%2:%3").arg(q.AsInteger(QStringLiteral("TYPE_CODE"))).arg(q.AsString(QStringLiteral("type_lname")))
+        seen << QStringLiteral("%1:%2:%3")
+                    .arg(q.AsInteger(QStringLiteral("TYPE_CODE")))
+                    .arg(q.AsString(QStringLiteral("type_lname")))
                     .arg(q.Value(QStringLiteral("doubled")).toInt());
     QCOMPARE(seen, (QStringList{QStringLiteral("2::4"), QStringLiteral("3:gamma:6")}));
     QVERIFY(errorOf([&] { q.Value(QStringLiteral("nothing")); }).contains(QLatin1String("nothing")));
@@ -581,16 +620,15 @@ void TestEngine::queryRowsCountAndCalcFields()
 
 void TestEngine::linkedQueryFollowsMaster()
 {
-    TestEnv env;
-    StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-    Engine e(QStringLiteral("_PDB"));
-    e.SetPath(env.path(QStringLiteral("repo")));
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
     e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name, Target_Name) values "
                           "('1', 'a', 't1'), ('2', 'a', 't2'), ('3', 'b', 't3')"));
     Query master(e);
     master.SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB order by 1"));
     Query detail(e);
-    detail.SetSQL(QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    detail.SetSQL(
+        QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
     detail.SetMaster(&master);
     master.Open();
     detail.Open();

@@ -39,7 +39,7 @@ void TestKillRecovery::killedWriterLosesOnlyTheOpenBatch()
                  {QStringLiteral("insert"), dir, QStringLiteral("100000000"), QStringLiteral("40")});
     QVERIFY(writer.waitForStarted());
     int reported = 0; // rows reported committed
-    int written = 0; // rows reported inserted after the last commit
+    int written = 0;  // rows reported inserted after the last commit
     int commits = 0;
     QElapsedTimer clock;
     clock.start();
@@ -78,11 +78,15 @@ void TestKillRecovery::killedWriterLosesOnlyTheOpenBatch()
     e.Open();
     QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
     const int count = e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt();
-    QVERIFY2(count >= reported, qPrintable(QStringLiteral("%1 rows, %2 reported committed").arg(count).arg(reported)));
+    QVERIFY2(count >= reported,
+             qPrintable(QStringLiteral("%1 rows, %2 reported committed").arg(count).arg(reported)));
     // The batch in progress is gone as a whole (unless a commit beat the kill unreported).
     if (written > reported)
         QVERIFY2(count == reported || count > written,
-                 qPrintable(QStringLiteral("%1 rows kept: %2 committed, %3 written").arg(count).arg(reported).arg(written)));
+                 qPrintable(QStringLiteral("%1 rows kept: %2 committed, %3 written")
+                                .arg(count)
+                                .arg(reported)
+                                .arg(written)));
     // The rows kept are exactly the first ones written, each whole.
     QCOMPARE(e.SelectValue(QStringLiteral("select max(AutoKey) from QuorvaneBaseDB")).toInt(), count);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB where AutoHash = AutoKey and "

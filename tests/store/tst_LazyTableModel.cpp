@@ -15,13 +15,15 @@ void fill(Engine& e)
 {
     e.Begin();
     for (int i = 0; i < kRows; ++i) {
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
-                              "Target_Name, Target_Descr) values (:h, :st, :sn, 1, 2, :tn, :d)"),
-               {{QStringLiteral("h"), QString::number(i)},
-                {QStringLiteral("st"), i % 3},
-                {QStringLiteral("sn"), QStringLiteral("src%1").arg((i * 7919) % 251, 3, 10, QLatin1Char('0'))},
-                {QStringLiteral("tn"), QStringLiteral("tgt%1").arg(i)},
-                {QStringLiteral("d"), i % 5 == 0 ? QVariant() : QVariant(QStringLiteral("d%1").arg(i % 17))}});
+        e.Exec(
+            QStringLiteral(
+                "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+                "Target_Name, Target_Descr) values (:h, :st, :sn, 1, 2, :tn, :d)"),
+            {{QStringLiteral("h"), QString::number(i)},
+             {QStringLiteral("st"), i % 3},
+             {QStringLiteral("sn"), QStringLiteral("src%1").arg((i * 7919) % 251, 3, 10, QLatin1Char('0'))},
+             {QStringLiteral("tn"), QStringLiteral("tgt%1").arg(i)},
+             {QStringLiteral("d"), i % 5 == 0 ? QVariant() : QVariant(QStringLiteral("d%1").arg(i % 17))}});
     }
     e.Commit();
 }
@@ -29,9 +31,10 @@ void fill(Engine& e)
 QStringList keysInOrder(Engine& e, const QString& where, const QVariantMap& params, const QString& order)
 {
     QStringList keys;
-    for (const QSqlRecord& r : e.SelectAll(QStringLiteral("select AutoKey from QuorvaneBaseDB %1 order by %2, AutoKey")
-                                               .arg(where.isEmpty() ? QString() : QStringLiteral("where ") + where, order),
-                                           params))
+    for (const QSqlRecord& r :
+         e.SelectAll(QStringLiteral("select AutoKey from QuorvaneBaseDB %1 order by %2, AutoKey")
+                         .arg(where.isEmpty() ? QString() : QStringLiteral("where ") + where, order),
+                     params))
         keys << r.value(0).toString();
     return keys;
 }
@@ -81,7 +84,8 @@ void TestLazyTableModel::modelTester()
     m.setPageSize(64);
     m.setTable(QStringLiteral("QuorvaneBaseDB.DB"));
     m.setIndexName(QStringLiteral("Source_Name_I"));
-    m.addLookupColumn(QStringLiteral("l_Source_Type"), QStringLiteral("Base Type"), QStringLiteral("Source_Type"),
+    m.addLookupColumn(QStringLiteral("l_Source_Type"), QStringLiteral("Base Type"),
+                      QStringLiteral("Source_Type"),
                       [](const QVariant& v) { return QStringLiteral("type %1").arg(v.toInt()); });
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(m.rowCount(), kRows);
@@ -91,7 +95,8 @@ void TestLazyTableModel::modelTester()
     m.setOrder({QStringLiteral("Target_Name")});
     m.refresh();
     LazyTableModel q(*m_db);
-    q.setQuery(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB"), {}, {QStringLiteral("Source_Name")});
+    q.setQuery(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB"), {},
+               {QStringLiteral("Source_Name")});
     QAbstractItemModelTester queryTester(&q, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(q.rowCount(), 251);
 }
@@ -102,10 +107,12 @@ void TestLazyTableModel::rowsFollowOrderWhateverTheAccess_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<bool>("keysetOnly"); // no OFFSET read needed
     for (const char* order : {"Source_Name", "Target_Descr"}) {
-        QTest::newRow(qPrintable(QStringLiteral("forward by %1").arg(QLatin1String(order)))) << "forward" << order << true;
+        QTest::newRow(qPrintable(QStringLiteral("forward by %1").arg(QLatin1String(order))))
+            << "forward" << order << true;
         QTest::newRow(qPrintable(QStringLiteral("backward from the end by %1").arg(QLatin1String(order))))
             << "backward" << order << true;
-        QTest::newRow(qPrintable(QStringLiteral("jumps by %1").arg(QLatin1String(order)))) << "random" << order << false;
+        QTest::newRow(qPrintable(QStringLiteral("jumps by %1").arg(QLatin1String(order))))
+            << "random" << order << false;
     }
 }
 
@@ -143,19 +150,22 @@ void TestLazyTableModel::rowsFollowOrderWhateverTheAccess()
 
 void TestLazyTableModel::filterWithBoundValues()
 {
-    m_db->Exec(QStringLiteral("update QuorvaneBaseDB set Source_Name = 'O''Brien; drop table x' where AutoKey <= 3"));
+    m_db->Exec(QStringLiteral(
+        "update QuorvaneBaseDB set Source_Name = 'O''Brien; drop table x' where AutoKey <= 3"));
     LazyTableModel m(*m_db);
     m.setTable(QStringLiteral("QuorvaneBaseDB"));
     m.setOrder({QStringLiteral("Source_Name")});
-    m.setFilter(QStringLiteral("Source_Name = :n"), {{QStringLiteral("n"), QStringLiteral("O'Brien; drop table x")}});
+    m.setFilter(QStringLiteral("Source_Name = :n"),
+                {{QStringLiteral("n"), QStringLiteral("O'Brien; drop table x")}});
     QCOMPARE(m.rowCount(), 3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(m.value(row, QStringLiteral("AutoKey")).toInt(), row + 1);
     QVERIFY(!m.data(m.index(3, 0)).isValid());
 
     m.setFilter(QStringLiteral("Source_Type = :t and Target_Descr is null"), {{QStringLiteral("t"), 2}});
-    const QStringList expected = keysInOrder(*m_db, QStringLiteral("Source_Type = :t and Target_Descr is null"),
-                                             {{QStringLiteral("t"), 2}}, QStringLiteral("Source_Name"));
+    const QStringList expected =
+        keysInOrder(*m_db, QStringLiteral("Source_Type = :t and Target_Descr is null"),
+                    {{QStringLiteral("t"), 2}}, QStringLiteral("Source_Name"));
     QCOMPARE(m.rowCount(), expected.size());
     QVERIFY(!expected.isEmpty());
     QCOMPARE(m.value(expected.size() - 1, QStringLiteral("AutoKey")).toString(), expected.last());
@@ -175,7 +185,8 @@ void TestLazyTableModel::staleReadAheadIsDropped()
     QCOMPARE(m.pageFetches(), fetches);
     QCOMPARE(m.pagesHeld(), 0);
     // The rows now come from the new filter only.
-    const QStringList expected = keysInOrder(*m_db, QStringLiteral("Source_Type = 0"), {}, QStringLiteral("Target_Name"));
+    const QStringList expected =
+        keysInOrder(*m_db, QStringLiteral("Source_Type = 0"), {}, QStringLiteral("Target_Name"));
     QCOMPARE(m.rowCount(), expected.size());
     for (int row : {0, 100, 150, static_cast<int>(expected.size()) - 1})
         QCOMPARE(m.value(row, QStringLiteral("AutoKey")).toString(), expected.at(row));
@@ -206,8 +217,8 @@ void TestLazyTableModel::queryModelPagesByItsKey()
     LazyTableModel* m = q.Model({QStringLiteral("Source_Name")});
     m->setPageSize(20);
     QStringList expected;
-    for (const QSqlRecord& r : m_db->SelectAll(
-             QStringLiteral("select distinct Source_Name from QuorvaneBaseDB where Source_Type = 1 order by 1")))
+    for (const QSqlRecord& r : m_db->SelectAll(QStringLiteral(
+             "select distinct Source_Name from QuorvaneBaseDB where Source_Type = 1 order by 1")))
         expected << r.value(0).toString();
     QCOMPARE(m->rowCount(), expected.size());
     QStringList seen;
@@ -218,8 +229,11 @@ void TestLazyTableModel::queryModelPagesByItsKey()
     // Opening the query with another value re-points its model.
     q.SetParam(QStringLiteral("t"), 2);
     q.Open();
-    QCOMPARE(m->rowCount(), m_db->SelectValue(QStringLiteral(
-                                "select count(distinct Source_Name) from QuorvaneBaseDB where Source_Type = 2")).toInt());
+    QCOMPARE(
+        m->rowCount(),
+        m_db->SelectValue(QStringLiteral(
+                              "select count(distinct Source_Name) from QuorvaneBaseDB where Source_Type = 2"))
+            .toInt());
 }
 
 void TestLazyTableModel::lookupColumnsAndLabels()
@@ -233,8 +247,10 @@ void TestLazyTableModel::lookupColumnsAndLabels()
     QCOMPARE(lookup, 8);
     QCOMPARE(m.data(m.index(5, lookup)).toString(), QStringLiteral("calls"));
     QCOMPARE(m.headerData(lookup, Qt::Horizontal).toString(), QStringLiteral("Relation"));
-    QCOMPARE(m.headerData(m.columnIndex(QStringLiteral("Source_Name")), Qt::Horizontal).toString(), QStringLiteral("Base name"));
-    QCOMPARE(m.headerData(m.columnIndex(QStringLiteral("AutoHash")), Qt::Horizontal).toString(), QStringLiteral("Digest"));
+    QCOMPARE(m.headerData(m.columnIndex(QStringLiteral("Source_Name")), Qt::Horizontal).toString(),
+             QStringLiteral("Base name"));
+    QCOMPARE(m.headerData(m.columnIndex(QStringLiteral("AutoHash")), Qt::Horizontal).toString(),
+             QStringLiteral("Digest"));
     QVERIFY(!(m.flags(m.index(0, 1)) & Qt::ItemIsEditable));
 }
 
@@ -246,7 +262,8 @@ void TestLazyTableModel::rowOfKey()
     const QStringList expected = keysInOrder(*m_db, QString(), {}, QStringLiteral("Source_Name"));
     for (int row : {0, 1, 499, 999}) {
         const QSqlRecord r = m.record(row);
-        QCOMPARE(m.rowOfKey({r.value(QStringLiteral("Source_Name")), r.value(QStringLiteral("AutoKey"))}), row);
+        QCOMPARE(m.rowOfKey({r.value(QStringLiteral("Source_Name")), r.value(QStringLiteral("AutoKey"))}),
+                 row);
         QCOMPARE(r.value(QStringLiteral("AutoKey")).toString(), expected.at(row));
     }
     QCOMPARE(m.rowOfKey({QStringLiteral("nobody"), 1}), -1);

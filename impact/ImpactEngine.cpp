@@ -1,0 +1,521 @@
+#include "ImpactEngine.h"
+
+#include "Configuration.h"
+#include "Dialogs.h"
+#include "MessageSink.h"
+#include "ProgressSink.h"
+#include "QuorvaneErrors.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+#include <optional>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// Ends a sub-progress level on every exit path of a step.
+class SubProgressScope
+{
+public:
+    SubProgressScope(ProgressSink& sink, int count, const QString& caption) : m_sink(sink)
+    {
+        m_sink.BeginSubProgress(count, caption);
+    }
+    ~SubProgressScope() { m_sink.EndSubProgress(); }
+    SubProgressScope(const SubProgressScope&) = delete;
+    SubProgressScope& operator=(const SubProgressScope&) = delete;
+
+private:
+    ProgressSink& m_sink;
+};
+
+QString fileSafe(const QString& startName)
+{
+    QString s = startName;
+    s.replace(QLatin1Char('<'), QLatin1Char('('));
+    s.replace(QLatin1Char('>'), QLatin1Char(')'));
+    return s;
+}
+
+QString savedImpactFolder()
+{
+    const QString last = ReadSettingDefault(QString::fromLatin1(Setting::LastSavedImpactFile),
+                                            DocumentsFolder() + QDir::separator() + QStringLiteral("Impact"));
+    return QFileInfo(last).path();
+}
+
+} // namespace
+
+// ---- The window's defaults -----------------------------------------------------------------
+
+bool TImpactRunView::ConfirmStop(TImpactEngine&)
+{
+    return Dialogs::Current().Message(QStringLiteral("Do you really want to break the current processing?"),
+                                      MsgIcon::Warning, MsgButton::Yes | MsgButton::No) == MsgButton::Yes;
+}
+
+QString TImpactRunView::AskManyOutputFolder(TImpactEngine& engine)
+{
+    FileDialogOptions options;
+    options.title = QStringLiteral("Specify a file to save the impact results");
+    options.filter = QStringLiteral("XML,CSV files(*.xml,*.csv) (*.xml *.csv)");
+    options.directory = savedImpactFolder();
+    options.fileName = fileSafe(engine.StartName) + QStringLiteral("_Impact_FWD");
+    options.defaultSuffix = QStringLiteral("xml");
+    options.overwritePrompt = true;
+    const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
+    if (!chosen.accepted || chosen.file().isEmpty()) {
+        engine.MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
+        throw ESilentAbort();
+    }
+    WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile),
+                 TImpactEngine::ReplaceExtension(chosen.file(), QString()));
+    return QFileInfo(chosen.file()).path();
+}
+
+// ---- Engine --------------------------------------------------------------------------------
+
+TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress,
+                             MessageSink& messages)
+    : MaxImpactSize(Configuration::Current().MaxImpactSize), SeenKeys(TMyStringList::Duplicates::Error),
+      NodeKeys(TMyStringList::Duplicates::Error), m_rows(rows), m_names(names), m_progress(progress),
+      m_messages(messages)
+{
+}
+
+TImpactEngine::~TImpactEngine() = default;
+
+void TImpactEngine::SetView(TImpactRunView* view)
+{
+    m_view = view ? view : &m_defaultView;
+}
+
+QString TImpactEngine::BuildFilter(const QList<TCheckItem>& items, const QString& column)
+{
+    int checked = 0;
+    for (const TCheckItem& item : items)
+        checked += item.Checked ? 1 : 0;
+    if (checked == 0 || checked == items.size())
+        return QString();
+    QString accumulator;
+    for (const TCheckItem& item : items) {
+        if (!item.Checked)
+            continue;
+        // The code goes into the statement as a number that was parsed here, never as the
+        // item's text.
+        bool ok = false;
+        const int code = TextAfterLast(item.Text, QStringLiteral("=")).trimmed().toInt(&ok);
+        if (!ok)
+            throw EQuorvaneError(QStringLiteral("No code in the filter item \"%1\"").arg(item.Text));
+        accumulator = QStringLiteral("%1 or %2 = %3 ").arg(accumulator, column, QString::number(code));
+    }
+    return QStringLiteral(" and (%1)").arg(TextAfterFirst(accumulator, QStringLiteral(" or ")));
+}
+
+QString TImpactEngine::Statement(TImpactDirection direction) const
+{
+    const QString relations = BuildFilter(RelationItems, QStringLiteral("Relation"));
+    if (direction == TImpactDirection::Backward)
+        return QStringLiteral("select AutoKey,Source_Type,Source_Name,Relation   from quorvanebasedb  where "
+                              "Target_Name=:Target_Name  and Target_Type = :Target_Type ") +
+               relations + QStringLiteral(" order by 4,2,3");
+    return QStringLiteral("select AutoKey,Target_name,Target_type,Relation   from quorvanebasedb  where "
+                          "Source_Name = :Source_Name  and Source_Type = :Source_Type ") +
+           BuildFilter(TypeItems, QStringLiteral("Source_Type")) + relations +
+           QStringLiteral(" order by 4,3,2");
+}
+
+QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
+{
+    // "%6.6d": at least six digits, zero-padded after a sign.
+    const auto padded = [](int v) {
+        const QString digits =
+            QString::number(qAbs(static_cast<qint64>(v))).rightJustified(6, QLatin1Char('0'));
+        return v < 0 ? QLatin1Char('-') + digits : digits;
+    };
+    return padded(relation) + QLatin1Char(';') + padded(type) + QLatin1Char(';') + name;
+}
+
+QString TImpactEngine::EscapeName(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return s;
+}
+
+TRelationObj TImpactEngine::StartRecord() const
+{
+    TRelationObj start;
+    start.AutoKey = 0;
+    start.EntityType = StartType;
+    start.Relation = 0;
+    start.EntityName = StartName;
+    start.Distance = 0;
+    start.UseCount = 1;
+    return start;
+}
+
+QString TImpactEngine::relationElementName(int relation) const
+{
+    QString name = m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
+                                                             : m_names.RelationLongName(relation);
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return name;
+}
+
+QString TImpactEngine::RelationName(int relation) const
+{
+    return m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
+                                                     : m_names.RelationLongName(relation);
+}
+
+void TImpactEngine::resetState()
+{
+    Results.clear();
+    SeenKeys.Clear();
+    ImpactDoc.Clear();
+    NodeKeys.Clear();
+}
+
+void TImpactEngine::prepareRun(TImpactDirection direction)
+{
+    m_direction = direction;
+    if (direction == TImpactDirection::Backward)
+        m_rows.SetStatement(Statement(direction), QStringLiteral("Target_Type"),
+                            QStringLiteral("Target_Name"), 1, 2);
+    else
+        m_rows.SetStatement(Statement(direction), QStringLiteral("Source_Type"),
+                            QStringLiteral("Source_Name"), 2, 1);
+}
+
+void TImpactEngine::beginDocument()
+{
+    const QString direction =
+        m_direction == TImpactDirection::Backward ? QStringLiteral("Backwards") : QStringLiteral("Forwards");
+    ImpactDoc.Parse(QStringLiteral("<Impact_tree Direction=\"%1\" Depth=\"%2\"></Impact_tree>")
+                        .arg(direction)
+                        .arg(MaxLevel),
+                    true);
+    ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">")
+                          .arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
+                      1, TNodePlacement::ChildOfPrevious);
+}
+
+void TImpactEngine::cleanUpAttributes()
+{
+    for (int i = 0; i < ImpactDoc.Count(); ++i) {
+        TMyXMLNode* token = ImpactDoc.Item(i);
+        if (token->GetAttribute(QStringLiteral("Count")) == QLatin1String("1")) {
+            token->RemoveAttribute(QStringLiteral("Count"));
+            token->RemoveAttribute(QStringLiteral("Id"));
+        }
+    }
+}
+
+void TImpactEngine::walkStep(const TRelationObj& entity)
+{
+    if (entity.Distance >= MaxLevel)
+        return; // listed, not expanded
+    if (StopRequested) {
+        const QString text = QStringLiteral("Forced to stop at %1 records!").arg(Results.size());
+        if (m_direction == TImpactDirection::Backward)
+            m_messages.ShowError(text, false);
+        else
+            m_messages.AddError(text, false);
+        throw ESilentAbort();
+    }
+    if (static_cast<qint64>(Results.size()) >= MaxImpactSize) {
+        m_messages.ShowError(
+            QStringLiteral("More than %1 result records(%2)!").arg(MaxImpactSize).arg(Results.size()), false);
+        throw ESilentAbort();
+    }
+
+    std::vector<size_t> newChildren; // indexes into Results
+    std::vector<QString> newKeys;
+    TMyStringList revisits(TMyStringList::Duplicates::Ignore);
+    const int groupLevel = 2 * entity.Distance + 2;
+
+    // All rows are read before any child runs the statement again.
+    std::vector<TImpactRow> rows;
+    m_rows.Fetch(entity.EntityType, entity.EntityName, rows);
+    for (const TImpactRow& row : rows) {
+        QString key = EntityKey(row.Relation, row.EntityType, row.EntityName);
+        int seen = 0;
+        if (!SeenKeys.Find(key, &seen)) {
+            TRelationObj r;
+            r.AutoKey = row.AutoKey;
+            r.EntityType = row.EntityType;
+            r.Relation = row.Relation;
+            r.EntityName = row.EntityName;
+            r.Distance = entity.Distance + 1;
+            r.UseCount = 1;
+            m_progress.StepProgress();
+            Results.push_back(std::move(r));
+            SeenKeys.Add(key, static_cast<int>(Results.size() - 1));
+            newChildren.push_back(Results.size() - 1);
+            newKeys.push_back(std::move(key));
+        } else {
+            ++Results[static_cast<size_t>(seen)].UseCount;
+            revisits.Add(key);
+        }
+    }
+    rows.clear();
+
+    const int total = static_cast<int>(newChildren.size()) + revisits.Count();
+    std::optional<SubProgressScope> subProgress;
+    if (total > 0)
+        subProgress.emplace(m_progress, 2 * total,
+                            QStringLiteral("Impact analysis of ") + StartName +
+                                QStringLiteral(" ...Press Esc to stop!"));
+
+    std::exception_ptr failure;
+    for (size_t i = 0; i < newChildren.size(); ++i) {
+        try {
+            m_progress.StepSubProgress();
+            const TRelationObj child = Results[newChildren[i]]; // a copy: Results grows below
+            const QString& key = newKeys[i];
+            if (!NodeKeys.Find(key)) {
+                if (i == 0 || Results[newChildren[i - 1]].Relation != child.Relation)
+                    ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(child.Relation)),
+                                      groupLevel, TNodePlacement::AsGiven);
+                const int id = NodeKeys.Count() + 1;
+                const int token =
+                    ImpactDoc.AddNode(QStringLiteral("<%1 Id=\"%2\" Name=\"%3\" Count=\"1\" Distance=\"%4\">")
+                                          .arg(m_names.TypeLongName(child.EntityType), QString::number(id),
+                                               EscapeName(child.EntityName), QString::number(child.Distance)),
+                                      groupLevel + 1, TNodePlacement::AsGiven);
+                NodeKeys.Add(key, token);
+            }
+            walkStep(child);
+            m_progress.StepSubProgress();
+        } catch (...) {
+            // The remaining children get no element and no walk; the references below are
+            // still made before the failure goes up.
+            failure = std::current_exception();
+            break;
+        }
+    }
+
+    // References to entities that already have an element, grouped by relation.
+    const QList<TMyStringList::Entry> again = revisits.Entries();
+    QString relationOfLastGroup;
+    for (const TMyStringList::Entry& entry : again) {
+        m_progress.StepSubProgress();
+        const QString& key = entry.text;
+        int token = 0;
+        if (NodeKeys.Find(key, &token)) {
+            const QString relationPart = key.section(QLatin1Char(';'), 0, 0);
+            // A group begins at the first reference made for its relation, so a reference
+            // never lands under the relation element of another group.
+            if (relationOfLastGroup.isNull() || relationOfLastGroup != relationPart) {
+                ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(relationPart.toInt())),
+                                  groupLevel, TNodePlacement::AsGiven);
+                relationOfLastGroup = relationPart;
+            }
+            TMyXMLNode* target = ImpactDoc.Item(token);
+            target->SetAttribute(QStringLiteral("Count"),
+                                 QString::number(target->GetAttribute(QStringLiteral("Count")).toInt() + 1));
+            const int type = key.section(QLatin1Char(';'), 1, 1).toInt();
+            const QString name = key.section(QLatin1Char(';'), 2);
+            ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Ref=\"%3\" Distance=\"%4\">")
+                                  .arg(m_names.TypeLongName(type), EscapeName(name),
+                                       target->GetAttribute(QStringLiteral("Id")),
+                                       QString::number(entity.Distance + 1)),
+                              groupLevel + 1, TNodePlacement::AsGiven);
+        }
+        m_progress.StepSubProgress();
+    }
+
+    subProgress.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TImpactEngine::RequestStop()
+{
+    if (m_view->ConfirmStop(*this))
+        StopRequested = true;
+}
+
+void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)
+{
+    m_rows.Release();
+    m_progress.HideProgress();
+    breakGuard.reset();
+    m_view->EndRun(*this);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TImpactEngine::RunBackward()
+{
+    singleRun(TImpactDirection::Backward);
+}
+
+void TImpactEngine::RunForward()
+{
+    singleRun(TImpactDirection::Forward);
+}
+
+void TImpactEngine::singleRun(TImpactDirection direction)
+{
+    m_messages.ClearMessages();
+    std::optional<BreakGuard> breakGuard(std::in_place, m_progress, [this] { RequestStop(); });
+    resetState();
+    prepareRun(direction);
+    const TRelationObj start = StartRecord();
+    beginDocument();
+    m_view->BeginRun(*this);
+    StopRequested = false;
+    m_view->PlaceProgress(*this);
+
+    std::exception_ptr failure;
+    try {
+        walkStep(start);
+        cleanUpAttributes(); // a stopped or limited walk keeps every Count and Id
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The outputs are made whatever happened; the failure goes on afterwards.
+    try {
+        m_view->ShowResults(*this);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    finishRun(breakGuard, failure);
+}
+
+void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
+{
+    m_messages.ClearMessages();
+    m_view->BeginManyRun(*this);
+    const QString folder = m_view->AskManyOutputFolder(*this);
+
+    std::optional<BreakGuard> breakGuard(std::in_place, m_progress, [this] { RequestStop(); });
+    prepareRun(TImpactDirection::Forward);
+    m_view->BeginRun(*this);
+
+    std::exception_ptr failure;
+    try {
+        for (int item = 0; item < entities.size(); ++item) {
+            if (!entities[item].Checked)
+                continue;
+            StartType = entities[item].Type;
+            StartName = TextAfterFirst(entities[item].Text, QStringLiteral("="));
+            resetState();
+            const TRelationObj start = StartRecord();
+            beginDocument();
+            StopRequested = false;
+            m_view->PlaceProgress(*this);
+            walkStep(start); // a stop or a limit ends the whole run; the item stays checked
+            cleanUpAttributes();
+            entities[item].Checked = false;
+            m_view->ItemAnalysed(*this, item);
+            m_progress.HideProgress();
+            if (StopRequested) {
+                m_messages.AddError(QStringLiteral("Main loop forced to stop at %1!").arg(StartName), false);
+                throw ESilentAbort();
+            }
+            SaveManyItem(folder);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finishRun(breakGuard, failure);
+}
+
+// ---- Results -------------------------------------------------------------------------------
+
+QStringList TImpactEngine::CsvLines(TCsvForm form) const
+{
+    const QString end = form == TCsvForm::View ? QStringLiteral(";") : QString();
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(Results.size()) + 2);
+    lines << QStringLiteral("Distance;Relation;EntityType;EntityName;UseCount");
+    lines << QStringLiteral("0;;%1;%2;1").arg(m_names.TypeLongName(StartType), StartName) + end;
+    for (const TRelationObj& r : Results)
+        lines << QStringLiteral("%1;%2;%3;%4;%5")
+                         .arg(QString::number(r.Distance), RelationName(r.Relation),
+                              m_names.TypeLongName(r.EntityType), r.EntityName, QString::number(r.UseCount)) +
+                     end;
+    return lines;
+}
+
+QString TImpactEngine::CsvText(TCsvForm form) const
+{
+    const QStringList lines = CsvLines(form);
+    QString out;
+    for (const QString& line : lines) {
+        out += line;
+        out += CrLf;
+    }
+    return out;
+}
+
+QString TImpactEngine::DirectionSuffix() const
+{
+    return m_direction == TImpactDirection::Forward ? QStringLiteral("_FWD") : QStringLiteral("_BWD");
+}
+
+QString TImpactEngine::ResultFileName(const QString& suffix) const
+{
+    return fileSafe(StartName) + QStringLiteral("_Impact") + suffix;
+}
+
+QString TImpactEngine::ReplaceExtension(const QString& path, const QString& ext)
+{
+    int from = path.size();
+    for (int i = path.size() - 1; i >= 0; --i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QDir::separator())
+            break;
+        if (c == QLatin1Char('.')) {
+            from = i;
+            break;
+        }
+    }
+    return path.left(from) + ext;
+}
+
+void TImpactEngine::SaveCsvFile(const QString& path) const
+{
+    WriteTextFile(path, CsvText(TCsvForm::File));
+}
+
+void TImpactEngine::SaveResult(const QString& path, bool xml) const
+{
+    WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile), ReplaceExtension(path, QString()));
+    if (xml)
+        ImpactDoc.SaveToFile(ReplaceExtension(path, QStringLiteral(".xml")));
+    else
+        SaveCsvFile(ReplaceExtension(path, QStringLiteral(".csv")));
+}
+
+QString TImpactEngine::ClipboardText(int maxRows) const
+{
+    if (static_cast<qint64>(Results.size()) > maxRows) {
+        m_messages.ShowError(QStringLiteral("Result too big for clibboard"), false);
+        throw ESilentAbort();
+    }
+    return CsvText(TCsvForm::File);
+}
+
+void TImpactEngine::SaveManyItem(const QString& folder) const
+{
+    // The entity's name becomes one file name: path separators in it are made "_" so that
+    // a name cannot lead the files out of the folder, and the name is kept whole (a "." in
+    // it is not taken for an extension, which would let two entities share their files).
+    QString name = fileSafe(StartName);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QString base = QDir(folder).filePath(name + QStringLiteral("_Impact_FWD"));
+    WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile), base);
+    ImpactDoc.SaveToFile(base + QStringLiteral(".xml"));
+    SaveCsvFile(base + QStringLiteral(".csv"));
+}

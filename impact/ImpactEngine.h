@@ -1,0 +1,214 @@
+#pragma once
+
+#include "MyStringList.h"
+#include "PellamXML.h"
+#include "ProgressSink.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+#include <vector>
+
+class MessageSink;
+
+// The impact analysis: a bounded, depth-first transitive walk over the relation table from
+// one entity, backwards (who refers to it) or forwards (what it refers to), filtered by
+// relation kinds and (forwards) by the types walked from. It fills the result records, the
+// impact document and the use counts, and writes them as XML and CSV. It holds no window:
+// progress and messages go to the sinks, the window's own reactions to the view hooks.
+
+// One result record.
+struct TRelationObj
+{
+    int AutoKey = 0;
+    int EntityType = 0;
+    int Relation = 0;
+    QString EntityName;
+    int Distance = 0;
+    int UseCount = 1;
+};
+
+enum class TImpactDirection
+{
+    Backward,
+    Forward
+};
+enum class TCsvForm
+{
+    View,
+    File
+}; // the view's lines end with ";", the file's do not
+
+// An item of a filter check list: "label=code".
+struct TCheckItem
+{
+    QString Text;
+    bool Checked = false;
+};
+
+// An item of the several-entities list: the entity's type code and "label=name".
+struct TSelectedEntity
+{
+    int Type = 0;
+    QString Text;
+    bool Checked = true;
+};
+
+// One row of a step: the relation row that leads to or from the step's entity.
+struct TImpactRow
+{
+    int AutoKey = 0;
+    int EntityType = 0;
+    QString EntityName;
+    int Relation = 0;
+};
+
+// Where the walk's rows come from. The statement is set once per run; every step runs it
+// again with the entity's type and name bound to the two named parameters.
+class TImpactRowSource
+{
+public:
+    virtual ~TImpactRowSource() = default;
+    // typeColumn and nameColumn: 0-based columns of the entity's type and name in the
+    // result; AutoKey is column 0 and Relation column 3.
+    virtual void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam,
+                              int typeColumn, int nameColumn) = 0;
+    // Appends every row of the statement for the entity; raises EDatabaseError.
+    virtual void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) = 0;
+    // The run is over: what the statement holds on the connection can go.
+    virtual void Release() {}
+};
+
+// Code -> name lookups (empty for an unknown code).
+class TImpactNames
+{
+public:
+    virtual ~TImpactNames() = default;
+    virtual QString TypeLongName(int code) = 0;
+    virtual QString RelationLongName(int code) = 0;
+    virtual QString RelationReverseName(int code) = 0;
+};
+
+class TImpactEngine;
+
+// What the window does around a run. The defaults do nothing, except that the stop question
+// and the folder of the several-entities run go through the dialog seam.
+class TImpactRunView
+{
+public:
+    virtual ~TImpactRunView() = default;
+    // Before the walk: clear the views, show the stop button, hide the other actions.
+    virtual void BeginRun(TImpactEngine&) {}
+    // Before each walk: place the progress display.
+    virtual void PlaceProgress(TImpactEngine&) {}
+    // After every single run, also a stopped or limited one.
+    virtual void ShowResults(TImpactEngine&) {}
+    // Always at the end: hide the stop button, restore the cursor, lay out the buttons.
+    virtual void EndRun(TImpactEngine&) {}
+    // The several-entities run: before anything else, and after each analysed item.
+    virtual void BeginManyRun(TImpactEngine&) {}
+    virtual void ItemAnalysed(TImpactEngine&, int /*item*/) {}
+    // "Do you really want to break the current processing?" (warning, Yes and No).
+    virtual bool ConfirmStop(TImpactEngine& engine);
+    // The output folder of the several-entities run; a cancel ends the run with "Save
+    // cancelled!" on the main status bar.
+    virtual QString AskManyOutputFolder(TImpactEngine& engine);
+};
+
+class TImpactEngine
+{
+public:
+    TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress, MessageSink& messages);
+    ~TImpactEngine();
+    TImpactEngine(const TImpactEngine&) = delete;
+    TImpactEngine& operator=(const TImpactEngine&) = delete;
+
+    // The window's reactions (not owned; nullptr: none) and the main window's status bar
+    // for "Save cancelled!" (nullptr: the engine's own sink).
+    void SetView(TImpactRunView* view);
+    void SetMainMessages(MessageSink* messages) { m_mainMessages = messages; }
+    MessageSink& Messages() const { return m_messages; }
+    MessageSink& MainMessages() const { return m_mainMessages ? *m_mainMessages : m_messages; }
+    ProgressSink& Progress() const { return m_progress; }
+    TImpactNames& Names() const { return m_names; }
+
+    // Input of a run.
+    int StartType = 0;
+    QString StartName;
+    int MaxLevel = 5;                // 1 to 10
+    int MaxImpactSize;               // the configuration key of that name, read at start-up
+    QList<TCheckItem> RelationItems; // the relation check list
+    QList<TCheckItem> TypeItems;     // the type check list (forwards only)
+
+    // State of the last run.
+    std::vector<TRelationObj> Results;
+    TMyStringList SeenKeys; // entity key -> index into Results
+    TMyStringList NodeKeys; // entity key -> token index of the entity's element
+    TMyXMLNodeList ImpactDoc;
+    bool StopRequested = false;
+    TImpactDirection Direction() const { return m_direction; }
+
+    // One analysis of the start entity. The outputs are made also after a stop, a limit or a
+    // database error; a stop or a limit then ends with ESilentAbort after its message, other
+    // errors pass on as they are.
+    void RunBackward();
+    void RunForward();
+    // A forward analysis of every checked entity, from top to bottom, each saved to its two
+    // files in the chosen folder and unchecked.
+    void RunForwardMany(QList<TSelectedEntity>& entities);
+    // The stop button and the progress display's break: asks, and on Yes stops the walk at
+    // its next step.
+    void RequestStop();
+
+    // " and (Relation = 3  or Relation = 5 )", or empty when none or all items are checked.
+    static QString BuildFilter(const QList<TCheckItem>& items, const QString& column);
+    QString Statement(TImpactDirection direction) const;
+    // "%6.6d;%6.6d;%s" of relation, type and name.
+    static QString EntityKey(int relation, int type, const QString& name);
+    // "<" as "&lt;" and ">" as "&gt;", nothing else.
+    static QString EscapeName(const QString& name);
+    TRelationObj StartRecord() const;
+
+    // ---- Results ---------------------------------------------------------------------------
+    QString RelationName(int relation) const; // by the direction of the last run
+    QStringList CsvLines(TCsvForm form) const;
+    QString CsvText(TCsvForm form) const; // CR LF after every line
+    QString XmlViewText() const { return ImpactDoc.FormatText(-1, true); }
+    // StartName with "(" for "<" and ")" for ">" and "_Impact" + suffix ("_FWD", "_Csv_BWD").
+    QString ResultFileName(const QString& suffix) const;
+    QString DirectionSuffix() const; // "_FWD" or "_BWD" of the last run
+    // The part from the last "." of the file name (not of a directory) replaced by ext.
+    static QString ReplaceExtension(const QString& path, const QString& ext);
+    // Saves the document (xml) or the file form of the CSV to path with its extension
+    // replaced, and remembers the path in LastSavedImpactFile.
+    void SaveResult(const QString& path, bool xml) const;
+    void SaveCsvFile(const QString& path) const;
+    // The file form for the clipboard; more than maxRows results: "Result too big for
+    // clibboard" on the status bar, which ends the action.
+    QString ClipboardText(int maxRows) const;
+    // The two files of the current item of the several-entities run.
+    void SaveManyItem(const QString& folder) const;
+
+private:
+    void singleRun(TImpactDirection direction);
+    // Hides the progress, removes the break handler, lets the window finish, then passes
+    // the run's failure on.
+    void finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure);
+    void prepareRun(TImpactDirection direction);
+    void resetState();
+    void beginDocument();
+    void walkStep(const TRelationObj& entity);
+    void cleanUpAttributes();
+    QString relationElementName(int relation) const;
+
+    TImpactRowSource& m_rows;
+    TImpactNames& m_names;
+    ProgressSink& m_progress;
+    MessageSink& m_messages;
+    MessageSink* m_mainMessages = nullptr;
+    TImpactRunView m_defaultView;
+    TImpactRunView* m_view = &m_defaultView;
+    TImpactDirection m_direction = TImpactDirection::Backward;
+};

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "ImpactEngine.h"
+#include "MessageSink.h"
+#include "ProgressSink.h"
+#include "QuorvaneErrors.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+
+// Small relation tables for the impact tests. Rows are given as
+// "SourceType SourceName Relation TargetType TargetName"; the table answers the engine's own
+// statement text through SQLite, so filters and orderings are the real ones.
+class SqlRelations : public TImpactRowSource
+{
+public:
+    explicit SqlRelations(const QStringList& rows = {})
+        : m_connection(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        db.open();
+        QSqlQuery(db).exec(QStringLiteral(
+            "create table QuorvaneBaseDB (AutoKey integer primary key autoincrement, AutoHash char(33), "
+            "Source_Type integer, Source_Name char(60), Relation integer, Target_Type integer, "
+            "Target_Name char(60), Target_Descr char(60))"));
+        for (const QString& row : rows)
+            add(row);
+    }
+    ~SqlRelations() override
+    {
+        m_query.reset();
+        {
+            QSqlDatabase::database(m_connection).close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+
+    void add(const QString& row)
+    {
+        const QStringList f = row.split(QLatin1Char(' '));
+        QSqlQuery q(QSqlDatabase::database(m_connection));
+        q.prepare(QStringLiteral(
+            "insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, Target_Type, Target_Name) "
+            "values (?, ?, ?, ?, ?)"));
+        q.addBindValue(f.value(0).toInt());
+        q.addBindValue(f.value(1));
+        q.addBindValue(f.value(2).toInt());
+        q.addBindValue(f.value(3).toInt());
+        q.addBindValue(f.value(4));
+        if (!q.exec())
+            qFatal("fixture insert failed: %s", qPrintable(q.lastError().text()));
+    }
+
+    void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam, int typeColumn,
+                      int nameColumn) override
+    {
+        statements << sql;
+        m_query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection));
+        if (!m_query->prepare(sql))
+            throw EDatabaseError(m_query->lastError().text());
+        m_typeParam = QLatin1Char(':') + typeParam;
+        m_nameParam = QLatin1Char(':') + nameParam;
+        m_typeColumn = typeColumn;
+        m_nameColumn = nameColumn;
+    }
+
+    void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
+    {
+        fetched << QStringLiteral("%1 %2").arg(type).arg(name);
+        if (failOn == name)
+            throw EDatabaseError(QStringLiteral("disk I/O error"));
+        m_query->bindValue(m_typeParam, type);
+        m_query->bindValue(m_nameParam, name);
+        if (!m_query->exec())
+            throw EDatabaseError(m_query->lastError().text());
+        while (m_query->next())
+            rows.push_back(TImpactRow{m_query->value(0).toInt(), m_query->value(m_typeColumn).toInt(),
+                                      m_query->value(m_nameColumn).toString(), m_query->value(3).toInt()});
+    }
+
+    QStringList statements;
+    QStringList fetched; // "type name" of every step that ran the statement
+    QString failOn;      // a step for this name fails like a broken database
+
+private:
+    QString m_connection;
+    std::unique_ptr<QSqlQuery> m_query;
+    QString m_typeParam, m_nameParam;
+    int m_typeColumn = 1, m_nameColumn = 2;
+};
+
+// Types 1 Program, 2 Module, 3 Data item; relations 10 calls / called by, 20 uses / used by.
+class FixedNames : public TImpactNames
+{
+public:
+    QString TypeLongName(int code) override
+    {
+        return QHash<int, QString>{
+            {1, QStringLiteral("Program")}, {2, QStringLiteral("Module")}, {3, QStringLiteral("Data item")}}
+            .value(code);
+    }
+    QString RelationLongName(int code) override
+    {
+        return QHash<int, QString>{{10, QStringLiteral("calls")}, {20, QStringLiteral("uses")}}.value(code);
+    }
+    QString RelationReverseName(int code) override
+    {
+        return QHash<int, QString>{{10, QStringLiteral("called by")}, {20, QStringLiteral("used by")}}.value(
+            code);
+    }
+};
+
+// A status bar that records what it was told; keepGoing false ends the operation.
+class RecordingMessages : public MessageSink
+{
+public:
+    void ClearMessages() override { log << QStringLiteral("clear"); }
+    void AddInfo(const QString& text) override { log << QStringLiteral("info: ") + text; }
+    void AddWarning(const QString& text) override { log << QStringLiteral("warning: ") + text; }
+    void AddError(const QString& text, bool keepGoing) override
+    {
+        log << QStringLiteral("AddError: ") + text;
+        if (!keepGoing)
+            throw ESilentAbort();
+    }
+    void ShowError(const QString& text, bool keepGoing) override
+    {
+        log << QStringLiteral("ShowError: ") + text;
+        if (!keepGoing)
+            throw ESilentAbort();
+    }
+    void ShowInfo(const QString& text) override { log << QStringLiteral("info: ") + text; }
+    [[noreturn]] void ShowFatal(const QString& text) override
+    {
+        log << QStringLiteral("fatal: ") + text;
+        throw ESilentAbort();
+    }
+    void ShowWarning(const QString& text) override { log << QStringLiteral("warning: ") + text; }
+
+    QStringList log;
+};
+
+// A progress display that counts its steps and can press its break at a chosen sub-step.
+class CountingProgress : public NullProgressSink
+{
+public:
+    void StepProgress() override { ++steps; }
+    void BeginSubProgress(int count, const QString& caption) override
+    {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        captions << QStringLiteral("%1 %2").arg(count).arg(caption);
+    }
+    void StepSubProgress() override
+    {
+        ++subSteps;
+        if (subSteps == breakAtSubStep) {
+            if (!onBreak)
+                qFatal("break pressed without a handler");
+            onBreak();
+        }
+    }
+    void EndSubProgress() override { --depth; }
+    void HideProgress() override { ++hides; }
+    void SetOnBreak(std::function<void()> handler) override
+    {
+        onBreak = std::move(handler);
+        breakLog << (onBreak ? QStringLiteral("set") : QStringLiteral("removed"));
+    }
+
+    std::function<void()> onBreak;
+    QStringList breakLog;
+    QStringList captions;
+    int steps = 0;
+    int subSteps = 0;
+    int breakAtSubStep = -1;
+    int depth = 0;
+    int maxDepth = 0;
+    int hides = 0;
+};
+
+// The window's side of a run, as a log.
+class RecordingView : public TImpactRunView
+{
+public:
+    void BeginRun(TImpactEngine&) override { log << QStringLiteral("begin"); }
+    void PlaceProgress(TImpactEngine&) override { log << QStringLiteral("place"); }
+    void ShowResults(TImpactEngine& e) override
+    {
+        log << QStringLiteral("show");
+        shownXml = e.ImpactDoc.FormatText(-1, false);
+    }
+    void EndRun(TImpactEngine&) override { log << QStringLiteral("end"); }
+    void ItemAnalysed(TImpactEngine&, int item) override { log << QStringLiteral("item %1").arg(item); }
+
+    QStringList log;
+    QString shownXml;
+};
+
+// An engine over a row source and names, with the recording sinks and view above.
+template <class Rows, class Names> struct EngineRig
+{
+    template <class RowsArg, class NamesArg>
+    EngineRig(RowsArg&& rowsArg, NamesArg&& namesArg, int startType, const QString& startName,
+              int maxLevel = 5)
+        : rows(std::forward<RowsArg>(rowsArg)), names(std::forward<NamesArg>(namesArg)),
+          engine(rows, names, progress, messages)
+    {
+        engine.SetView(&view);
+        engine.StartType = startType;
+        engine.StartName = startName;
+        engine.MaxLevel = maxLevel;
+    }
+    Rows rows;
+    Names names;
+    CountingProgress progress;
+    RecordingMessages messages;
+    RecordingView view;
+    TImpactEngine engine;
+
+    // Runs and reports "ok" or "silent abort".
+    QString run(TImpactDirection direction)
+    {
+        try {
+            direction == TImpactDirection::Backward ? engine.RunBackward() : engine.RunForward();
+            return QStringLiteral("ok");
+        } catch (const ESilentAbort&) {
+            return QStringLiteral("silent abort");
+        }
+    }
+};
