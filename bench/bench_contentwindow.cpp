@@ -88,7 +88,11 @@ int main(int argc, char** argv)
     const QString dir = work + QStringLiteral("/repo");
 
     TDM_BDE dm;
-    dm.ExeDir = WithTrailingSeparator(QCoreApplication::applicationDirPath());
+    // The creation script stands in the build directory, the benchmark in build/bench.
+    QString exeDir = QCoreApplication::applicationDirPath();
+    if (!QFile::exists(exeDir + QStringLiteral("/Quorvane.scr")))
+        exeDir += QStringLiteral("/..");
+    dm.ExeDir = WithTrailingSeparator(exeDir);
     if (!Engine::IsRepository(dir)) {
         QDir().mkpath(dir);
         QElapsedTimer build;
