@@ -32,7 +32,7 @@ void ImportCodeMaps::Clear()
 {
     types.Clear();
     relations.Clear();
-    m_relationTypeKeys.clear();
+    m_relationTypes.clear();
 }
 
 QString ImportCodeMaps::RelationTypeKey(const QString& relationWord, int baseTypeCode)
@@ -40,12 +40,28 @@ QString ImportCodeMaps::RelationTypeKey(const QString& relationWord, int baseTyp
     return QString::asprintf("%s+%4.4d", relationWord.toUtf8().constData(), baseTypeCode);
 }
 
+QPair<QString, int> ImportCodeMaps::SplitKey(const QString& key)
+{
+    const qsizetype plus = key.lastIndexOf(QLatin1Char('+'));
+    return {key.left(plus).toUpper(), key.mid(plus + 1).toInt()};
+}
+
 bool ImportCodeMaps::HasRelationTypeKey(const QString& key) const
 {
-    return m_relationTypeKeys.contains(key.toUpper());
+    return m_relationTypes.contains(SplitKey(key));
 }
 
 void ImportCodeMaps::AddRelationTypeKey(const QString& key)
 {
-    m_relationTypeKeys.insert(key.toUpper());
+    m_relationTypes.insert(SplitKey(key));
+}
+
+bool ImportCodeMaps::HasRelationType(const QString& relationWord, int baseTypeCode) const
+{
+    return m_relationTypes.contains({relationWord.toUpper(), baseTypeCode});
+}
+
+void ImportCodeMaps::AddRelationType(const QString& relationWord, int baseTypeCode)
+{
+    m_relationTypes.insert({relationWord.toUpper(), baseTypeCode});
 }

@@ -43,11 +43,16 @@ public:
     CodeMap relations;
 
     void Clear();
+    // "CALL+0003": the key of a relation word with a base type code.
     static QString RelationTypeKey(const QString& relationWord, int baseTypeCode);
     bool HasRelationTypeKey(const QString& key) const;
     void AddRelationTypeKey(const QString& key);
-    int RelationTypeKeyCount() const { return int(m_relationTypeKeys.size()); }
+    // The same without building the key text (the import's path).
+    bool HasRelationType(const QString& relationWord, int baseTypeCode) const;
+    void AddRelationType(const QString& relationWord, int baseTypeCode);
+    int RelationTypeKeyCount() const { return int(m_relationTypes.size()); }
 
 private:
-    QSet<QString> m_relationTypeKeys; // upper-cased
+    static QPair<QString, int> SplitKey(const QString& key);
+    QSet<QPair<QString, int>> m_relationTypes; // upper-cased word, base type code
 };

@@ -136,33 +136,28 @@ LabelMaintenance::LabelMaintenance(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB())
 QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
 {
     QStringList added;
-    QSet<QString> typeLabels;
-    for (const QSqlRecord& r : m_db.SelectAll(QStringLiteral("select type_short from Type_Code")))
-        typeLabels.insert(r.value(0).toString());
-    for (const QSqlRecord& r : m_db.SelectAll(QStringLiteral("select Type_SName from Types_LDB order by Type_Code"))) {
-        const QString name = RelationFile::AsciiUpper(r.value(0).toString());
-        if (name.isEmpty() || typeLabels.contains(name))
-            continue;
-        typeLabels.insert(name);
-        added.append(name);
-        m_db.Exec(QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                                 "values (:type_short,:type_short,1,1,1,0) "),
-                  {{QStringLiteral("type_short"), name}});
-    }
-    QSet<QString> relationLabels;
-    for (const QSqlRecord& r : m_db.SelectAll(QStringLiteral("select rel_short from Relation_Code")))
-        relationLabels.insert(r.value(0).toString());
-    for (const QSqlRecord& r :
-         m_db.SelectAll(QStringLiteral("select Relation_SName from Relations_LDB order by Relation_Code"))) {
-        const QString name = RelationFile::AsciiUpper(r.value(0).toString());
-        if (name.isEmpty() || relationLabels.contains(name))
-            continue;
-        relationLabels.insert(name);
-        added.append(name);
-        m_db.Exec(QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) "
-                                 "values (:type_short,:type_short,:type_short || ' by') "),
-                  {{QStringLiteral("type_short"), name}});
-    }
+    // Short names of the code table without a row of that name in the label table get one.
+    const auto addMissing = [&](const QString& labelsSql, const QString& namesSql, const QString& insertSql) {
+        QSet<QString> labelled;
+        for (const QSqlRecord& r : m_db.SelectAll(labelsSql))
+            labelled.insert(r.value(0).toString());
+        for (const QSqlRecord& r : m_db.SelectAll(namesSql)) {
+            const QString name = RelationFile::AsciiUpper(r.value(0).toString());
+            if (name.isEmpty() || labelled.contains(name))
+                continue;
+            labelled.insert(name);
+            added.append(name);
+            m_db.Exec(insertSql, {{QStringLiteral("type_short"), name}});
+        }
+    };
+    addMissing(QStringLiteral("select type_short from Type_Code"),
+               QStringLiteral("select Type_SName from Types_LDB order by Type_Code"),
+               QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                              "values (:type_short,:type_short,1,1,1,0) "));
+    addMissing(QStringLiteral("select rel_short from Relation_Code"),
+               QStringLiteral("select Relation_SName from Relations_LDB order by Relation_Code"),
+               QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) "
+                              "values (:type_short,:type_short,:type_short || ' by') "));
     if (!added.isEmpty() && messages)
         messages->ShowWarning(QStringLiteral("New types or relations forund:") + added.join(QLatin1Char(',')));
     return added;
@@ -427,11 +422,7 @@ QString LabelMaintenance::ChooseFileToImport()
     options.title = QStringLiteral("Search for an importable CSV or SQL file");
     options.filter = QStringLiteral("Importable files(*.csv *.sql)");
     options.defaultSuffix = QStringLiteral("csv");
-    const QString last = ReadSetting(QLatin1String(Setting::LastLabeFile));
-    if (!last.isEmpty()) {
-        options.directory = QFileInfo(last).absolutePath();
-        options.fileName = QFileInfo(last).fileName();
-    }
+    StartDialogAtSetting(options, QLatin1String(Setting::LastLabeFile), true);
     const FileDialogResult result = Dialogs::Current().OpenFile(options);
     if (!result.accepted || result.files.isEmpty())
         return {};
@@ -447,11 +438,7 @@ QString LabelMaintenance::ChooseFileToExport(FileForm& form)
     options.filterIndex = 0;
     options.defaultSuffix = QStringLiteral("csv");
     options.overwritePrompt = true;
-    const QString last = ReadSetting(QLatin1String(Setting::LastLabeFile));
-    if (!last.isEmpty()) {
-        options.directory = QFileInfo(last).absolutePath();
-        options.fileName = QFileInfo(last).completeBaseName();
-    }
+    StartDialogAtSetting(options, QLatin1String(Setting::LastLabeFile), false);
     const FileDialogResult result = Dialogs::Current().SaveFile(options);
     if (!result.accepted || result.files.isEmpty())
         return {};

@@ -9,14 +9,52 @@
 
 namespace RelationFile {
 
+void SplitInPlace(QString& text, Fields& fields)
+{
+    fields.clear();
+    QChar* data = text.data();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i].unicode();
+        if (u == u'"' || u == u'\'' || u == u',') {
+            data[i] = QLatin1Char(' ');
+        } else if (u == u';') {
+            fields.append(QStringView(data + start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.append(QStringView(data + start, n - start));
+}
+
 QStringList SplitLine(const QString& line)
 {
     QString text = line;
-    for (QChar& c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char(','))
-            c = QLatin1Char(' ');
-    }
-    return text.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    Fields fields;
+    SplitInPlace(text, fields);
+    QStringList out;
+    for (QStringView f : fields)
+        out.append(f.toString());
+    return out;
+}
+
+static Fields ViewsOf(const QStringList& list)
+{
+    Fields fields;
+    for (const QString& s : list)
+        fields.append(QStringView(s));
+    return fields;
+}
+
+QStringView TrimView(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && s.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && s.at(end - 1).unicode() <= 32)
+        --end;
+    return s.mid(begin, end - begin);
 }
 
 QString AsciiUpper(const QString& s)
@@ -30,12 +68,18 @@ QString AsciiUpper(const QString& s)
     return out;
 }
 
-QString Word(const QString& field)
+QString Word(QStringView field)
 {
-    return AsciiUpper(TrimSet(field));
+    QString word = TrimView(field).toString();
+    for (QChar& c : word) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            c = QChar(char16_t(u - (u'a' - u'A')));
+    }
+    return word;
 }
 
-bool IsValidName(const QString& name)
+bool IsValidName(QStringView name)
 {
     for (const QChar c : name) {
         const char16_t u = c.unicode();
@@ -47,47 +91,86 @@ bool IsValidName(const QString& name)
     return false;
 }
 
+bool IsComment(const Fields& fields)
+{
+    return !fields.isEmpty() && TrimView(fields.first()) == QLatin1String(CommentMark);
+}
+
 bool IsComment(const QStringList& fields)
 {
-    return !fields.isEmpty() && TrimSet(fields.first()) == QLatin1String(CommentMark);
+    return IsComment(ViewsOf(fields));
 }
 
 bool IsHeader(const QStringList& fields)
+{
+    return IsHeader(ViewsOf(fields));
+}
+
+bool IsHeader(const Fields& fields)
 {
     static const char* const header[MinFields] = {"Type", "Base Entity", "Rel", "Type", "Target Entity"};
     if (fields.size() < MinFields)
         return false;
     for (int i = 0; i < MinFields; ++i) {
-        if (TrimSet(fields.at(i)).compare(QLatin1String(header[i]), Qt::CaseInsensitive) != 0)
+        if (TrimView(fields.at(i)).compare(QLatin1String(header[i]), Qt::CaseInsensitive) != 0)
             return false;
     }
     return true;
 }
 
+namespace {
+
+// The first 32 characters of a line, case-folded, one byte each, in four words compared as
+// numbers: most comparisons of a sort end there without touching the lines. A character that
+// does not fit a byte ends the packing with 0xFF bytes, so that equal prefixes always fall
+// back to the full comparison and unequal ones order as the full comparison does.
+struct SortKey
+{
+    quint64 prefix[4];
+    qsizetype index;
+};
+
+SortKey MakeKey(const QString& line, qsizetype index)
+{
+    SortKey key{{0, 0, 0, 0}, index};
+    const qsizetype n = qMin<qsizetype>(line.size(), 32);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t folded = QChar::toCaseFolded(char32_t(line.at(i).unicode()));
+        if (folded >= 0xFF) {
+            for (qsizetype j = i; j < 32; ++j)
+                key.prefix[j / 8] |= quint64(0xFF) << (8 * (7 - j % 8));
+            break;
+        }
+        key.prefix[i / 8] |= quint64(folded) << (8 * (7 - i % 8));
+    }
+    return key;
+}
+
+} // namespace
+
 void SortLines(QStringList& lines)
 {
-    // Folding once per line keeps the comparisons plain; a million lines sort in well under a
-    // second this way, where a case-insensitive compare per pair costs several.
-    struct Key
-    {
-        QString folded;
-        qsizetype index;
-    };
-    std::vector<Key> keys;
+    std::vector<SortKey> keys;
     keys.reserve(size_t(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i)
-        keys.push_back({lines.at(i).toCaseFolded(), i});
-    std::sort(keys.begin(), keys.end(), [&lines](const Key& a, const Key& b) {
-        if (a.folded != b.folded)
-            return a.folded < b.folded;
-        return lines.at(a.index) < lines.at(b.index);
+        keys.push_back(MakeKey(lines.at(i), i));
+    std::sort(keys.begin(), keys.end(), [&lines](const SortKey& a, const SortKey& b) {
+        for (int w = 0; w < 4; ++w) {
+            if (a.prefix[w] != b.prefix[w])
+                return a.prefix[w] < b.prefix[w];
+        }
+        const QString& x = lines.at(a.index);
+        const QString& y = lines.at(b.index);
+        const int folded = x.compare(y, Qt::CaseInsensitive);
+        if (folded != 0)
+            return folded < 0;
+        // Lines equal but for case keep a fixed order, so identical lines end up side by side.
+        return x < y;
     });
     QStringList sorted;
     sorted.reserve(lines.size());
-    for (Key& k : keys) {
-        k.folded.clear();
+    for (const SortKey& k : keys)
         sorted.append(std::move(lines[k.index]));
-    }
     lines = std::move(sorted);
 }
 
@@ -165,10 +248,15 @@ QString AutomaticTargetName(const QString& fileName, int position)
     return QStringLiteral("_AutoName_%1_%2").arg(fileName).arg(position);
 }
 
+bool ProducesDerivedLines(const Fields& fields)
+{
+    return fields.size() >= MinFields && fields.at(TargetName).contains(QLatin1Char('.'))
+           && TrimView(fields.at(BaseType)).compare(QLatin1String(TestType), Qt::CaseInsensitive) == 0;
+}
+
 bool ProducesDerivedLines(const QStringList& fields)
 {
-    return fields.size() >= MinFields && Word(fields.at(BaseType)) == QLatin1String(TestType)
-           && fields.at(TargetName).contains(QLatin1Char('.'));
+    return ProducesDerivedLines(ViewsOf(fields));
 }
 
 QStringList DerivedLines(const QString& baseName, const QString& target)

@@ -2,7 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
+#include <QStringView>
+#include <QVarLengthArray>
 
 class ProgressSink;
 
@@ -20,17 +21,24 @@ inline constexpr const char* TestType = "TEST";
 // Replaces '"', '\'' and ',' by spaces and splits at every ';' (a trailing ';' gives one more,
 // empty field). Fields are not trimmed.
 QStringList SplitLine(const QString& line);
+// The same without copies: text is changed in place and the fields are views into it.
+using Fields = QVarLengthArray<QStringView, 8>;
+void SplitInPlace(QString& text, Fields& fields);
+// Trims characters of codes 0 to 32 from both ends.
+QStringView TrimView(QStringView s);
 // Upper-cases the letters a-z only; every other character stays as it is.
 QString AsciiUpper(const QString& s);
 // The word of a type or relation field: trimmed of codes 0-32 and upper-cased.
-QString Word(const QString& field);
+QString Word(QStringView field);
 
 // A name is valid when it holds at least one digit, ASCII letter, '_', '|' or a character of
 // code 127 or above.
-bool IsValidName(const QString& name);
+bool IsValidName(QStringView name);
 // Field 0, trimmed, is exactly the comment mark.
+bool IsComment(const Fields& fields);
 bool IsComment(const QStringList& fields);
 // The first five fields read "Type;Base Entity;Rel;Type;Target Entity" (any case, trimmed).
+bool IsHeader(const Fields& fields);
 bool IsHeader(const QStringList& fields);
 
 // Sorts ascending ignoring letter case; lines equal but for case keep a fixed (case-sensitive)
@@ -55,6 +63,7 @@ QString AutomaticTargetName(const QString& fileName, int position);
 
 // A TEST record whose target holds "." names a class and a function of it: the three derived
 // lines (each ending in ";" and CR LF) for base name S and target "C.....F".
+bool ProducesDerivedLines(const Fields& fields);
 bool ProducesDerivedLines(const QStringList& fields);
 QStringList DerivedLines(const QString& baseName, const QString& target);
 

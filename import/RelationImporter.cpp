@@ -14,8 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 using namespace RelationFile;
 
@@ -23,6 +26,8 @@ namespace {
 
 // Positions in the list of index statements: the first half creates, the second half drops.
 constexpr int N = Schema::IndexStatementCount;
+// Records parsed before they are stored in AutoHash order (a few dozen MB at most).
+constexpr size_t kChunkRows = 200000;
 
 // A text file written entry by entry, created with its first entry.
 class EntryFile
@@ -136,6 +141,12 @@ void RelationImporter::dropSecondaryIndexes()
     }
 }
 
+void RelationImporter::ensureUniqueIndex()
+{
+    if (!m_db.IndexExists(QLatin1String(Schema::AutoHash_I)))
+        m_db.Exec(Schema::ParadoxIndices().at(0));
+}
+
 void RelationImporter::RebuildIndices()
 {
     m_inserter.FinishWriting();
@@ -189,16 +200,22 @@ void RelationImporter::ImportRelationFile(const QString& path)
 
 void RelationImporter::importBody(FileRun& run)
 {
-    // 1. Unfiltered table in its primary order while the secondary indexes are away.
+    // The table unfiltered, in its primary order while the secondary indexes are away.
     if (Table* table = m_dm.TableQuorvaneBaseDB)
         table->SetFilter(QString());
     SetIndexesPending(true);
 
-    // 2. Only the unique AutoHash index is kept while rows go in: it refuses duplicates.
+    // Only the unique AutoHash index is kept while rows go in: it refuses duplicates.
     m_inserter.FinishWriting();
     dropSecondaryIndexes();
+    try {
+        ensureUniqueIndex();
+    } catch (const EQuorvaneError& e) {
+        // A repository already holding two copies of a relation cannot get the index back;
+        // the import goes on and says so.
+        m_messages.AddWarning(e.message());
+    }
 
-    // 3.
     DuplicateCount = 0;
     try {
         run.lines = ReadLines(run.path);
@@ -208,7 +225,7 @@ void RelationImporter::importBody(FileRun& run)
         throw ESilentAbort();
     }
 
-    // 4.-6.
+    // Read, sort, and drop repeated lines before any database work.
     m_messages.AddWarning(QStringLiteral("Start importing %1 records from %2 ").arg(run.lines.size()).arg(run.fileName));
     m_host->PlaceProgress();
     m_progress.StartProgress(int(run.lines.size()),
@@ -224,7 +241,6 @@ void RelationImporter::importBody(FileRun& run)
 
 void RelationImporter::importRecords(FileRun& run)
 {
-    // 7.
     const QString errorsPath = ErrorsFileName(run.path);
     QFile::remove(errorsPath);
     run.errors.emplace(errorsPath);
@@ -233,47 +249,98 @@ void RelationImporter::importRecords(FileRun& run)
     m_progress.SetEstimateInterval(200);
     BreakGuard breakGuard(m_progress, [this] { RequestStop(); });
     MaxNameLength = 0;
-    m_host->RecordsStarted();
     run.recordsStarted = true;
     m_inRecords = true;
     m_stopRequested = false;
+    m_host->RecordsStarted();
     run.skipped = 0;
     m_inserter.ResetStoredRows();
 
     BatchTransaction batch(m_db);
     RelationRecord record;
     RelationInserter::Codes codes;
+    QString text;
+    Fields fields;
+    // Records are stored a chunk at a time in the order of their AutoHash: the unique index
+    // then takes them in one sweep over its pages instead of one random page per row, which
+    // on a large repository is most of the import's time. Within a chunk the first of two
+    // records with the same AutoHash is still the one stored.
+    struct Pending
+    {
+        QByteArray digest; // the AutoHash as 16 bytes
+        RelationRecord record;
+        RelationInserter::Codes codes;
+    };
+    struct Order
+    {
+        quint64 high, low;
+        quint32 index;
+        bool operator<(const Order& o) const
+        {
+            return high != o.high ? high < o.high : low != o.low ? low < o.low : index < o.index;
+        }
+    };
+    std::vector<Pending> pending;
+    std::vector<Order> order;
+    const size_t chunk = qMin(kChunkRows, size_t(qMax(count, 1)));
+    pending.reserve(chunk);
+    order.reserve(chunk);
+    const auto flush = [&] {
+        order.clear();
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
+            order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
+        }
+        std::sort(order.begin(), order.end()); // equal digests keep their line order
+        for (const Order& o : order) {
+            const Pending& row = pending[o.index];
+            try {
+                if (m_inserter.StoreRecord(row.record, row.codes, QString::fromLatin1(row.digest.toHex()))
+                    == RelationInserter::StoreResult::Duplicate)
+                    ++DuplicateCount;
+            } catch (const EQuorvaneError& e) {
+                run.failed = true;
+                pending.clear();
+                m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+                throw ESilentAbort();
+            }
+            batch.Step();
+        }
+        pending.clear();
+    };
     for (int p = 0; p < count; ++p) {
         const QString& line = run.lines.at(p);
-        // 8.1-8.3
-        const QStringList fields = SplitLine(line);
+        // Short lines and comments are skipped, headers ignored.
+        text = line;
+        SplitInPlace(text, fields);
         const bool comment = IsComment(fields);
         if (fields.size() < MinFields || comment) {
             ++run.skipped;
             if (!comment)
                 run.errors->Append(ShortLineEntry(p, line));
         } else if (!IsHeader(fields)) {
-            // 8.4-8.5
+            // Codes and names; a record that fails here is rejected and written down.
             bool accepted = true;
             try {
                 record.baseType = Word(fields.at(BaseType));
                 if (ProducesDerivedLines(fields)) {
                     if (!run.derived)
                         run.derived.emplace(UniqueTempFileName(QStringLiteral(".txt")));
-                    for (const QString& derived : DerivedLines(fields.at(BaseName), fields.at(TargetName)))
+                    for (const QString& derived :
+                         DerivedLines(fields.at(BaseName).toString(), fields.at(TargetName).toString()))
                         run.derived->Append(derived);
                 }
                 codes.baseType = m_inserter.TypeCodeOf(record.baseType);
-                record.baseName = TrimSet(fields.at(BaseName));
+                record.baseName = TrimView(fields.at(BaseName)).toString();
                 if (!IsValidName(record.baseName))
                     throw EQuorvaneError(SourceNameInvalidMessage(record.baseName));
                 record.relation = Word(fields.at(RelationWord));
                 codes.relation = m_inserter.RelationCodeOf(record.relation, codes.baseType);
                 record.targetType = Word(fields.at(TargetType));
                 codes.targetType = m_inserter.TypeCodeOf(record.targetType);
-                record.targetName = TrimSet(fields.at(TargetName));
+                record.targetName = TrimView(fields.at(TargetName)).toString();
                 if (!IsValidName(record.targetName)) {
-                    run.errors->Append(InvalidTargetEntry(fields.at(TargetName), p, line));
+                    run.errors->Append(InvalidTargetEntry(fields.at(TargetName).toString(), p, line));
                     record.targetName = AutomaticTargetName(run.fileName, p);
                 }
             } catch (const EQuorvaneError& e) {
@@ -281,24 +348,22 @@ void RelationImporter::importRecords(FileRun& run)
                 ++run.skipped;
                 run.errors->Append(RejectedEntry(e.message(), p, line));
             }
-            // 8.6
             if (accepted) {
-                record.description = fields.size() > MinFields ? TrimSet(fields.at(TargetDescr)) : QString();
+                record.description =
+                    fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
                 MaxNameLength = qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
-                try {
-                    if (m_inserter.StoreRecord(record, codes) == RelationInserter::StoreResult::Duplicate)
-                        ++DuplicateCount;
-                } catch (const EQuorvaneError& e) {
-                    run.failed = true;
-                    m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-                    throw ESilentAbort();
-                }
-                batch.Step();
+                pending.push_back({RelationInserter::AutoHashDigest(record.baseType, record.baseName,
+                                                                    record.relation, record.targetType,
+                                                                    record.targetName),
+                                   record, codes});
+                if (pending.size() >= chunk)
+                    flush();
             }
         }
-        // 8.7
         m_progress.StepProgress();
         if (m_stopRequested) {
+            // The records read so far are stored, as when each went in at once.
+            flush();
             run.userStopped = true;
             m_messages.AddError(QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
                                     .arg(p + 1)
@@ -308,6 +373,7 @@ void RelationImporter::importRecords(FileRun& run)
             throw ESilentAbort();
         }
     }
+    flush();
 }
 
 void RelationImporter::finishFile(FileRun& run, bool completed)
@@ -326,29 +392,14 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         }
     };
 
-    // 10.1 The unique index is made anew; drop and create go together, so a failing create
-    // leaves the old index in place rather than none.
+    // The unique index must be in place after every file. The engine keeps it sound
+    // while rows go in, so making it anew would only cost time (seconds per file on a large
+    // repository, for every small file too); it is created when it is missing.
     m_inserter.FinishWriting();
     if (m_db.InTransaction())
         attempt([this] { m_db.Commit(); });
-    attempt([this] {
-        const QStringList statements = Schema::ParadoxIndices();
-        m_db.Begin();
-        try {
-            try {
-                m_db.Exec(statements.at(N / 2));
-            } catch (const EQuorvaneError&) {
-                // create it anyway
-            }
-            m_db.Exec(statements.at(0));
-            m_db.Commit();
-        } catch (...) {
-            m_db.Rollback();
-            throw;
-        }
-    });
+    attempt([this] { ensureUniqueIndex(); });
 
-    // 10.2-10.6
     if (run.recordsStarted)
         m_host->RecordsEnded();
     const bool stopped = run.userStopped || run.failed || !completed;
@@ -388,7 +439,6 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     run.lines.clear();
     m_summaries.append(m_last);
 
-    // 10.7-10.9
     attempt([this] { m_host->RefreshFilterLists(); });
     attempt([this] {
         m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ").arg(MaxNameLength));
@@ -396,10 +446,20 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_progress.HideProgress();
     m_progress.SetEstimateInterval(0);
 
-    // 10.10 The derived relations follow a file that was imported to its end; after a stop
+    // The derived relations follow a file that was imported to its end; after a stop
     // they would undo the user's request.
     if (!stopped && run.derived)
         ImportRelationFile(run.derived->Path());
+}
+
+void StartDialogAtSetting(FileDialogOptions& options, const QString& setting, bool withExtension)
+{
+    const QString last = ReadSetting(setting);
+    if (last.isEmpty())
+        return;
+    const QFileInfo info(last);
+    options.directory = info.absolutePath();
+    options.fileName = withExtension ? info.fileName() : info.completeBaseName();
 }
 
 QStringList ChooseRelationFiles()
@@ -409,11 +469,7 @@ QStringList ChooseRelationFiles()
     options.filter = QStringLiteral("CSV files(*.csv)");
     options.defaultSuffix = QStringLiteral("csv");
     options.allowMultiple = true;
-    const QString last = ReadSetting(QLatin1String(Setting::LastImportedFile));
-    if (!last.isEmpty()) {
-        options.directory = QFileInfo(last).absolutePath();
-        options.fileName = QFileInfo(last).fileName();
-    }
+    StartDialogAtSetting(options, QLatin1String(Setting::LastImportedFile), true);
     const FileDialogResult result = Dialogs::Current().OpenFile(options);
     if (!result.accepted)
         return {};

@@ -95,6 +95,7 @@ private:
     void importRecords(FileRun& run);
     void finishFile(FileRun& run, bool completed);
     void dropSecondaryIndexes();
+    void ensureUniqueIndex();
 
     TDM_BDE& m_dm;
     Engine& m_db;
@@ -110,6 +111,10 @@ private:
     QList<ImportFileSummary> m_summaries;
 };
 
+struct FileDialogOptions;
+// A file dialog starts in the directory of the file a setting remembers, with its name
+// (without its extension unless withExtension).
+void StartDialogAtSetting(FileDialogOptions& options, const QString& setting, bool withExtension);
 // Relation files chosen in the open dialog ("Search for an importable CSV file"), starting at
 // and remembering "LastImportedFile". Empty when cancelled.
 QStringList ChooseRelationFiles();

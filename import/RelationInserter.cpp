@@ -4,22 +4,16 @@
 #include "Engine.h"
 #include "MessageSink.h"
 #include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
 #include "SharedRoutinesCommon.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QCryptographicHash>
+#include <QSqlRecord>
 
 namespace {
 
 const QString kInsertRow = QStringLiteral(
     "insert into QuorvaneBaseDB (AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr) "
-    "values (?,?,?,?,?,?,?)");
-
-int Width(const char* table, const char* column)
-{
-    return Schema::CharWidth(QLatin1String(table), QLatin1String(column));
-}
+    "values (:AutoHash,:Source_Type,:Source_Name,:Relation,:Target_Type,:Target_Name,:Target_Descr)");
 
 } // namespace
 
@@ -28,36 +22,25 @@ int Width(const char* table, const char* column)
 class RelationInserter::RowWriter
 {
 public:
-    explicit RowWriter(Engine& db)
-        : m_db(db), m_query(db.Database()), m_hashWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::AutoHash)),
-          m_nameWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Source_Name)),
-          m_targetWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Name)),
-          m_descrWidth(Width(Schema::QuorvaneBaseDB, Schema::Col::Target_Descr))
-    {
-        if (!m_query.prepare(m_db.MapStatement(kInsertRow)))
-            m_db.RaiseError(m_query.lastError(), kInsertRow);
-    }
+    explicit RowWriter(Engine& db) : m_statement(db, kInsertRow) {}
 
     // Raises EDatabaseError; a duplicate's message begins with "Key".
     void Insert(const QString& hash, int sourceType, const QString& sourceName, int relation, int targetType,
                 const QString& targetName, const QString& description)
     {
-        m_query.bindValue(0, Engine::FitText(hash, m_hashWidth));
-        m_query.bindValue(1, sourceType);
-        m_query.bindValue(2, Engine::FitText(sourceName, m_nameWidth));
-        m_query.bindValue(3, relation);
-        m_query.bindValue(4, targetType);
-        m_query.bindValue(5, Engine::FitText(targetName, m_targetWidth));
-        m_query.bindValue(6, description.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                   : QVariant(Engine::FitText(description, m_descrWidth)));
-        if (!m_query.exec())
-            m_db.RaiseError(m_query.lastError());
+        m_statement.SetParam(QStringLiteral("AutoHash"), hash);
+        m_statement.SetParam(QStringLiteral("Source_Type"), sourceType);
+        m_statement.SetParam(QStringLiteral("Source_Name"), sourceName);
+        m_statement.SetParam(QStringLiteral("Relation"), relation);
+        m_statement.SetParam(QStringLiteral("Target_Type"), targetType);
+        m_statement.SetParam(QStringLiteral("Target_Name"), targetName);
+        m_statement.SetParam(QStringLiteral("Target_Descr"),
+                             description.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(description));
+        m_statement.Exec();
     }
 
 private:
-    Engine& m_db;
-    QSqlQuery m_query;
-    int m_hashWidth, m_nameWidth, m_targetWidth, m_descrWidth;
+    PreparedStatement m_statement;
 };
 
 RelationInserter::RelationInserter(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB()) {}
@@ -68,6 +51,14 @@ QString RelationInserter::AutoHash(const QString& baseType, const QString& baseN
                                    const QString& targetType, const QString& targetName)
 {
     return Md5Hex(baseType + baseName + relation + targetType + targetName);
+}
+
+QByteArray RelationInserter::AutoHashDigest(const QString& baseType, const QString& baseName,
+                                            const QString& relation, const QString& targetType,
+                                            const QString& targetName)
+{
+    return QCryptographicHash::hash((baseType + baseName + relation + targetType + targetName).toUtf8(),
+                                    QCryptographicHash::Md5);
 }
 
 bool RelationInserter::IsKeyViolation(const QString& message)
@@ -89,7 +80,7 @@ void RelationInserter::LoadMaps()
     }
     for (const QSqlRecord& r :
          m_db.SelectAll(QStringLiteral("Select distinct Relation_SName, Relation_Type_Code from Relations_LDB"))) {
-        m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(r.value(0).toString(), r.value(1).toInt()));
+        m_maps.AddRelationType(r.value(0).toString(), r.value(1).toInt());
     }
 }
 
@@ -109,15 +100,14 @@ int RelationInserter::TypeCodeOf(const QString& word)
 
 int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
 {
-    const QString key = ImportCodeMaps::RelationTypeKey(word, baseTypeCode);
     int code = m_maps.relations.CodeOf(word);
-    if (m_maps.HasRelationTypeKey(key) && code >= 0)
+    if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
         return code;
     if (code < 0) {
         code = m_maps.relations.NextCode();
         m_maps.relations.Add(word, code);
     }
-    m_maps.AddRelationTypeKey(key);
+    m_maps.AddRelationType(word, baseTypeCode);
     m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
                              "Relation_LName) values (:Relation_Code, :Relation_Type_Code, :Relation_SName, "
                              ":Relation_LName)"),
@@ -128,8 +118,13 @@ int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
 
 RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes)
 {
-    const QString hash =
-        AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName);
+    return StoreRecord(record, codes,
+                       AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName));
+}
+
+RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes,
+                                                            const QString& hash)
+{
     if (!m_writer)
         m_writer = std::make_unique<RowWriter>(m_db);
     try {
@@ -227,7 +222,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                        {QStringLiteral("Relation_LName"), relationLong},
                        {QStringLiteral("Relation_LName_Rev"), label.second}});
             m_maps.relations.Add(label.first, relationCode);
-            m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(label.first, baseTypeCode));
+            m_maps.AddRelationType(label.first, baseTypeCode);
         }
 
         m_db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
@@ -274,7 +269,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                                      "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
                                      ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
                       row);
-            m_maps.AddRelationTypeKey(ImportCodeMaps::RelationTypeKey(sname, baseTypeCode));
+            m_maps.AddRelationType(sname, baseTypeCode);
         }
         if (!labelsWereOpen)
             m_dm.TableRelation_Code->Close();

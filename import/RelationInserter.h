@@ -39,6 +39,9 @@ public:
     // MD5 of the five texts run together, 32 lower-case hexadecimal digits.
     static QString AutoHash(const QString& baseType, const QString& baseName, const QString& relation,
                             const QString& targetType, const QString& targetName);
+    // The same digest as 16 bytes.
+    static QByteArray AutoHashDigest(const QString& baseType, const QString& baseName, const QString& relation,
+                                     const QString& targetType, const QString& targetName);
     // A unique-key violation as the engine reports it.
     static bool IsKeyViolation(const QString& message);
 
@@ -64,6 +67,8 @@ public:
         int targetType = -1;
     };
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes);
+    // The same with the record's AutoHash already computed.
+    StoreResult StoreRecord(const RelationRecord& record, const Codes& codes, const QString& hash);
     // Releases the prepared statement of the record step (before index changes).
     void FinishWriting();
 

@@ -8,6 +8,11 @@
 
 TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
 {
+    // The creation script's working file and the derived-relations files go to the
+    // temporary directory; one per repository keeps parallel test processes apart.
+    m_savedTmp = qgetenv("TMPDIR");
+    QDir().mkpath(env.path(QStringLiteral("tmp")));
+    qputenv("TMPDIR", env.path(QStringLiteral("tmp")).toLocal8Bit());
     dm->ExeDir = WithTrailingSeparator(TestEnv::buildDir());
     QDir().mkpath(dir());
     CreateDB creator(*dm);
@@ -20,6 +25,10 @@ TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
 TestRepository::~TestRepository()
 {
     dm->CloseAll();
+    if (m_savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_savedTmp);
 }
 
 QString TestRepository::writeRelations(const QString& name, const QStringList& lines) const

@@ -99,4 +99,7 @@ public:
     // One column of a table's rows, as text, sorted.
     QStringList column(const QString& sql);
     int count(const QString& sql);
+
+private:
+    QByteArray m_savedTmp;
 };

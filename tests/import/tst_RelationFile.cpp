@@ -28,6 +28,7 @@ private slots:
     void repeatedLines_data();
     void repeatedLines();
     void removalIsLinearOnLargeInput();
+    void sortAgreesWithCaseInsensitiveOrder();
     void errorsFileName_data();
     void errorsFileName();
     void entries();
@@ -135,6 +136,28 @@ void TestRelationFile::removalIsLinearOnLargeInput()
     SortLines(lines);
     QCOMPARE(RemoveRepeatedLines(lines), 400000 - 1);
     QCOMPARE(lines, (QStringList{"PROG;MAIN;CALL;PROG;SUB", "PROG;MAIN;CALL;PROG;SUB2"}));
+}
+
+void TestRelationFile::sortAgreesWithCaseInsensitiveOrder()
+{
+    // Long shared prefixes, case differences past the first 32 characters, characters beyond
+    // one byte (which fold differently) and embedded NULs.
+    const QString base = QStringLiteral("PROG;PGM100001;CALL;PROG;PGM2000");
+    QStringList lines{base + "1_a", base.toLower() + "1_A", base + "1_B", base, base.left(20),
+                      QString::fromUtf8("\u00c9cole;x"), QString::fromUtf8("\u00e9cole;y"), QString::fromUtf8("\u0141ad;x"),
+                      QString::fromUtf8("\u0142ad;x"), QString::fromUtf8("\u212aelvin"), "kelvin", "Kelvin",
+                      QString(QChar(0)) + "z", "", "a" + QString(QChar(0)), "a"};
+    for (int i = 0; i < 200; ++i)
+        lines.append(base + QString::number(i % 17) + (i % 2 ? "x" : "X") + QString::number(i));
+    QStringList sorted = lines;
+    SortLines(sorted);
+    const auto before = [](const QString& x, const QString& y) {
+        const int c = x.compare(y, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : x < y;
+    };
+    QVERIFY(std::is_sorted(sorted.begin(), sorted.end(), before));
+    std::sort(lines.begin(), lines.end(), before);
+    QCOMPARE(sorted, lines);
 }
 
 void TestRelationFile::errorsFileName_data()

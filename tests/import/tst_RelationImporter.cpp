@@ -3,6 +3,7 @@
 #include "RelationImporter.h"
 #include "RelationInserter.h"
 #include "RepositorySchema.h"
+#include "ScriptedDialogs.h"
 #include "SharedRoutinesCommon.h"
 
 #include <QFile>
@@ -57,12 +58,16 @@ private slots:
     void newCodesSkipGapsInStoredCodes();
     void testRecordsDeriveRelationsImportedAfterwards();
     void stopDuringQueuedFilesKeepsRowsAndLeavesRest();
+    void stoppedFileLeavesDerivedRelationsOut();
     void storageFailureStopsRunAndKeepsWindowOpen();
     void indexesDroppedDuringImportAndRebuilt();
+    void missingUniqueIndexMadeBeforeRows();
     void maxNameLengthOnlyGrows();
     void badInput_data();
     void badInput();
+    void hostSeesTheStages();
     void droppedFiles();
+    void chooseFilesRemembersLastFile();
     void killedImportLeavesCommittedRows();
 };
 
@@ -235,6 +240,19 @@ void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
     QCOMPARE(run.importer.ImportedTotal, 14);
 }
 
+void TestRelationImporter::stoppedFileLeavesDerivedRelationsOut()
+{
+    ImportRun run;
+    run.progress.breakAtStep = 1;
+    QVERIFY(!run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "X;a;R;X;b"}));
+    QCOMPARE(run.importer.Summaries().size(), 1);
+    QVERIFY(run.importer.Summaries().first().stopped);
+    QVERIFY(QFileInfo::exists(run.importer.Summaries().first().derivedFile));
+    QCOMPARE(run.repo.relationRows(), QStringList{"TEST;T1;RUNS;FUNC;pkg.Class.run;"});
+    QCOMPARE(run.messages.of(QStringLiteral("error")),
+             QStringList{"Processing stopped after reading 1 records from 2 of rel.csv!"});
+}
+
 void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
 {
     ImportRun run;
@@ -251,7 +269,15 @@ void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
     QVERIFY2(errors.at(0).startsWith(QStringLiteral("Processing stopped - ")) && errors.at(0).contains("disk I/O error"),
              qPrintable(errors.at(0)));
     QCOMPARE(errors.at(1), QStringLiteral("3 records read from a.csv "));
-    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), QStringList{"a"});
+    // Rows go in by AutoHash: those that came before the failing one are kept.
+    QStringList before;
+    const QString bad = RelationInserter::AutoHash("P", "bad", "R", "P", "x");
+    for (const QString name : {"a", "c"}) {
+        if (RelationInserter::AutoHash("P", name, "R", "P", "x") < bad)
+            before.append(name);
+    }
+    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), before);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'bad'")), 0);
 }
 
 void TestRelationImporter::indexesDroppedDuringImportAndRebuilt()
@@ -278,6 +304,17 @@ void TestRelationImporter::indexesDroppedDuringImportAndRebuilt()
     QCOMPARE(run.importer.DuplicateCount, 1);
 }
 
+void TestRelationImporter::missingUniqueIndexMadeBeforeRows()
+{
+    ImportRun run;
+    run.repo.db().Exec(Schema::ParadoxIndices().at(Schema::IndexStatementCount / 2));
+    QVERIFY(!run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+    QVERIFY(run.importLines({"P;a;R;P;b;one", "P;a;R;P;b;two"}));
+    QCOMPARE(run.importer.DuplicateCount, 1);
+    QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+    QCOMPARE(run.repo.relationRows(), QStringList{"P;a;R;P;b;one"});
+}
+
 void TestRelationImporter::maxNameLengthOnlyGrows()
 {
     ImportRun run;
@@ -294,7 +331,7 @@ void TestRelationImporter::badInput_data()
     QTest::addColumn<QString>("message"); // part of the last error
     QTest::addColumn<QStringList>("rows"); // rows added
     QTest::newRow("missing file") << QByteArray() << "bad.csv: the file does not exist" << QStringList{};
-    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 16) << "bad.csv is not a text file"
+    QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 13) << "bad.csv is not a text file"
                             << QStringList{};
     QTest::newRow("empty file") << QByteArray("") << "0 records read from bad.csv " << QStringList{};
     QTest::newRow("invalid utf-8 read as latin-1") << QByteArray("P;Caf\xe9;R;P;x\r\n") << "1 records read from bad.csv "
@@ -323,6 +360,47 @@ void TestRelationImporter::badInput()
     QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
 }
 
+// The window's side of an import, as the content window sees it.
+class RecordingHost : public ImportHost
+{
+public:
+    explicit RecordingHost(const RelationImporter*& importer) : m_importer(importer) {}
+    void IndexesPendingChanged(bool pending) override { events.append(pending ? "pending" : "rebuilt"); }
+    void PlaceProgress() override { events.append("place"); }
+    void RecordsStarted() override
+    {
+        events.append(m_importer->StopActionVisible() ? "started, stop shown" : "started, stop hidden");
+    }
+    void RecordsEnded() override { events.append("ended"); }
+    void RefreshFilterLists() override { events.append("refresh"); }
+    QStringList events;
+
+private:
+    const RelationImporter*& m_importer;
+};
+
+void TestRelationImporter::hostSeesTheStages()
+{
+    TestRepository repo;
+    RelationInserter inserter(*repo.dm);
+    inserter.LoadMaps();
+    RecordingMessages messages;
+    ScriptedProgress progress;
+    const RelationImporter* self = nullptr;
+    RecordingHost host(self);
+    RelationImporter importer(*repo.dm, inserter, messages, progress, &host);
+    self = &importer;
+    importer.ImportRelationFile(repo.writeRelations("rel.csv", {"P;a;R;P;b"}));
+    QVERIFY(!importer.StopActionVisible());
+    importer.RebuildIndices();
+    QCOMPARE(host.events, (QStringList{"pending", "place", "started, stop shown", "ended", "refresh", "rebuilt"}));
+    // An unreadable file still leaves the indexes pending and refreshes the lists.
+    host.events.clear();
+    QVERIFY_THROWS_EXCEPTION(ESilentAbort, importer.ImportRelationFile(repo.env.path("missing.csv")));
+    QCOMPARE(host.events, (QStringList{"pending", "refresh"}));
+    QVERIFY(importer.IndexesPending());
+}
+
 void TestRelationImporter::droppedFiles()
 {
     TestEnv env;
@@ -331,6 +409,26 @@ void TestRelationImporter::droppedFiles()
     const QString other = env.writeFile(QStringLiteral("c.txt"), QStringLiteral("x"));
     QDir().mkpath(env.path(QStringLiteral("folder.csv")));
     QCOMPARE(DroppedRelationFiles({csv, env.path(QStringLiteral("folder.csv")), other, upper}), (QStringList{csv, upper}));
+}
+
+void TestRelationImporter::chooseFilesRemembersLastFile()
+{
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(&dialogs);
+    WriteSetting(QLatin1String(Setting::LastImportedFile), env.path("old/last.csv"));
+    dialogs.expectOpenFile({});
+    QVERIFY(ChooseRelationFiles().isEmpty());
+    QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Search for an importable CSV file"));
+    QCOMPARE(dialogs.lastFileOptions().directory, env.path("old"));
+    QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("last.csv"));
+    QVERIFY(dialogs.lastFileOptions().allowMultiple);
+    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("old/last.csv"));
+    const QStringList chosen{env.path("a.csv"), env.path("b.csv")};
+    dialogs.expectOpenFile(chosen);
+    QCOMPARE(ChooseRelationFiles(), chosen);
+    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("b.csv"));
+    QVERIFY_DIALOGS(dialogs);
 }
 
 // The child side of the kill test: imports the file given in the environment, slowly enough

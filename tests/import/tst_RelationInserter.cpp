@@ -36,6 +36,9 @@ void TestRelationInserter::autoHash()
     QFETCH(QString, hash);
     QCOMPARE(RelationInserter::AutoHash(parts.at(0), parts.at(1), parts.at(2), parts.at(3), parts.at(4)), hash);
     QVERIFY(RelationInserter::AutoHash("P", "a", "R", "P", "x") != RelationInserter::AutoHash("P", "A", "R", "P", "x"));
+    QCOMPARE(QString::fromLatin1(
+                 RelationInserter::AutoHashDigest(parts.at(0), parts.at(1), parts.at(2), parts.at(3), parts.at(4)).toHex()),
+             hash);
 }
 
 void TestRelationInserter::recordStepRefusesSecondCopy()
