@@ -78,7 +78,10 @@ int main(int argc, char** argv)
     labels.setGeometry(120, 80, 640, 460);
 
     // The sample portfolio with its labels.
-    content.ImportRelationFile(source + QStringLiteral("/resources/samples/portfolio.csv"));
+    // A copy, so that no errors file lands in the source tree.
+    const QString sample = temp.path() + QStringLiteral("/portfolio.csv");
+    QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
+    content.ImportRelationFile(sample);
     content.BuildIndices();
     labels.Labels().AddMissingLabels();
     labels.Labels().ClearTable(LabelMaintenance::Page::Types);
