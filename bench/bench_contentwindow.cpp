@@ -8,6 +8,7 @@
 #include "CreateDB.h"
 #include "DBGridWithDrag.h"
 #include "DBNavigator.h"
+#include "IncCombo.h"
 #include "Dataimporter.h"
 #include "Engine.h"
 #include "LazyTableModel.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -132,6 +134,24 @@ int main(int argc, char** argv)
                 "peak memory: %ld MB before opening, %ld MB after\n",
                 m->rowCount(), shown, lastRow, qPrintable(lastName), last, first, m->pagesHeld(), m->pageSize(), m->maxPages(),
                 rssBefore, peakRssMb());
+
+    // A filter leaving a quarter of the rows, its last row, and a search by name.
+    clock.restart();
+    w.IncCRelationsL->setCurrentIndex(w.IncCRelationsL->findText(QStringLiteral("OWNS")));
+    QApplication::processEvents();
+    const qint64 filtered = clock.elapsed();
+    const int filteredRows = m->rowCount();
+    w.DBNavigatorBaseDB->Click(TDBNavigator::Last);
+    QApplication::processEvents();
+    const qint64 filteredLast = clock.elapsed();
+    w.IncCRelationsL->setCurrentIndex(0);
+    clock.restart();
+    w.EditLocate->setText(QStringLiteral("pgm0200000"));
+    QApplication::processEvents();
+    const qint64 located = clock.elapsed();
+    std::printf("filter on one relation: %d rows in %lld ms, its last row %lld ms after choosing\n"
+                "search for pgm0200000 (any case): row %d in %lld ms\npeak memory at the end: %ld MB\n",
+                filteredRows, filtered, filteredLast, w.DBGridBaseDB->currentIndex().row(), located, peakRssMb());
     w.hide();
     dm.CloseAll();
     return lastRow == rows - 1 ? 0 : 1;
