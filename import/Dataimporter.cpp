@@ -117,8 +117,13 @@ void TfrmDataimporter::buildControls()
 {
     ActImportFile = makeAction("ActImportFile", QStringLiteral("Import a CSV file"), [this] { importChosenFiles(); });
     ActMaintainLabels = makeAction("ActMaintainLabels", QStringLiteral("Customize labels"), [this] {
-        if (m_labels)
-            m_labels->exec();
+        if (!m_labels)
+            return;
+        m_labels->exec();
+        // Applied labels change the long names in the grid and the filter lists.
+        clearFilterLists();
+        RefreshFilterLists();
+        m_model->refresh();
     });
     ActFilterBase = makeAction("ActFilterBase", QStringLiteral("Filter base name"), [this] { Filter(); });
     ActFilterBase->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
@@ -373,9 +378,7 @@ void TfrmDataimporter::formShow()
         const QSignalBlocker block(EditLocate);
         EditLocate->clear();
     }
-    IncCBaseType->ClearAll();
-    IncCRelationsL->ClearAll();
-    IncCTargetType->ClearAll();
+    clearFilterLists();
     RefreshFilterLists();
     m_model->refresh();
     // The widths are set once the window has its size: fitting a grid narrower than its
@@ -841,6 +844,14 @@ void TfrmDataimporter::RecordsEnded()
     ActStopImport->setVisible(false);
     DBGridBaseDB->setUpdatesEnabled(true);
     m_model->refresh();
+}
+
+void TfrmDataimporter::clearFilterLists()
+{
+    for (TIncCombo* combo : {IncCBaseType, IncCRelationsL, IncCTargetType}) {
+        const QSignalBlocker block(combo);
+        combo->ClearAll();
+    }
 }
 
 void TfrmDataimporter::RefreshFilterLists()

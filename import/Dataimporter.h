@@ -143,6 +143,7 @@ private:
     void formShow();
     void prepareMode(Mode mode);
     void arrangeColumns();
+    void clearFilterLists();
     void fitColumns();
     void importChosenFiles();
     void importDroppedFiles(const QStringList& paths);

@@ -231,6 +231,7 @@ void TestDataimporter::copyAllowedUpToMaxRows_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("allowed");
+    QTest::newRow("10") << 10 << true;
     QTest::newRow("1000") << 1000 << true;
     QTest::newRow("1001") << 1001 << false;
 }
