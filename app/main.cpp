@@ -1,6 +1,9 @@
 #include "ActionDispatcher.h"
 #include "BDE_Data.h"
+#include "Dataimporter.h"
 #include "HintDuration.h"
+#include "ImportCommands.h"
+#include "MaintainLabels.h"
 #include "Progress.h"
 #include "QtDialogs.h"
 #include "QuorvaneMain.h"
@@ -26,6 +29,9 @@ int main(int argc, char* argv[])
     TfrmQuorvaneMain main(dm, QApplication::applicationFilePath(), QApplication::arguments().mid(1));
     TfrmProgress progress(&main);
     main.SetProgressSink(&progress);
+    TfrmDataimporter content(dm, progress, &main);
+    TfrmMaintainLabels labels(dm, &main);
+    TImportCommands importCommands(main, content, labels);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

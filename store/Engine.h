@@ -327,6 +327,7 @@ public:
     // Only rows for which the condition holds; values bound by name.
     void SetFilter(const QString& condition, const QVariantMap& params = {});
     QString Filter() const { return m_filter; }
+    QVariantMap FilterParams() const { return m_filterParams; }
 
     bool Exists();
     void Open(); // positions on the first row

@@ -1,0 +1,865 @@
+#include "Dataimporter.h"
+
+#include "ActionDispatcher.h"
+#include "BDE_Data.h"
+#include "Configuration.h"
+#include "DBGridWithDrag.h"
+#include "DBNavigator.h"
+#include "Dialogs.h"
+#include "Engine.h"
+#include "IncCombo.h"
+#include "LazyTableModel.h"
+#include "MaintainLabels.h"
+#include "MyStatusBar.h"
+#include "ProgressSink.h"
+#include "QuorvaneErrors.h"
+#include "QuorvaneMain.h"
+#include "RelationInserter.h"
+#include "RepositorySchema.h"
+#include "SharedRoutinesCommon.h"
+#include "SharedRoutinesUi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+using namespace Schema::Col;
+
+QString L(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+// The grid's columns in display order with their widths; 0: hidden.
+struct GridColumn
+{
+    const char* field;
+    int width;
+};
+constexpr GridColumn kColumns[] = {
+    {l_Source_Type, 70}, {Source_Type, 0}, {Source_Name, 116}, {l_Relation, 46},  {Relation, 0},   {l_Target_Type, 70},
+    {Target_Type, 0},    {Target_Name, 116}, {Target_Descr, 116}, {AutoKey, 0}, {AutoHash, 0},
+};
+// The widths above are for a small font: they grow with the font's average character width.
+constexpr double WidthFontUnit = 4.5;
+
+constexpr int MinWidth = 615;
+constexpr int MinHeight = 375;
+
+// Keeps the busy cursor while an operation runs.
+struct CursorScope
+{
+    explicit CursorScope(const QCursor& c) { QApplication::setOverrideCursor(c); }
+    ~CursorScope() { QApplication::restoreOverrideCursor(); }
+};
+
+// The filter lists: "." (code -1) first, then the labels.
+void FillFilterList(TIncCombo* combo, Engine& db, const QString& sql, const QString& code, const QString& text)
+{
+    const QSignalBlocker block(combo);
+    const int keep = combo->SelectedPosition();
+    combo->AddItem(QStringLiteral("."), QStringLiteral("-1"));
+    for (const QSqlRecord& r : db.SelectAll(sql))
+        combo->AddItem(r.value(text).toString(), r.value(code).toString());
+    if (keep >= 0 && keep < combo->count())
+        combo->setCurrentIndex(keep);
+    else if (combo->count() > 0)
+        combo->setCurrentIndex(0);
+}
+} // namespace
+
+TfrmDataimporter::TfrmDataimporter(TDM_BDE& dm, ProgressSink& progress, QWidget* mainWindow)
+    : TfrmQuorvaneBaseForm(mainWindow), m_dm(dm), m_progress(progress), m_mainWindow(mainWindow),
+      m_inserter(std::make_unique<RelationInserter>(dm))
+{
+    setObjectName(QStringLiteral("frmDataimporter"));
+    setWindowTitle(QStringLiteral("Import/Inspect repository data"));
+    setMinimumSize(MinWidth, MinHeight);
+    m_importer = std::make_unique<RelationImporter>(dm, *m_inserter, *MyStB, progress, static_cast<ImportHost*>(this));
+    m_inserter->SetMessageSink(MyStB);
+    buildControls();
+}
+
+TfrmDataimporter::~TfrmDataimporter() = default;
+
+QAction* TfrmDataimporter::makeAction(const char* name, const QString& caption, std::function<void()> handler)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(L(name));
+    addAction(a);
+    ActionDispatcher::Connect(a, MyStB, std::move(handler));
+    return a;
+}
+
+QAction* TfrmDataimporter::Act(const QString& name) const
+{
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TfrmDataimporter::buildControls()
+{
+    ActImportFile = makeAction("ActImportFile", QStringLiteral("Import a CSV file"), [this] { importChosenFiles(); });
+    ActMaintainLabels = makeAction("ActMaintainLabels", QStringLiteral("Customize labels"), [this] {
+        if (!m_labels)
+            return;
+        m_labels->exec();
+        // Applied labels change the long names in the grid and the filter lists.
+        clearFilterLists();
+        RefreshFilterLists();
+        m_model->refresh();
+    });
+    ActFilterBase = makeAction("ActFilterBase", QStringLiteral("Filter base name"), [this] { Filter(); });
+    ActFilterBase->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    ActFilterBase->setCheckable(true);
+    ActFilterTarget = makeAction("ActFilterTarget", QStringLiteral("Filter target name"), [this] { Filter(); });
+    ActFilterTarget->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
+    ActFilterTarget->setCheckable(true);
+    ActCopy = makeAction("ActCopy", QStringLiteral("Copy relations to clipboard"), [this] { CopyToClipboard(); });
+    ActCopy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    ActHideColumn = makeAction("ActHideColumn", QStringLiteral("Hide column under cursor"), [this] { HideColumnUnderCursor(); });
+    ActUnHideColumn = makeAction("ActUnHideColumn", QStringLiteral("Unhide column"), [this] { UnHideColumn(); });
+    ActStopImport = makeAction("ActStopImport", QStringLiteral("Stop importing"), [this] {
+        m_importer->RequestStop();
+        ActStopImport->setVisible(false);
+    });
+    ActStopImport->setVisible(false);
+    ActBuildIndices = makeAction("ActBuildIndices", QStringLiteral("Rebuild indices"), [this] { BuildIndices(); });
+    ActBuildIndices->setEnabled(false);
+    ActAddRowToRoot = makeAction("ActAddRowToRoot", QStringLiteral("Add selected relation to tree"), [this] { AddRowToRoot(); });
+    ActAddRowToRoot->setEnabled(false);
+    // The exports come with their own commands; until then they are listed but disabled.
+    ActExportDo = makeAction("ActExportDo", QStringLiteral("Export relations"), [] {});
+    ActExportDo->setEnabled(false);
+    ActExportSpecial = makeAction(
+        "ActExportSpecial", QStringLiteral("Create and export data ownership table to fileor directly to clipboard"), [] {});
+    ActExportSpecial->setEnabled(false);
+
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    QMenu* file = MainMenu->addMenu(QStringLiteral("File"));
+    file->addActions({ActImportFile, ActMaintainLabels, ActBuildIndices});
+    QMenu* output = MainMenu->addMenu(QStringLiteral("Output"));
+    output->addActions({ActExportDo, ActExportSpecial});
+    MainLayout()->setMenuBar(MainMenu);
+
+    auto* content = new QVBoxLayout(ContentWidget());
+    content->setContentsMargins(4, 4, 4, 4);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Filtering"), ContentWidget());
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(GroupBox1);
+    auto makeCombo = [this](const char* name, const char* hint) {
+        auto* c = new TIncCombo(GroupBox1);
+        c->setObjectName(L(name));
+        c->setToolTip(L(hint));
+        c->SetClearBeforeFill(false);
+        c->setMinimumWidth(120);
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { ActionDispatcher::Run(MyStB, [this] { Filter(); }); });
+        return c;
+    };
+    IncCBaseType = makeCombo("IncCBaseType", "Select the base entity type to filter");
+    IncCRelationsL = makeCombo("IncCRelationsL", "Select the relation to be filtered");
+    IncCTargetType = makeCombo("IncCTargetType", "Select a target type to be filtered");
+    grid->addWidget(new QLabel(QStringLiteral("Base entity types"), GroupBox1), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Relations"), GroupBox1), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Target types"), GroupBox1), 0, 2);
+    grid->addWidget(IncCBaseType, 1, 0);
+    grid->addWidget(IncCRelationsL, 1, 1);
+    grid->addWidget(IncCTargetType, 1, 2);
+
+    LabelLocate = new QLabel(QStringLiteral("Search base name:"), GroupBox1);
+    LabelLocate->setObjectName(QStringLiteral("LabelLocate"));
+    SpeedButtonLocate = new QToolButton(GroupBox1);
+    SpeedButtonLocate->setObjectName(QStringLiteral("SpeedButtonLocate"));
+    SpeedButtonLocate->setCheckable(true);
+    SpeedButtonLocate->setText(QStringLiteral("\u21c4"));
+    SpeedButtonLocate->setToolTip(QStringLiteral("Push to toggle search field "));
+    EditLocate = new QLineEdit(GroupBox1);
+    EditLocate->setObjectName(QStringLiteral("EditLocate"));
+    EditLocate->setToolTip(QStringLiteral("Enter search text here for base names or target names"));
+    auto* locate = new QHBoxLayout;
+    locate->addWidget(LabelLocate);
+    locate->addWidget(SpeedButtonLocate);
+    locate->addWidget(EditLocate, 1);
+    grid->addLayout(locate, 2, 0, 1, 3);
+    connect(SpeedButtonLocate, &QToolButton::toggled, this, [this](bool down) {
+        ActionDispatcher::Run(MyStB, [this, down] {
+            LabelLocate->setText(down ? QStringLiteral("Search target name:") : QStringLiteral("Search base name:"));
+            SortByField(L(down ? Target_Name : Source_Name));
+        });
+    });
+    connect(EditLocate, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ActionDispatcher::Run(nullptr, [this, text] { Locate(text); }); });
+
+    auto makeButton = [this](const char* name, QAction* action) {
+        auto* b = new QPushButton(action->text(), GroupBox1);
+        b->setObjectName(L(name));
+        connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        auto follow = [b, action] {
+            b->setVisible(action->isVisible());
+            b->setEnabled(action->isEnabled());
+        };
+        connect(action, &QAction::changed, b, follow);
+        follow();
+        return b;
+    };
+    ButtonImport = makeButton("ButtonImport", ActImportFile);
+    ButtonLabels = makeButton("ButtonLabels", ActMaintainLabels);
+    ButtonStop = makeButton("ButtonStop", ActStopImport);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ButtonImport);
+    buttons->addWidget(ButtonLabels);
+    buttons->addWidget(ButtonStop);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 3, 3, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    content->addWidget(GroupBox1);
+
+    DBGridBaseDB = new TDBGridWithDrag(ContentWidget());
+    DBGridBaseDB->setObjectName(QStringLiteral("DBGridBaseDB"));
+    DBGridBaseDB->setToolTip(QStringLiteral("Click on column headers to change the sort order "));
+    DBGridBaseDB->verticalHeader()->setDefaultSectionSize(DBGridBaseDB->fontMetrics().height() + 6);
+    DBGridBaseDB->horizontalHeader()->setSectionsClickable(true);
+    DBGridBaseDB->horizontalHeader()->setHighlightSections(false);
+    content->addWidget(DBGridBaseDB, 1);
+    DBNavigatorBaseDB = new TDBNavigator(DBGridBaseDB, ContentWidget());
+    DBNavigatorBaseDB->setObjectName(QStringLiteral("DBNavigatorBaseDB"));
+    content->addWidget(DBNavigatorBaseDB);
+
+    connect(DBGridBaseDB->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        ActionDispatcher::Run(MyStB, [this, logical] {
+            if (m_model)
+                SortByField(m_model->columnNames().value(logical));
+        });
+    });
+    connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseWheelDown, this,
+            [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
+                moveRows(Configuration::Current().MouseWheelMult);
+                handled = true;
+            });
+    connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseWheelUp, this,
+            [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
+                moveRows(-Configuration::Current().MouseWheelMult);
+                handled = true;
+            });
+    connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseUp, this, [this] { fitColumns(); });
+    connect(DBGridBaseDB, &QAbstractItemView::doubleClicked, this, [this] {
+        if (ActAddRowToRoot->isEnabled())
+            ActAddRowToRoot->trigger();
+    });
+    connect(DBGridBaseDB, &TDBGridWithDrag::OnWMDropFileMessage, this, [this](const QStringList& paths) {
+        ActionDispatcher::Run(MyStB, [this, paths] { importDroppedFiles(paths); });
+    });
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    PopupMenu->addActions({ActAddRowToRoot, ActFilterTarget, ActFilterBase, ActCopy, ActHideColumn, ActUnHideColumn,
+                           ActImportFile, ActBuildIndices});
+    DBGridBaseDB->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridBaseDB, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu->popup(DBGridBaseDB->viewport()->mapToGlobal(p)); });
+
+    DBNavigatorBaseDB->BeforeAction = [this](TDBNavigator::Button b) { navigatorAction(b); };
+    DBNavigatorBaseDB->DeleteRow = [this](int row) { deleteRows({row}); };
+    DBNavigatorBaseDB->RefreshRows = [this] {
+        if (m_model)
+            m_model->refresh();
+    };
+
+    m_model = m_dm.ModelQuorvaneBaseDB();
+    DBGridBaseDB->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { arrangeColumns(); });
+}
+
+// ---- Opening ---------------------------------------------------------------------------------
+
+void TfrmDataimporter::prepareMode(Mode mode)
+{
+    m_mode = mode;
+    using B = TDBNavigator::Button;
+    const bool import = mode == Mode::Import;
+    if (import) {
+        setWindowTitle(QStringLiteral("Import repository data"));
+        DBGridBaseDB->setSelectionBehavior(QAbstractItemView::SelectItems);
+        DBGridBaseDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        DBGridBaseDB->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                      | QAbstractItemView::AnyKeyPressed);
+        DBNavigatorBaseDB->SetVisibleButtons(
+            {B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh});
+        setProperty("HelpContext", 68);
+    } else {
+        const bool view = mode == Mode::View;
+        setWindowTitle(view ? QStringLiteral("View repository data") : QStringLiteral("Edit repository data"));
+        DBGridBaseDB->setSelectionBehavior(QAbstractItemView::SelectRows);
+        DBGridBaseDB->setSelectionMode(view ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+        DBGridBaseDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        if (view)
+            DBNavigatorBaseDB->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last});
+        else
+            DBNavigatorBaseDB->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete});
+        setProperty("HelpContext", view ? 64 : 66);
+    }
+    m_model->setEditable(import);
+    if (m_mainImport) {
+        m_mainImport->setEnabled(import);
+        m_mainImport->setVisible(import);
+    }
+    ActImportFile->setEnabled(import);
+    ActImportFile->setVisible(import);
+    ActAddRowToRoot->setEnabled(mode == Mode::View && bool(AddRootFromRelationQuery));
+    m_importer->CloseWhenDone = import && Configuration::Current().AutoCloseImporter;
+
+    if (!m_mainWindow)
+        return;
+    if (import) {
+        setGeometry(m_mainWindow->geometry());
+        m_mainWasMinimized = true;
+        m_mainWindow->showMinimized();
+    } else {
+        const QRect main = m_mainWindow->geometry();
+        setGeometry(main.left() + main.width() / 3, main.top(), MinWidth, MinHeight);
+    }
+}
+
+void TfrmDataimporter::ShowForViewing()
+{
+    prepareMode(Mode::View);
+    setModal(false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmDataimporter::ShowForEditing()
+{
+    prepareMode(Mode::Edit);
+    exec();
+}
+
+void TfrmDataimporter::ShowForImport()
+{
+    prepareMode(Mode::Import);
+    exec();
+}
+
+void TfrmDataimporter::showEvent(QShowEvent* e)
+{
+    TfrmQuorvaneBaseForm::showEvent(e);
+    ActionDispatcher::Run(MyStB, [this] { formShow(); });
+}
+
+void TfrmDataimporter::formShow()
+{
+    m_importer->ImportedTotal = 0;
+    m_dm.TableQuorvaneBaseDB->SetFilter(QString());
+    ActCopy->setEnabled(false);
+    m_dm.OpenMainTables();
+    m_inserter->LoadMaps();
+    {
+        const QSignalBlocker block(EditLocate);
+        EditLocate->clear();
+    }
+    clearFilterLists();
+    RefreshFilterLists();
+    m_model->refresh();
+    // The widths are set once the window has its size: fitting a grid narrower than its
+    // columns shrinks them.
+    m_applyWidths = !m_widthsApplied;
+    m_widthsApplied = true;
+    arrangeColumns();
+    fitColumns();
+    DBGridBaseDB->setAcceptDrops(m_mainImport ? m_mainImport->isEnabled() : m_mode == Mode::Import);
+    if (m_model->rowCount() > 0)
+        selectRow(0);
+}
+
+void TfrmDataimporter::hideEvent(QHideEvent* e)
+{
+    TfrmQuorvaneBaseForm::hideEvent(e);
+    ActionDispatcher::Run(MyStB, [this] {
+        m_dm.TableQuorvaneBaseDB->SetFilter(QString());
+        if (m_mainImport) {
+            m_mainImport->setEnabled(true);
+            m_mainImport->setVisible(true);
+        }
+        ActImportFile->setEnabled(true);
+        ActImportFile->setVisible(true);
+        emit ClearRootTypes();
+        if (m_mainWindow && m_mainWasMinimized) {
+            m_mainWindow->showNormal();
+            m_mainWasMinimized = false;
+        }
+    });
+}
+
+void TfrmDataimporter::closeEvent(QCloseEvent* e)
+{
+    if (ActBuildIndices->isEnabled())
+        ActBuildIndices->trigger();
+    TfrmQuorvaneBaseForm::closeEvent(e);
+}
+
+void TfrmDataimporter::resizeEvent(QResizeEvent* e)
+{
+    TfrmQuorvaneBaseForm::resizeEvent(e);
+    fitColumns();
+}
+
+void TfrmDataimporter::fitColumns()
+{
+    FitGridColumns(DBGridBaseDB);
+}
+
+void TfrmDataimporter::arrangeColumns()
+{
+    if (!m_model || m_model->columnCount() == 0)
+        return;
+    QHeaderView* header = DBGridBaseDB->horizontalHeader();
+    const bool first = !m_columnsArranged;
+    const double scale = qMax(1.0, DBGridBaseDB->fontMetrics().averageCharWidth() / WidthFontUnit);
+    if (m_model->headerData(m_model->columnIndex(L(Target_Descr)), Qt::Horizontal).toString() == L(Target_Descr))
+        m_model->setHeaderLabel(L(Target_Descr), QStringLiteral("Target description"));
+    int position = 0;
+    for (const GridColumn& c : kColumns) {
+        const int logical = m_model->columnIndex(L(c.field));
+        if (logical < 0)
+            continue;
+        header->moveSection(header->visualIndex(logical), position++);
+        if (first)
+            DBGridBaseDB->setColumnHidden(logical, c.width == 0);
+        if (m_applyWidths && c.width > 0)
+            DBGridBaseDB->setColumnWidth(logical, int(c.width * scale));
+    }
+    if (first) {
+        for (int i = position; i < header->count(); ++i)
+            DBGridBaseDB->setColumnHidden(header->logicalIndex(i), true);
+    }
+    m_columnsArranged = true;
+    m_applyWidths = false;
+}
+
+// ---- Filters, locate, sorting -----------------------------------------------------------------
+
+int TfrmDataimporter::currentRow() const
+{
+    const QModelIndex i = DBGridBaseDB->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TfrmDataimporter::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int column = DBGridBaseDB->currentIndex().isValid() ? DBGridBaseDB->currentIndex().column()
+                                                        : DBGridBaseDB->horizontalHeader()->logicalIndex(0);
+    if (DBGridBaseDB->isColumnHidden(column))
+        column = m_model->columnIndex(L(Source_Name));
+    const QModelIndex index = m_model->index(row, column);
+    DBGridBaseDB->setCurrentIndex(index);
+    DBGridBaseDB->scrollTo(index);
+}
+
+QString TfrmDataimporter::CurrentValue(const QString& field) const
+{
+    const int row = currentRow();
+    return row < 0 ? QString() : m_model->value(row, field).toString();
+}
+
+QVariant TfrmDataimporter::currentAutoKey() const
+{
+    const int row = currentRow();
+    return row < 0 ? QVariant() : m_model->value(row, L(AutoKey));
+}
+
+int TfrmDataimporter::rowOfAutoKey(const QVariant& autoKey) const
+{
+    if (!autoKey.isValid())
+        return -1;
+    const QStringList keys = m_model->keyColumns();
+    const QList<QSqlRecord> rows = m_dm.ParadoxDB().SelectAll(
+        QStringLiteral("select %1 from QuorvaneBaseDB where AutoKey = :k").arg(keys.join(QLatin1Char(','))),
+        {{QStringLiteral("k"), autoKey}});
+    if (rows.isEmpty())
+        return -1;
+    QVariantList values;
+    for (const QString& k : keys)
+        values.append(rows.first().value(k));
+    return m_model->rowOfKey(values);
+}
+
+void TfrmDataimporter::Filter()
+{
+    CursorScope busy(TfrmQuorvaneMain::ScreenCursor(2));
+    QStringList conditions;
+    QVariantMap params;
+    auto byCode = [&](TIncCombo* combo, const char* column, const char* param) {
+        if (combo->SelectedPosition() > 0) {
+            conditions.append(QStringLiteral("%1 = :%2").arg(L(column), L(param)));
+            params.insert(L(param), combo->SecondInd().toInt());
+        }
+    };
+    byCode(IncCBaseType, Source_Type, "fSourceType");
+    byCode(IncCRelationsL, Relation, "fRelation");
+    byCode(IncCTargetType, Target_Type, "fTargetType");
+    // The names are bound values: any character, the apostrophe too, filters as it is.
+    const int row = currentRow();
+    auto byName = [&](QAction* action, const char* column, const char* param) {
+        if (action->isChecked() && row >= 0) {
+            conditions.append(QStringLiteral("%1 = :%2").arg(L(column), L(param)));
+            params.insert(L(param), m_model->value(row, L(column)).toString());
+        }
+    };
+    byName(ActFilterBase, Source_Name, "fSourceName");
+    byName(ActFilterTarget, Target_Name, "fTargetName");
+    m_dm.TableQuorvaneBaseDB->SetFilter(conditions.join(QStringLiteral(" and ")), params);
+    ActCopy->setEnabled(m_model->rowCount() <= Configuration::Current().MaxRowsToClipBoard);
+    if (m_model->rowCount() > 0)
+        selectRow(0);
+}
+
+void TfrmDataimporter::Locate(const QString& text)
+{
+    MyStB->ClearMessages();
+    const QString wanted = TrimSet(text);
+    if (wanted.isEmpty() || !m_model)
+        return;
+    const QString column = L(SpeedButtonLocate->isChecked() ? Target_Name : Source_Name);
+    const QStringList keys = m_model->keyColumns();
+    QVariantMap params;
+    QString where = QStringLiteral("lower(substr(%1, 1, :locLen)) = lower(:loc)").arg(column);
+    params.insert(QStringLiteral("locLen"), wanted.size());
+    params.insert(QStringLiteral("loc"), wanted);
+    const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
+    if (!filter.isEmpty()) {
+        where = QStringLiteral("(%1) and %2").arg(filter, where);
+        const QVariantMap filterParams = m_dm.TableQuorvaneBaseDB->FilterParams();
+        for (auto it = filterParams.begin(); it != filterParams.end(); ++it)
+            params.insert(it.key(), it.value());
+    }
+    const QList<QSqlRecord> rows = m_dm.ParadoxDB().SelectAll(QStringLiteral("select %1 from QuorvaneBaseDB where %2 %3 limit 1")
+                                                                  .arg(keys.join(QLatin1Char(',')), where,
+                                                                       Engine::OrderByText(keys, false)),
+                                                              params);
+    if (rows.isEmpty()) {
+        MyStB->ShowError(QStringLiteral("Searched item not found"), false);
+        return;
+    }
+    QVariantList values;
+    for (const QString& k : keys)
+        values.append(rows.first().value(k));
+    selectRow(m_model->rowOfKey(values));
+}
+
+void TfrmDataimporter::SortByField(const QString& field)
+{
+    if (m_importer->IndexesPending() || field.isEmpty())
+        return;
+    QString prefix = field;
+    if (prefix.startsWith(QLatin1String("l_"), Qt::CaseInsensitive))
+        prefix = prefix.mid(2, 20);
+    prefix += QStringLiteral("_I");
+    const QVariant key = currentAutoKey();
+    for (const QString& index : Schema::IndexNames()) {
+        if (!index.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        m_dm.TableQuorvaneBaseDB->SetIndexName(index);
+        m_model->setIndexName(index);
+        selectRow(rowOfAutoKey(key));
+        return;
+    }
+}
+
+// ---- Columns ---------------------------------------------------------------------------------
+
+QStringList TfrmDataimporter::VisibleFields() const
+{
+    QStringList fields;
+    const QHeaderView* header = DBGridBaseDB->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            fields.append(m_model->columnNames().value(logical));
+    }
+    return fields;
+}
+
+int TfrmDataimporter::VisualColumnOf(const QString& field) const
+{
+    const int logical = m_model->columnIndex(field);
+    return logical < 0 ? -1 : DBGridBaseDB->horizontalHeader()->visualIndex(logical);
+}
+
+void TfrmDataimporter::SelectColumn(const QString& field)
+{
+    const int logical = m_model->columnIndex(field);
+    const int row = qMax(0, currentRow());
+    if (logical >= 0 && m_model->rowCount() > 0)
+        DBGridBaseDB->setCurrentIndex(m_model->index(row, logical));
+}
+
+void TfrmDataimporter::HideColumnUnderCursor()
+{
+    const QModelIndex current = DBGridBaseDB->currentIndex();
+    if (current.isValid() && !DBGridBaseDB->isColumnHidden(current.column())) {
+        DBGridBaseDB->setColumnHidden(current.column(), true);
+        // The cursor moves to the next visible column, as a grid does.
+        const QHeaderView* header = DBGridBaseDB->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical)) {
+                DBGridBaseDB->setCurrentIndex(m_model->index(current.row(), logical));
+                if (v >= header->visualIndex(current.column()))
+                    break;
+            }
+        }
+    }
+    fitColumns();
+}
+
+void TfrmDataimporter::UnHideColumn()
+{
+    const QModelIndex current = DBGridBaseDB->currentIndex();
+    if (current.isValid()) {
+        const QHeaderView* header = DBGridBaseDB->horizontalHeader();
+        const int s = header->visualIndex(current.column());
+        const int count = header->count();
+        if (s > 0 && s < count && header->isSectionHidden(header->logicalIndex(s - 1)))
+            DBGridBaseDB->setColumnHidden(header->logicalIndex(s - 1), false);
+        else if (s > 0 && s < count - 1)
+            DBGridBaseDB->setColumnHidden(header->logicalIndex(s + 1), false);
+    }
+    fitColumns();
+}
+
+void TfrmDataimporter::moveRows(int delta)
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return;
+    selectRow(qBound(0, qMax(0, currentRow()) + delta, m_model->rowCount() - 1));
+}
+
+// ---- Navigator ---------------------------------------------------------------------------------
+
+void TfrmDataimporter::navigatorAction(int button)
+{
+    if (button == TDBNavigator::Delete) {
+        QList<int> rows;
+        for (const QModelIndex& i : DBGridBaseDB->selectionModel()->selectedRows())
+            rows.append(i.row());
+        if (rows.isEmpty() && m_mode == Mode::Import) {
+            // Cells are selected one by one in import mode: their rows count.
+            for (const QModelIndex& i : DBGridBaseDB->selectionModel()->selectedIndexes())
+                if (!rows.contains(i.row()))
+                    rows.append(i.row());
+        }
+        if (rows.isEmpty())
+            return;
+        if (Dialogs::Current().Message(QStringLiteral("Do you really want to delete %1 records").arg(rows.size()),
+                                       MsgIcon::Warning, MsgButton::Ok | MsgButton::Cancel)
+            != MsgButton::Ok)
+            return;
+        deleteRows(rows);
+        throw ESilentAbort();
+    }
+    if (button == TDBNavigator::Insert) {
+        if (ShowNewRelation)
+            ShowNewRelation();
+        throw ESilentAbort();
+    }
+}
+
+void TfrmDataimporter::deleteRows(const QList<int>& rows)
+{
+    QVariantList keys;
+    for (int row : rows)
+        keys.append(m_model->value(row, L(AutoKey)));
+    const int first = rows.isEmpty() ? 0 : *std::min_element(rows.begin(), rows.end());
+    try {
+        BatchTransaction batch(m_dm.ParadoxDB());
+        for (const QVariant& key : keys) {
+            m_dm.ParadoxDB().Exec(QStringLiteral("delete from QuorvaneBaseDB where AutoKey = :k"), {{QStringLiteral("k"), key}});
+            batch.Step();
+        }
+        batch.Commit();
+    } catch (...) {
+        m_model->refresh();
+        throw;
+    }
+    m_model->refresh();
+    if (m_model->rowCount() > 0)
+        selectRow(qMin(first, m_model->rowCount() - 1));
+}
+
+// ---- Other actions -------------------------------------------------------------------------------
+
+void TfrmDataimporter::BuildIndices()
+{
+    CursorScope wait(Qt::WaitCursor);
+    m_importer->RebuildIndices();
+}
+
+void TfrmDataimporter::AddRowToRoot()
+{
+    if (!AddRootFromRelationQuery)
+        return;
+    Query& q = *m_dm.QBaseDB_L2;
+    q.Close();
+    q.SetSQL(QStringLiteral("select Target_type,Target_Name,AutoKey,Source_Type,Source_Name,Relation,Target_Descr  from "
+                            "quorvanebasedb  where AutoKey=:AutoKey "));
+    q.SetParam(QStringLiteral("AutoKey"), currentAutoKey());
+    q.Open();
+    emit ClearRootTypes();
+    AddRootFromRelationQuery(q);
+}
+
+void TfrmDataimporter::CopyToClipboard()
+{
+    QStringList lines{QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description")};
+    const auto setClipboard = qScopeGuard([&] { QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n"))); });
+    const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
+    QSqlQuery q = m_dm.ParadoxDB().Execute(
+        QStringLiteral("select Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr from QuorvaneBaseDB %1 %2")
+            .arg(filter.isEmpty() ? QString() : QStringLiteral("where ") + filter, Engine::OrderByText(m_model->keyColumns(), false)),
+        m_dm.TableQuorvaneBaseDB->FilterParams());
+    while (q.next()) {
+        lines.append(QStringList{m_dm.TypeLongName(q.value(0).toInt()), q.value(1).toString(),
+                                 m_dm.RelationLongName(q.value(2).toInt()), m_dm.TypeLongName(q.value(3).toInt()),
+                                 q.value(4).toString(), q.value(5).toString()}
+                         .join(QLatin1Char(';')));
+    }
+}
+
+void TfrmDataimporter::PostExportHint()
+{
+    QMetaObject::invokeMethod(this, [this] { ShowExportHint(); }, Qt::QueuedConnection);
+}
+
+void TfrmDataimporter::ShowExportHint()
+{
+    MyStB->ClearMessages();
+    Dialogs::Current().Message(
+        QStringLiteral("Select part of the repository using the list boxes in the \"Filtering\" groupbox and then click on\r\n"
+                       "\"Export the selected part of the repository\" men\u00fcitem under \"Output\""),
+        MsgIcon::Information, MsgButton::Ok);
+}
+
+// ---- Import ------------------------------------------------------------------------------------
+
+void TfrmDataimporter::ImportRelationFile(const QString& path)
+{
+    m_importer->ImportRelationFile(path);
+}
+
+void TfrmDataimporter::importChosenFiles()
+{
+    const QStringList files = ChooseRelationFiles();
+    if (files.isEmpty())
+        return;
+    CheckImportTarget(m_dm.DatabasePath(), *m_networkWarned, *MyStB);
+    for (const QString& file : files)
+        ImportRelationFile(file);
+}
+
+void TfrmDataimporter::importDroppedFiles(const QStringList& paths)
+{
+    if (m_mode != Mode::Import)
+        return;
+    for (const QString& file : DroppedRelationFiles(paths))
+        ImportRelationFile(file);
+}
+
+void TfrmDataimporter::PostImportPendingFiles()
+{
+    QMetaObject::invokeMethod(this, [this] { ImportPendingFiles(); }, Qt::QueuedConnection);
+}
+
+void TfrmDataimporter::ImportPendingFiles()
+{
+    int queued = 0;
+    ActionDispatcher::Run(MyStB, [this, &queued] {
+        queued = int(m_dm.PendingImportFiles.size());
+        m_importer->ImportQueuedFiles(m_dm.PendingImportFiles);
+    });
+    m_dm.PendingImportFiles.clear();
+    if (m_importer->CloseWhenDone) {
+        const bool box = MyStB->UseMessageBox();
+        MyStB->SetUseMessageBox(true);
+        MyStB->ShowWarning(m_importer->FinishMessage(queued));
+        MyStB->SetUseMessageBox(box);
+        m_importer->CloseWhenDone = false;
+        m_importer->ImportedTotal = 0;
+        close();
+    }
+}
+
+// ---- What the import asks of its window ----------------------------------------------------------
+
+void TfrmDataimporter::IndexesPendingChanged(bool pending)
+{
+    ActBuildIndices->setEnabled(pending);
+    ActFilterBase->setEnabled(!pending);
+    ActFilterTarget->setEnabled(!pending);
+    EditLocate->setEnabled(!pending);
+    SpeedButtonLocate->setEnabled(!pending);
+    m_model->setIndexName(m_dm.TableQuorvaneBaseDB->IndexName());
+}
+
+void TfrmDataimporter::PlaceProgress()
+{
+    // The progress window centres itself when it shows: shown first, then placed.
+    if (auto* w = dynamic_cast<QWidget*>(&m_progress); w && IncCBaseType->isVisible()) {
+        if (!w->isVisible())
+            w->show();
+        w->move(IncCBaseType->mapToGlobal(QPoint(0, 0)));
+    }
+}
+
+void TfrmDataimporter::RecordsStarted()
+{
+    ActStopImport->setVisible(true);
+    DBGridBaseDB->setUpdatesEnabled(false);
+}
+
+void TfrmDataimporter::RecordsEnded()
+{
+    ActStopImport->setVisible(false);
+    DBGridBaseDB->setUpdatesEnabled(true);
+    m_model->refresh();
+}
+
+void TfrmDataimporter::clearFilterLists()
+{
+    for (TIncCombo* combo : {IncCBaseType, IncCRelationsL, IncCTargetType}) {
+        const QSignalBlocker block(combo);
+        combo->ClearAll();
+    }
+}
+
+void TfrmDataimporter::RefreshFilterLists()
+{
+    Engine& db = m_dm.ParadoxDB();
+    const QString types = QStringLiteral("Select distinct Type_Code, Type_LName from Types_LDB order by 2");
+    FillFilterList(IncCBaseType, db, types, L(Type_Code), L(Type_LName));
+    FillFilterList(IncCRelationsL, db, QStringLiteral("Select distinct Relation_Code, Relation_LName from Relations_LDB order by 2"),
+                   QStringLiteral("Relation_Code"), QStringLiteral("Relation_LName"));
+    FillFilterList(IncCTargetType, db, types, L(Type_Code), L(Type_LName));
+}

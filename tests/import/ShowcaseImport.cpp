@@ -1,0 +1,150 @@
+// Puts the content window in its three modes, an import in progress and the label window on
+// screen over the sample portfolio and saves a screenshot of each (for looking at them, under
+// xvfb). Not installed.
+//
+//   quorvane_import_showcase <build dir> <source dir> <output dir>
+#include "BDE_Data.h"
+#include "Configuration.h"
+#include "CreateDB.h"
+#include "DBGridWithDrag.h"
+#include "Dataimporter.h"
+#include "Engine.h"
+#include "IncCombo.h"
+#include "LabelMaintenance.h"
+#include "LazyTableModel.h"
+#include "MaintainLabels.h"
+#include "MyStatusBar.h"
+#include "Progress.h"
+#include "QtDialogs.h"
+#include "SharedRoutinesCommon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+QString g_out;
+
+void shoot(const QString& name)
+{
+    QApplication::processEvents();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(g_out + QLatin1Char('/') + name);
+}
+
+// Runs body and a screenshot once the modal window runs, then closes it.
+void whileModal(QDialog& w, const QString& shot, const std::function<void()>& body = {})
+{
+    QTimer::singleShot(400, &w, [&w, shot, body] {
+        if (body)
+            body();
+        shoot(shot);
+        if (w.isVisible())
+            w.close();
+    });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    const QString build = QString::fromLocal8Bit(argv[1]);
+    const QString source = QString::fromLocal8Bit(argv[2]);
+    g_out = QString::fromLocal8Bit(argv[3]);
+    QDir().mkpath(g_out);
+    QtDialogs dialogs;
+    DialogsScope scope(&dialogs);
+
+    QTemporaryDir temp;
+    const QString dir = temp.path() + QStringLiteral("/repo");
+    QDir().mkpath(dir);
+    TDM_BDE dm;
+    dm.ExeDir = WithTrailingSeparator(build);
+    CreateDB(dm).BuildRepository(Engine::DatabaseFileIn(dir));
+    dm.SetDatabasePath(dir);
+    dm.ParadoxDB().Open();
+
+    TfrmProgress progress;
+    TfrmDataimporter content(dm, progress);
+    TfrmMaintainLabels labels(dm);
+    content.SetLabelWindow(&labels);
+    content.setGeometry(20, 20, 1000, 640);
+    labels.setGeometry(120, 80, 640, 460);
+
+    // The sample portfolio with its labels.
+    // A copy, so that no errors file lands in the source tree.
+    const QString sample = temp.path() + QStringLiteral("/portfolio.csv");
+    QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
+    content.ImportRelationFile(sample);
+    content.BuildIndices();
+    labels.Labels().AddMissingLabels();
+    labels.Labels().ClearTable(LabelMaintenance::Page::Types);
+    labels.Labels().ClearTable(LabelMaintenance::Page::Relations);
+    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"), LabelMaintenance::Page::Types);
+    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
+                                    LabelMaintenance::Page::Relations);
+    labels.Labels().AddMissingLabels();
+    labels.Labels().Apply();
+
+    content.ShowForViewing();
+    QTimer::singleShot(300, [&] {
+        content.IncCBaseType->setCurrentIndex(content.IncCBaseType->findText(QStringLiteral("Program")));
+        content.EditLocate->setText(QStringLiteral("ACC"));
+        shoot(QStringLiteral("content-view.png"));
+        app.quit();
+    });
+    app.exec();
+    content.hide();
+
+    whileModal(content, QStringLiteral("content-edit.png"), [&] {
+        content.DBGridBaseDB->selectRow(3);
+        content.DBGridBaseDB->selectionModel()->select(content.Model()->index(5, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
+    content.ShowForEditing();
+
+    // An import of a larger generated file, caught half-way.
+    QStringList lines;
+    for (int i = 0; i < 150000; ++i)
+        lines << QStringLiteral("PROG;GEN%1;CALL;PROG;GEN%2;generated").arg(i, 6, 10, QLatin1Char('0')).arg((i * 37) % 150000, 6, 10, QLatin1Char('0'));
+    const QString big = temp.path() + QStringLiteral("/generated.csv");
+    QFile f(big);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+    f.close();
+    dm.PendingImportFiles = {big};
+    content.PostImportPendingFiles();
+    Configuration quiet;
+    quiet.AutoCloseImporter = false;
+    Configuration::SetCurrent(quiet);
+    QTimer::singleShot(2500, [] { shoot(QStringLiteral("import-progress.png")); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (dm.PendingImportFiles.isEmpty() && !content.ActStopImport->isVisible() && content.isVisible()) {
+            shoot(QStringLiteral("import-done.png"));
+            content.close();
+        }
+    });
+    poll.start(3000);
+    content.ShowForImport();
+    poll.stop();
+
+    labels.MyStB->SetUseMessageBox(false);
+    whileModal(labels, QStringLiteral("labels-types.png"));
+    labels.exec();
+    labels.SetCurrentPage(LabelMaintenance::Page::Relations);
+    whileModal(labels, QStringLiteral("labels-relations.png"));
+    labels.exec();
+
+    content.setGeometry(20, 20, 1000, 640);
+    whileModal(content, QStringLiteral("content-import.png"));
+    content.ShowForImport();
+    dm.CloseAll();
+    return 0;
+}

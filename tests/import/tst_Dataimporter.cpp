@@ -1,0 +1,538 @@
+#include "Configuration.h"
+#include "DBGridWithDrag.h"
+#include "DBNavigator.h"
+#include "Dataimporter.h"
+#include "Engine.h"
+#include "ImportTestSupport.h"
+#include "IncCombo.h"
+#include "LazyTableModel.h"
+#include "MyStatusBar.h"
+#include "ScriptedDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+
+// The content window over a fresh repository, driven through its controls.
+struct Window
+{
+    TestRepository repo;
+    ScriptedProgress progress;
+    ScriptedDialogs dialogs;
+    DialogsScope scope{&dialogs};
+    TfrmDataimporter w{*repo.dm, progress};
+
+    Window() { Configuration::SetCurrent(Configuration()); }
+    ~Window() { w.hide(); }
+
+    // Imports lines through the window and rebuilds the indexes, as closing the window does.
+    void load(const QStringList& lines, const QString& name = QStringLiteral("rel.csv"))
+    {
+        w.ImportRelationFile(repo.writeRelations(name, lines));
+        w.BuildIndices();
+    }
+    void view()
+    {
+        w.ShowForViewing();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    // Runs body once the modal window runs its event loop (after what was posted before),
+    // then closes the window if body left it open.
+    void modal(void (TfrmDataimporter::*open)(), const std::function<void()>& body)
+    {
+        QMetaObject::invokeMethod(
+            &w,
+            [this, body] {
+                body();
+                if (w.isVisible())
+                    w.close();
+            },
+            Qt::QueuedConnection);
+        (w.*open)();
+    }
+    void pick(TIncCombo* combo, const QString& text)
+    {
+        const int i = combo->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        combo->setCurrentIndex(i);
+    }
+    // The grid's rows as "base;target" in grid order.
+    QStringList rows(int limit = 50) const
+    {
+        QStringList out;
+        LazyTableModel* m = w.Model();
+        for (int r = 0; r < qMin(limit, m->rowCount()); ++r)
+            out << m->value(r, QStringLiteral("Source_Name")).toString() + ";" + m->value(r, QStringLiteral("Target_Name")).toString();
+        return out;
+    }
+    int currentRow() const { return w.DBGridBaseDB->currentIndex().row(); }
+};
+
+class TestDataimporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modes_data();
+    void modes();
+    void filters_data();
+    void filters();
+    void nameFilterFollowsCurrentRow();
+    void copyAllowedUpToMaxRows_data();
+    void copyAllowedUpToMaxRows();
+    void copyPutsFilteredRowsOnClipboard();
+    void locate_data();
+    void locate();
+    void titleClickSortsUnlessIndexesPending();
+    void unhide_data();
+    void unhide();
+    void hideColumnUnderCursor();
+    void deleteSelectedRows_data();
+    void deleteSelectedRows();
+    void insertOpensNewRelationWindowOnly();
+    void stopDuringThreeQueuedFiles();
+    void sameFileTwiceThenFinishAndClose();
+    void dropsImportOnlyCsvFilesInImportMode();
+    void closingRebuildsIndexes();
+    void exportHintIsPosted();
+    void wheelMovesByConfiguredRows();
+};
+
+void TestDataimporter::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<bool>("importVisible");
+    const QStringList moves{"nbFirst", "nbPrior", "nbNext", "nbLast"};
+    QTest::newRow("view") << 0 << "View repository data" << int(QAbstractItemView::SingleSelection) << false << moves << false;
+    QTest::newRow("edit") << 1 << "Edit repository data" << int(QAbstractItemView::ExtendedSelection) << false
+                          << moves + QStringList{"nbInsert", "nbDelete"} << false;
+    QTest::newRow("import") << 2 << "Import repository data" << int(QAbstractItemView::ExtendedSelection) << true
+                            << moves + QStringList{"nbInsert", "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh"} << true;
+}
+
+void TestDataimporter::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, caption);
+    QFETCH(int, selection);
+    QFETCH(bool, editable);
+    QFETCH(QStringList, buttons);
+    QFETCH(bool, importVisible);
+    Window t;
+    t.load({"PROG;A;CALL;PROG;B"});
+    QAction mainImport;
+    t.w.SetMainImportAction(&mainImport);
+    auto check = [&] {
+        QCOMPARE(t.w.windowTitle(), caption);
+        QCOMPARE(int(t.w.DBGridBaseDB->selectionMode()), selection);
+        const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Source_Name"));
+        QCOMPARE(bool(t.w.Model()->flags(cell) & Qt::ItemIsEditable), editable);
+        QCOMPARE(t.w.DBGridBaseDB->editTriggers() != QAbstractItemView::NoEditTriggers, editable);
+        QStringList shown;
+        for (int b = 0; b < TDBNavigator::ButtonCount; ++b)
+            if (t.w.DBNavigatorBaseDB->ButtonVisible(TDBNavigator::Button(b)))
+                shown << TDBNavigator::ButtonName(TDBNavigator::Button(b));
+        QCOMPARE(shown, buttons);
+        QCOMPARE(t.w.ActImportFile->isVisible(), importVisible);
+        QCOMPARE(mainImport.isEnabled(), importVisible);
+        QCOMPARE(t.w.DBGridBaseDB->acceptDrops(), importVisible);
+        QCOMPARE(t.w.VisibleFields(), QStringList({"l_Source_Type", "Source_Name", "l_Relation", "l_Target_Type",
+                                                   "Target_Name", "Target_Descr"}));
+    };
+    if (mode == 0) {
+        t.view();
+        check();
+        QVERIFY(!t.w.isModal());
+    } else {
+        t.modal(mode == 1 ? &TfrmDataimporter::ShowForEditing : &TfrmDataimporter::ShowForImport, [&] {
+            check();
+            QVERIFY(t.w.isModal());
+        });
+    }
+    t.w.hide();
+    QVERIFY(mainImport.isEnabled() && mainImport.isVisible());
+    QVERIFY(t.w.ActImportFile->isEnabled());
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::filters_data()
+{
+    QTest::addColumn<QString>("baseType");
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<QString>("targetType");
+    QTest::addColumn<bool>("baseName"); // "Filter base name" on the first row left
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all{"MAIN'O;X", "MAIN'O;Y", "MAIN'O;Z", "Main;X", "P;X"};
+    QTest::newRow("no filter") << "." << "." << "." << false << all;
+    QTest::newRow("base type") << "PROG" << "." << "." << false << QStringList{"MAIN'O;X", "MAIN'O;Y", "Main;X"};
+    QTest::newRow("relation") << "." << "USES" << "." << false << QStringList{"MAIN'O;Z"};
+    QTest::newRow("target type") << "." << "." << "COPY" << false << QStringList{"MAIN'O;Y"};
+    QTest::newRow("base type and apostrophe name") << "PROG" << "." << "." << true << QStringList{"MAIN'O;X", "MAIN'O;Y"};
+    QTest::newRow("apostrophe name") << "." << "." << "." << true << QStringList{"MAIN'O;X", "MAIN'O;Y", "MAIN'O;Z"};
+}
+
+void TestDataimporter::filters()
+{
+    QFETCH(QString, baseType);
+    QFETCH(QString, relation);
+    QFETCH(QString, targetType);
+    QFETCH(bool, baseName);
+    QFETCH(QStringList, rows);
+    Window t;
+    t.load({"PROG;MAIN-O;CALL;PROG;X", "PROG;MAIN-O;CALL;COPY;Y", "JOB;MAIN-O;USES;PROG;Z", "PROG;Main;CALL;PROG;X",
+            "JOB;P;CALL;PROG;X"});
+    // An import stores an apostrophe as a space; a name with one comes from an edit.
+    t.repo.db().Exec("update QuorvaneBaseDB set Source_Name = 'MAIN''O' where Source_Name = 'MAIN-O'");
+    t.view();
+    t.pick(t.w.IncCBaseType, baseType);
+    t.pick(t.w.IncCRelationsL, relation);
+    t.pick(t.w.IncCTargetType, targetType);
+    if (baseName) {
+        QCOMPARE(t.w.CurrentValue("Source_Name"), QStringLiteral("MAIN'O"));
+        t.w.ActFilterBase->trigger();
+        QVERIFY(!t.w.Model()->filter().contains("MAIN")); // a bound value, not text of the filter
+    }
+    QStringList got = t.rows();
+    got.sort();
+    QCOMPARE(got, rows);
+    QCOMPARE(t.w.Model()->filter().isEmpty(), baseType == "." && relation == "." && targetType == "." && !baseName);
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::nameFilterFollowsCurrentRow()
+{
+    Window t;
+    t.load({"PROG;A;CALL;PROG;T1", "PROG;B;CALL;PROG;T1", "PROG;B;CALL;PROG;T2"});
+    t.view();
+    t.w.EditLocate->setText("b");
+    QCOMPARE(t.w.CurrentValue("Source_Name"), QStringLiteral("B"));
+    t.w.ActFilterBase->trigger();
+    QCOMPARE(t.rows(), QStringList({"B;T1", "B;T2"}));
+    t.w.ActFilterTarget->trigger(); // on the first row left: target T1
+    QCOMPARE(t.rows(), QStringList({"B;T1"}));
+    t.w.ActFilterTarget->trigger();
+    t.w.ActFilterBase->trigger();
+    QCOMPARE(t.rows().size(), 3);
+    QVERIFY(t.w.Model()->filter().isEmpty());
+}
+
+void TestDataimporter::copyAllowedUpToMaxRows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("10") << 10 << true;
+    QTest::newRow("1000") << 1000 << true;
+    QTest::newRow("1001") << 1001 << false;
+}
+
+void TestDataimporter::copyAllowedUpToMaxRows()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, allowed);
+    Window t;
+    QStringList lines;
+    for (int i = 0; i < rows; ++i)
+        lines << QStringLiteral("PROG;P%1;CALL;PROG;Q").arg(i, 5, 10, QLatin1Char('0'));
+    lines << "JOB;J;RUNS;PROG;P00001";
+    t.load(lines);
+    t.view();
+    QVERIFY(!t.w.ActCopy->isEnabled()); // until a filter step ran
+    t.pick(t.w.IncCBaseType, "PROG");
+    QCOMPARE(t.w.Model()->rowCount(), rows);
+    QCOMPARE(t.w.ActCopy->isEnabled(), allowed);
+}
+
+void TestDataimporter::copyPutsFilteredRowsOnClipboard()
+{
+    Window t;
+    t.load({"PROG;A;CALL;COPY;B;text", "JOB;J;RUNS;PROG;A"});
+    t.view();
+    t.pick(t.w.IncCBaseType, "PROG");
+    QVERIFY(t.w.ActCopy->isEnabled());
+    t.w.ActCopy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description\r\nPROG;A;CALL;COPY;B;text"));
+}
+
+void TestDataimporter::locate_data()
+{
+    QTest::addColumn<bool>("targetField");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("found"); // "base;target", empty: not found
+    QTest::newRow("prefix any case") << false << "ab" << "Abc;x1";
+    QTest::newRow("capitals") << false << "AB" << "Abc;x1";
+    QTest::newRow("blanks trimmed") << false << "  aB " << "Abc;x1";
+    QTest::newRow("later name") << false << "ZZ" << "zz;X3";
+    QTest::newRow("target field") << true << "X3" << "zz;X3";
+    QTest::newRow("not found") << false << "q" << "";
+}
+
+void TestDataimporter::locate()
+{
+    QFETCH(bool, targetField);
+    QFETCH(QString, text);
+    QFETCH(QString, found);
+    Window t;
+    t.load({"PROG;aaa;CALL;PROG;x2", "PROG;Abc;CALL;PROG;x1", "PROG;xAB;CALL;PROG;x0", "PROG;zz;CALL;PROG;X3"});
+    t.view();
+    if (targetField) {
+        t.w.SpeedButtonLocate->click();
+        QCOMPARE(t.w.LabelLocate->text(), QStringLiteral("Search target name:"));
+        QCOMPARE(t.rows(), QStringList({"zz;X3", "xAB;x0", "Abc;x1", "aaa;x2"})); // sorted by target name
+    }
+    t.w.EditLocate->setText(text);
+    if (found.isEmpty()) {
+        QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("Searched item not found"));
+    } else {
+        QCOMPARE(t.rows().value(t.currentRow()), found);
+        QVERIFY(t.w.MyStB->shownText().isEmpty());
+    }
+}
+
+void TestDataimporter::titleClickSortsUnlessIndexesPending()
+{
+    Window t;
+    t.load({"PROG;b;CALL;PROG;y", "PROG;a;CALL;PROG;z", "PROG;c;CALL;PROG;x"});
+    t.view();
+    QCOMPARE(t.rows(), QStringList({"a;z", "b;y", "c;x"}));
+    t.w.EditLocate->setText("b");
+    QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
+    emit header->sectionClicked(t.w.Model()->columnIndex("Target_Name"));
+    QCOMPARE(t.rows(), QStringList({"c;x", "b;y", "a;z"}));
+    QCOMPARE(t.rows().value(t.currentRow()), QStringLiteral("b;y")); // the current row stays current
+    emit header->sectionClicked(t.w.Model()->columnIndex("Target_Descr")); // no index: unchanged
+    QCOMPARE(t.rows(), QStringList({"c;x", "b;y", "a;z"}));
+
+    t.w.ImportRelationFile(t.repo.writeRelations("more.csv", {"PROG;d;CALL;PROG;w"}));
+    QVERIFY(t.w.IndexesPending());
+    QVERIFY(t.w.ActBuildIndices->isEnabled());
+    QVERIFY(!t.w.EditLocate->isEnabled() && !t.w.ActFilterBase->isEnabled() && !t.w.SpeedButtonLocate->isEnabled());
+    const QStringList pendingOrder = t.rows();
+    emit header->sectionClicked(t.w.Model()->columnIndex("Source_Name"));
+    QCOMPARE(t.rows(), pendingOrder);
+    t.w.ActBuildIndices->trigger();
+    QVERIFY(!t.w.IndexesPending() && !t.w.ActBuildIndices->isEnabled() && t.w.EditLocate->isEnabled());
+    QCOMPARE(t.rows(), QStringList({"d;w", "c;x", "b;y", "a;z"})); // the order before the import is back
+    emit header->sectionClicked(t.w.Model()->columnIndex("l_Source_Type"));
+    emit header->sectionClicked(t.w.Model()->columnIndex("Source_Name"));
+    QCOMPARE(t.rows(), QStringList({"a;z", "b;y", "c;x", "d;w"}));
+}
+
+void TestDataimporter::unhide_data()
+{
+    QTest::addColumn<QStringList>("hide"); // hidden first, in this order
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("visible");
+    const QStringList all{"l_Source_Type", "Source_Name", "l_Relation", "l_Target_Type", "Target_Name", "Target_Descr"};
+    // The first column shown is the left-most: nothing to do.
+    QTest::newRow("first column") << QStringList() << "l_Source_Type" << all;
+    // The hidden Source_Type stands left of Source_Name: it comes back.
+    QTest::newRow("hidden left neighbour") << QStringList() << "Source_Name"
+                                           << QStringList{"l_Source_Type", "Source_Type", "Source_Name", "l_Relation",
+                                                          "l_Target_Type", "Target_Name", "Target_Descr"};
+    // l_Relation's left neighbour, Source_Name, is visible: the right neighbour, the hidden
+    // Relation, comes back.
+    QTest::newRow("visible left neighbour") << QStringList() << "l_Relation"
+                                            << QStringList{"l_Source_Type", "Source_Name", "l_Relation", "Relation",
+                                                           "l_Target_Type", "Target_Name", "Target_Descr"};
+    // The last visible column has hidden columns to its right: the next one comes back.
+    QTest::newRow("last visible column") << QStringList() << "Target_Descr"
+                                         << QStringList{"l_Source_Type", "Source_Name", "l_Relation", "l_Target_Type",
+                                                        "Target_Name", "Target_Descr", "AutoKey"};
+    QTest::newRow("hidden by the user") << QStringList{"Target_Name"} << "Target_Descr" << all;
+}
+
+void TestDataimporter::unhide()
+{
+    QFETCH(QStringList, hide);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, visible);
+    Window t;
+    t.load({"PROG;A;CALL;PROG;B"});
+    t.view();
+    for (const QString& f : hide) {
+        t.w.SelectColumn(f);
+        t.w.ActHideColumn->trigger();
+    }
+    t.w.SelectColumn(selected);
+    t.w.ActUnHideColumn->trigger();
+    QCOMPARE(t.w.VisibleFields(), visible);
+}
+
+void TestDataimporter::hideColumnUnderCursor()
+{
+    Window t;
+    t.load({"PROG;A;CALL;PROG;B"});
+    t.view();
+    t.w.SelectColumn("l_Relation");
+    t.w.ActHideColumn->trigger();
+    QVERIFY(!t.w.VisibleFields().contains("l_Relation"));
+    QCOMPARE(t.w.VisibleFields().size(), 5);
+}
+
+void TestDataimporter::deleteSelectedRows_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << QStringList{"a;x", "d;x"};
+    // Cancel: the navigator deletes the current row only.
+    QTest::newRow("cancel deletes the current row") << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "d;x"};
+}
+
+void TestDataimporter::deleteSelectedRows()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    Window t;
+    t.load({"PROG;a;CALL;PROG;x", "PROG;b;CALL;PROG;x", "PROG;c;CALL;PROG;x", "PROG;d;CALL;PROG;x"});
+    t.dialogs.expectMessage("Do you really want to delete 2 records", MsgButton(answer));
+    t.modal(&TfrmDataimporter::ShowForEditing, [&] {
+        QItemSelectionModel* s = t.w.DBGridBaseDB->selectionModel();
+        s->clearSelection();
+        t.w.DBGridBaseDB->setCurrentIndex(t.w.Model()->index(2, t.w.Model()->columnIndex("Source_Name")));
+        s->select(t.w.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        s->select(t.w.Model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        t.w.DBNavigatorBaseDB->ButtonOf(TDBNavigator::Delete)->click();
+        QCOMPARE(t.rows(), left);
+    });
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::insertOpensNewRelationWindowOnly()
+{
+    Window t;
+    t.load({"PROG;a;CALL;PROG;x"});
+    int opened = 0;
+    t.w.ShowNewRelation = [&] { ++opened; };
+    t.modal(&TfrmDataimporter::ShowForEditing,
+            [&] { t.w.DBNavigatorBaseDB->ButtonOf(TDBNavigator::Insert)->click(); });
+    QCOMPARE(opened, 1);
+    QCOMPARE(t.repo.count("select count(*) from QuorvaneBaseDB"), 1);
+}
+
+void TestDataimporter::stopDuringThreeQueuedFiles()
+{
+    Window t;
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("PROG;A%1;CALL;PROG;B").arg(i);
+    const QString f1 = t.repo.writeRelations("one.csv", lines);
+    const QString f2 = t.repo.writeRelations("two.csv", {"PROG;C;CALL;PROG;D"});
+    const QString f3 = t.repo.writeRelations("three.csv", {"PROG;E;CALL;PROG;F"});
+    t.repo.dm->PendingImportFiles = {f1, f2, f3};
+    t.progress.breakAtStep = 4;
+    t.w.PostImportPendingFiles();
+    bool stillOpen = false;
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        stillOpen = t.w.isVisible();
+        QVERIFY(t.w.MyStB->messageList().contains("Processing stopped after reading 4 records from 10 of one.csv!"));
+        QVERIFY(!t.w.ActStopImport->isVisible());
+        QVERIFY(!t.w.CloseWhenDone());
+    });
+    QVERIFY(stillOpen);
+    QCOMPARE(t.repo.column("select Source_Name from QuorvaneBaseDB"), QStringList({"A0", "A1", "A2", "A3"}));
+    QVERIFY(t.repo.dm->PendingImportFiles.isEmpty());
+    QVERIFY(!t.w.IndexesPending()); // closing rebuilt them
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::sameFileTwiceThenFinishAndClose()
+{
+    Window t;
+    const QString f = t.repo.writeRelations("same.csv", {"PROG;A;CALL;PROG;B", "PROG;C;CALL;PROG;D", "PROG;E;CALL;PROG;F"});
+    t.repo.dm->PendingImportFiles = {f, f};
+    t.dialogs.expectMessage("Finished importing 3 records from 2 files");
+    t.w.PostImportPendingFiles();
+    bool closedByRun = false;
+    t.modal(&TfrmDataimporter::ShowForImport, [&] { closedByRun = !t.w.isVisible(); });
+    QVERIFY(closedByRun);
+    QCOMPARE(t.repo.count("select count(*) from QuorvaneBaseDB"), 3);
+    QCOMPARE(t.w.Importer().Summaries().size(), 2);
+    QCOMPARE(t.w.Importer().Summaries().last().duplicates, 3);
+    QVERIFY(!t.w.IndexesPending());
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::dropsImportOnlyCsvFilesInImportMode()
+{
+    Window t;
+    const QString csv = t.repo.writeRelations("UPPER.CSV", {"PROG;A;CALL;PROG;B"});
+    const QString txt = t.repo.writeRelations("other.txt", {"PROG;X;CALL;PROG;Y"});
+    QDir().mkpath(t.repo.env.path("folder.csv"));
+    auto drop = [&] {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(t.repo.env.path("folder.csv")), QUrl::fromLocalFile(txt), QUrl::fromLocalFile(csv)});
+        const QPoint p = t.w.DBGridBaseDB->viewport()->rect().center();
+        QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t.w.DBGridBaseDB->viewport(), &enter);
+        QDropEvent dropEvent(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t.w.DBGridBaseDB->viewport(), &dropEvent);
+    };
+    t.view();
+    drop();
+    QCOMPARE(t.repo.count("select count(*) from QuorvaneBaseDB"), 0);
+    t.w.hide();
+    t.w.Importer().CloseWhenDone = false;
+    t.modal(&TfrmDataimporter::ShowForImport, drop);
+    QCOMPARE(t.repo.relationRows(), QStringList({"PROG;A;CALL;PROG;B;"}));
+}
+
+void TestDataimporter::closingRebuildsIndexes()
+{
+    Window t;
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        t.w.ImportRelationFile(t.repo.writeRelations("a.csv", {"PROG;A;CALL;PROG;B"}));
+        QVERIFY(!t.repo.db().IndexExists("Source_Name_I"));
+    });
+    for (const char* index : {"Source_Name_I", "Target_Name_I", "Relation_I", "Source_Type_I", "Target_Type_I", "AutoHash_I"})
+        QVERIFY2(t.repo.db().IndexExists(QString::fromLatin1(index)), index);
+    QVERIFY(!t.w.ActBuildIndices->isEnabled());
+}
+
+void TestDataimporter::exportHintIsPosted()
+{
+    Window t;
+    t.dialogs.expectMessage("Select part of the repository using the list boxes in the \"Filtering\" groupbox");
+    t.w.PostExportHint();
+    QCOMPARE(t.dialogs.shown().size(), 0); // not before the window runs
+    t.view();
+    QTRY_COMPARE(t.dialogs.shown().size(), 1);
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::wheelMovesByConfiguredRows()
+{
+    Window t;
+    Configuration c;
+    c.MouseWheelMult = 2;
+    Configuration::SetCurrent(c);
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("PROG;N%1;CALL;PROG;T").arg(i);
+    t.load(lines);
+    t.view();
+    QCOMPARE(t.currentRow(), 0);
+    QWidget* vp = t.w.DBGridBaseDB->viewport();
+    const QPointF p = vp->rect().center();
+    QWheelEvent down(p, vp->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &down);
+    QApplication::sendEvent(vp, &down);
+    QCOMPARE(t.currentRow(), 4);
+    QWheelEvent up(p, vp->mapToGlobal(p), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vp, &up);
+    QCOMPARE(t.currentRow(), 2);
+}
+
+QTEST_MAIN(TestDataimporter)
+#include "tst_Dataimporter.moc"

@@ -1,0 +1,157 @@
+#include "BDE_Data.h"
+#include "CreateDB.h"
+#include "Dataimporter.h"
+#include "DropTargets.h"
+#include "Engine.h"
+#include "ImportCommands.h"
+#include "MaintainLabels.h"
+#include "MyStatusBar.h"
+#include "ProgressSink.h"
+#include "QuorvaneMain.h"
+#include "ScriptedDialogs.h"
+#include "SharedRoutinesCommon.h"
+#include "TestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <QtTest>
+
+// The program's windows as main() makes them, on a repository made beforehand.
+struct Program
+{
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope{&dialogs};
+    QString repo;
+    std::unique_ptr<TDM_BDE> dm;
+    std::unique_ptr<TfrmQuorvaneMain> main;
+    NullProgressSink progress;
+    std::unique_ptr<TfrmDataimporter> content;
+    std::unique_ptr<TfrmMaintainLabels> labels;
+    std::unique_ptr<TImportCommands> commands;
+
+    Program()
+    {
+        QDir().mkpath(env.path("bin"));
+        QFile::copy(TestEnv::buildDir() + "/Quorvane.scr", env.path("bin/Quorvane.scr"));
+        repo = QDir::toNativeSeparators(env.path("repo"));
+        env.writeFile("bin/Quorvane.INI", "PDOXUSRLocation=*\r\nDefaultDatabase=" + repo + "\r\n");
+        {
+            TDM_BDE maker;
+            maker.ExeDir = env.path("bin") + "/";
+            CreateDB(maker).BuildRepository(repo + "/QuorvaneBaseDB.DB");
+            maker.CloseAll();
+        }
+        WriteSetting(Setting::DBPath, repo);
+        dm = std::make_unique<TDM_BDE>();
+        main = std::make_unique<TfrmQuorvaneMain>(*dm, env.path("bin/quorvane"), QStringList{});
+        main->SetProgressSink(&progress);
+        content = std::make_unique<TfrmDataimporter>(*dm, progress, main.get());
+        labels = std::make_unique<TfrmMaintainLabels>(*dm, main.get());
+        commands = std::make_unique<TImportCommands>(*main, *content, *labels);
+        main->show();
+    }
+    ~Program()
+    {
+        content->hide();
+        main->hide();
+    }
+    QString file(const QString& name, const QStringList& lines) const
+    {
+        return env.writeFile(name, lines.join("\r\n") + "\r\n");
+    }
+    int rows() { return dm->ParadoxDB().SelectValue("select count(*) from QuorvaneBaseDB").toInt(); }
+};
+
+class TestImportCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cancelledDialogImportsNothing();
+    void chosenFilesImportThenLabelsApply();
+    void dropOnImportButtonTakesCsvFiles();
+    void viewAndEditOpenTheContentWindow();
+};
+
+void TestImportCommands::cancelledDialogImportsNothing()
+{
+    Program p;
+    p.dialogs.expectOpenFile({});
+    p.main->Act("ActLoadDatabase")->trigger();
+    QCOMPARE(p.main->MyStB->shownText(), QStringLiteral("No files have been selected for import!"));
+    QVERIFY(!p.content->isVisible());
+    QVERIFY_DIALOGS(p.dialogs);
+}
+
+void TestImportCommands::chosenFilesImportThenLabelsApply()
+{
+    Program p;
+    const QString a = p.file("a.csv", {"PROG;MAIN;CALL;PROG;SUB", "PROG;MAIN;CALL;PROG;UTIL"});
+    const QString b = p.file("b.csv", {"JOB;NIGHT;RUNS;PROG;MAIN"});
+    p.dialogs.expectOpenFile({a, b});
+    p.dialogs.expectMessage("Finished importing 3 records from 2 files");
+    QVERIFY(p.main->Act("ActLoadDatabase")->isEnabled());
+    p.main->Act("ActLoadDatabase")->trigger();
+    QVERIFY(!p.content->isVisible());
+    QCOMPARE(p.rows(), 3);
+    QCOMPARE(ReadSetting(Setting::LastImportedFile), b);
+    QVERIFY(p.dm->PendingImportFiles.isEmpty());
+    // The run's labels were applied: each type is marked as base or target type.
+    QCOMPARE(p.dm->ParadoxDB().SelectValue("select isSource_type from Types_LDB where Type_SName = 'JOB'").toInt(), 1);
+    QCOMPARE(p.dm->ParadoxDB().SelectValue("select isSource_type from Types_LDB where Type_SName = 'PROG'").toInt(), 1);
+    // The indexes were rebuilt when the window closed, and the repository is open again.
+    QVERIFY(p.dm->ParadoxDB().IndexExists("Target_Name_I"));
+    QVERIFY(p.dm->ParadoxDB().IsOpen());
+    QVERIFY(p.main->Act("ActLoadDatabase")->isVisible() && p.main->Act("ActLoadDatabase")->isEnabled());
+    QVERIFY_DIALOGS(p.dialogs);
+}
+
+void TestImportCommands::dropOnImportButtonTakesCsvFiles()
+{
+    Program p;
+    const QString csv = p.file("drop.CSV", {"PROG;A;CALL;PROG;B"});
+    const QString txt = p.file("notes.txt", {"PROG;C;CALL;PROG;D"});
+    p.dialogs.expectMessage("Finished importing 1 records from 1 files");
+    TBitBtnWM_Drop* button = p.main->BitBtnWM_Drop_ImportToDB;
+    QVERIFY(button->acceptDrops());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(txt), QUrl::fromLocalFile(p.env.path()), QUrl::fromLocalFile(csv)});
+    const QPoint at = button->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &drop);
+    QCOMPARE(p.dm->ParadoxDB().SelectValue("select Source_Name from QuorvaneBaseDB").toString(), QStringLiteral("A"));
+    QCOMPARE(p.rows(), 1);
+    QVERIFY_DIALOGS(p.dialogs);
+}
+
+void TestImportCommands::viewAndEditOpenTheContentWindow()
+{
+    Program p;
+    p.main->Act("ActInspectDB")->trigger();
+    QVERIFY(p.content->isVisible());
+    QCOMPARE(p.content->CurrentMode(), TfrmDataimporter::Mode::View);
+    QVERIFY(!p.main->Act("ActLoadDatabase")->isEnabled()); // no import beside viewing
+    p.content->hide();
+    QVERIFY(p.main->Act("ActLoadDatabase")->isEnabled());
+    bool modal = false;
+    QMetaObject::invokeMethod(
+        p.content.get(),
+        [&] {
+            modal = p.content->isModal() && p.content->CurrentMode() == TfrmDataimporter::Mode::Edit;
+            p.content->close();
+        },
+        Qt::QueuedConnection);
+    p.main->Act("ActEditDB")->trigger();
+    QVERIFY(modal);
+    QVERIFY_DIALOGS(p.dialogs);
+}
+
+QTEST_MAIN(TestImportCommands)
+#include "tst_ImportCommands.moc"
