@@ -28,9 +28,6 @@ rows=$(sqlite3 "$repo/QuorvaneBaseDB.DB" "select count(*) from QuorvaneBaseDB")
 secs=$(elapsed "$t0" "$t1")
 echo "import: $lines lines -> $rows rows in $secs s ($(python3 -c "print(int($rows / $secs))") rows/s)"
 [ -n "$timer" ] && echo "import: peak memory $(tail -n 1 "$work/import.err") KiB"
-# The import leaves the secondary indexes to be rebuilt, as the content window does on close.
-sqlite3 "$repo/QuorvaneBaseDB.DB" "create index if not exists Source_Name_I on QuorvaneBaseDB(Source_Name);
-  create index if not exists Target_Name_I on QuorvaneBaseDB(Target_Name);"
 
 db="$repo/QuorvaneBaseDB.DB"
 src=$(sqlite3 -separator ' ' "$db" "select Source_Type, Source_Name from QuorvaneBaseDB group by 1, 2 order by count(*) desc limit 1")

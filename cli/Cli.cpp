@@ -272,6 +272,9 @@ int Cli::import(const ParsedCommand& c)
     }
     m_progress.HideProgress();
     m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files").arg(importer.ImportedTotal).arg(queued));
+    // The import leaves the secondary indexes dropped; the content window rebuilds them when
+    // it closes, and so does the command before the next one reads the repository.
+    importer.RebuildIndices();
     // As the main window does after an import: the labels go to the code tables.
     LabelMaintenance labels(*m_dm);
     labels.AddMissingLabels(&m_messages);

@@ -203,6 +203,14 @@ void TestCli::createImportInfo()
     const Run info = cli({QStringLiteral("info"), dir});
     QCOMPARE(info.status, 0);
     QCOMPARE(normalised(info.out), readText(fixture(QStringLiteral("expected/info.out"))));
+
+    // The secondary indexes the import dropped are back, so the next command can use them.
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")),
+                                           QStringLiteral("select name from sqlite_master where type = 'index' order by 1")});
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
+             QStringLiteral("AutoHash_I\nRelation_I\nSource_Name_I\nSource_Type_I\nTarget_Name_I\nTarget_Type_I\n"));
 }
 
 void TestCli::importTwiceCountsDuplicates()
