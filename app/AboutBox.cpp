@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <cmath>
+
 namespace {
 
 // The maker's emblem, drawn so that no image file is needed: three linked nodes on a
@@ -105,6 +107,9 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     MemoContent->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoContent->viewport()->setAutoFillBackground(false);
     MemoContent->document()->setDocumentMargin(1);
+    // One text line is one memo line: the window widens for the longest (a repository path)
+    // rather than wrapping it out of the memo's 19 pixels a line.
+    MemoContent->setLineWrapMode(QTextEdit::NoWrap);
     MemoContent->hide();
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
@@ -157,6 +162,12 @@ void TfrmAbout::Relayout()
     const QSize title = LabelTitle->sizeHint();
     int width = std::max({kMinWidth, title.width() + 10 + 2 * kMargin, LabelCopyright->width() + 2 * kMargin,
                           LabelDescription->width() + 2 * kMargin, LabelBuilt->width() + 4 * kMargin});
+    if (!MemoContent->isHidden()) {
+        int memo = static_cast<int>(std::ceil(MemoContent->document()->idealWidth())) + 2 * kMargin + 4;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            memo = std::min(memo, screen->availableGeometry().width() * 9 / 10);
+        width = std::max(width, memo);
+    }
     const int inner = width - 2 * kMargin;
 
     int y = kMargin;

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         auto* about = new TAboutBoxDlg;
         about->PgmTitle = QStringLiteral("Quorvane II.");
         about->Heading = QStringLiteral("Quorvane II.");
-        about->MemoContent = QStringLiteral("Repository: /home/analyst/repositories/portfolio\r\nVersion: 0.4");
+        about->MemoContent = QStringLiteral("Repository: /home/analyst/repositories/legacy-portfolio/mainframe/production/2026-12\r\nVersion: 0.4");
         QTimer::singleShot(0, [about] { about->Execute(); });
     }
     // exit, not quit: a visible progress window refuses to close.
