@@ -128,6 +128,11 @@ void TRepositoryCommands::RepairDB()
             run(statements.at(i));
         for (qsizetype i = 0; i < half; ++i)
             run(statements.at(i));
+        try {
+            db.UpdateStatistics(QString::fromLatin1(Schema::QuorvaneBaseDB));
+        } catch (const EQuorvaneError&) {
+            // the indexes are what the repair is for; without statistics they still work
+        }
     } catch (...) {
         QApplication::restoreOverrideCursor();
         m_main.Act(QStringLiteral("ActRepairDB"))->setEnabled(false);

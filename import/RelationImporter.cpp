@@ -159,6 +159,7 @@ void RelationImporter::RebuildIndices()
             // each index on its own: one that cannot be made does not keep the others away
         }
     }
+    m_db.UpdateStatistics(QLatin1String(Schema::QuorvaneBaseDB));
     SetIndexesPending(false);
 }
 

@@ -935,6 +935,11 @@ int Engine::PageSize()
     return SelectValue(QStringLiteral("pragma page_size")).toInt();
 }
 
+void Engine::UpdateStatistics(const QString& table)
+{
+    Exec(QStringLiteral("analyze ") + TableNameOf(table));
+}
+
 QString Engine::IntegrityCheck()
 {
     QStringList lines;

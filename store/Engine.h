@@ -130,6 +130,10 @@ public:
     void RecreateTable(const QString& table, const TableOptions& options);
     // Result of the engine's own consistency check ("ok" when sound).
     QString IntegrityCheck();
+    // Lets the engine measure a table and its indexes, so that a statement on two columns
+    // uses the selective index (a name) rather than the first one (a type code). Run after
+    // indexes were made.
+    void UpdateStatistics(const QString& table);
     // The page size the database file uses, in bytes.
     int PageSize();
 

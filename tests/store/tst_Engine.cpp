@@ -50,6 +50,7 @@ private slots:
     void textsAreCutOnEveryWritePath_data();
     void textsAreCutOnEveryWritePath();
     void uniqueIndexGivesKeyViolation();
+    void statisticsLeadLookupsToTheNameIndex();
     void cutNameKeepsDigestOfWholeName();
     void otherFailuresCarryEngineText();
     void openFailuresNameTheFile_data();
@@ -210,6 +211,29 @@ void TestEngine::textsAreCutOnEveryWritePath()
         QCOMPARE(m->value(0, QStringLiteral("Source_Name")).toString(), stored);
     }
     QCOMPARE(storedSourceName(e), stored);
+}
+
+void TestEngine::statisticsLeadLookupsToTheNameIndex()
+{
+    // An entity lookup binds a type code (few values) and a name (many). Without statistics
+    // the engine may walk every row of the type; measured, it takes the name index.
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    e.Begin();
+    for (int i = 0; i < 2000; ++i)
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name) values (:h, :t, :n)"),
+               {{QStringLiteral("h"), QString::number(i)}, {QStringLiteral("t"), i % 2}, {QStringLiteral("n"), QStringLiteral("N%1").arg(i)}});
+    e.Commit();
+    const QString lookup = QStringLiteral("select AutoKey from QuorvaneBaseDB where Source_Type = 1 and Source_Name = 'N7'");
+    const auto plan = [&] {
+        QStringList details;
+        for (const QSqlRecord& r : e.SelectAll(QStringLiteral("explain query plan ") + lookup))
+            details << r.value(QStringLiteral("detail")).toString();
+        return details.join(QLatin1Char('\n'));
+    };
+    e.UpdateStatistics(QStringLiteral("QuorvaneBaseDB.DB"));
+    QVERIFY2(plan().contains(QLatin1String("Source_Name_I")), qPrintable(plan()));
+    QCOMPARE(e.SelectAll(lookup).size(), 1);
 }
 
 void TestEngine::uniqueIndexGivesKeyViolation()
