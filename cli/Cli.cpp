@@ -6,8 +6,8 @@
 #include "Dialogs.h"
 #include "ImpactEngine.h"
 #include "ImpactRepository.h"
-#include "QuorvaneErrors.h"
 #include "LabelMaintenance.h"
+#include "QuorvaneErrors.h"
 #include "RelationImporter.h"
 #include "RelationInserter.h"
 #include "RepositorySchema.h"
@@ -33,18 +33,24 @@ struct CommandInfo
 const QList<CommandInfo>& commands()
 {
     static const QList<CommandInfo> list = {
-        {"create", "create DIR", "Builds a new empty repository in DIR (created with its parents) from the\n"
-                                  "creation script beside the program.",
+        {"create",
+         "create DIR",
+         "Builds a new empty repository in DIR (created with its parents) from the\n"
+         "creation script beside the program.",
          {}},
-        {"info", "info DIR", "Prints the repository's version, its two library directories and the row\n"
-                              "count of each table.",
+        {"info",
+         "info DIR",
+         "Prints the repository's version, its two library directories and the row\n"
+         "count of each table.",
          {}},
-        {"import", "import DIR FILE...",
+        {"import",
+         "import DIR FILE...",
          "Imports relation files in the order given, as the content window does (errors\n"
          "files, derived files, duplicates), prints each summary message on its own line,\n"
          "then applies the labels to the repository.",
          {}},
-        {"labels", "labels DIR apply | labels DIR (import|export) FILE (--types|--relations)",
+        {"labels",
+         "labels DIR apply | labels DIR (import|export) FILE (--types|--relations)",
          "apply: applies the label tables to the repository.\n"
          "import/export: reads or writes a label file of the type or relation labels, in\n"
          "CSV or SQL form by the file's extension (.csv or .sql).",
@@ -59,7 +65,8 @@ const QList<CommandInfo>& commands()
          "When the walk reaches the limit, the results gathered so far are written and the\n"
          "exit status is 1.",
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("max"),
-           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"), QStringLiteral("csv")},
+           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"),
+           QStringLiteral("csv")},
           {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
         {"impact-many",
          "impact-many DIR --type CODE --name NAME --relation CODE --out DIR [--depth N] [--max N]\n"
@@ -67,7 +74,8 @@ const QList<CommandInfo>& commands()
          "Runs the forward impact analysis for every target of one forward relation group\n"
          "of the entity and writes the files of each target into --out.",
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("relation"), QStringLiteral("out"),
-           QStringLiteral("depth"), QStringLiteral("max"), QStringLiteral("relations"), QStringLiteral("types")},
+           QStringLiteral("depth"), QStringLiteral("max"), QStringLiteral("relations"),
+           QStringLiteral("types")},
           {}}},
     };
     return list;
@@ -88,7 +96,8 @@ void print(std::FILE* f, const QString& text)
 
 QString commandUsage(const CommandInfo& c)
 {
-    return QStringLiteral("usage: quorvane-cli %1\n\n%2\n").arg(QLatin1String(c.synopsis), QLatin1String(c.help));
+    return QStringLiteral("usage: quorvane-cli %1\n\n%2\n")
+        .arg(QLatin1String(c.synopsis), QLatin1String(c.help));
 }
 
 void needPositional(const ParsedCommand& c, qsizetype min, qsizetype max)
@@ -110,7 +119,8 @@ QString Cli::ProgramUsage()
                                   "The repository of relations from scripts and pipelines.\n\n"
                                   "Commands:\n");
     for (const CommandInfo& c : commands())
-        text += QStringLiteral("  quorvane-cli %1\n").arg(QString::fromLatin1(c.synopsis).replace(QLatin1String("\n"), QLatin1String("\n  ")));
+        text += QStringLiteral("  quorvane-cli %1\n")
+                    .arg(QString::fromLatin1(c.synopsis).replace(QLatin1String("\n"), QLatin1String("\n  ")));
     text += QStringLiteral("\n'quorvane-cli COMMAND --help' describes one command.\n"
                            "Exit status: 0 success, 1 the operation failed, 2 usage error.\n");
     return text;
@@ -128,7 +138,8 @@ int Cli::Run(const QStringList& args)
         return 0;
     }
     if (name == QLatin1String("--version")) {
-        print(stdout, QStringLiteral("quorvane-cli %1\n").arg(VersionInfoValue(QStringLiteral("FileVersion"))));
+        print(stdout,
+              QStringLiteral("quorvane-cli %1\n").arg(VersionInfoValue(QStringLiteral("FileVersion"))));
         return 0;
     }
     const CommandInfo* command = findCommand(name);
@@ -157,7 +168,8 @@ int Cli::Run(const QStringList& args)
             return impact(parsed);
         return impactMany(parsed);
     } catch (const UsageError& e) {
-        print(stderr, QStringLiteral("quorvane-cli %1: %2\n\n").arg(name, e.message()) + commandUsage(*command));
+        print(stderr,
+              QStringLiteral("quorvane-cli %1: %2\n\n").arg(name, e.message()) + commandUsage(*command));
         return 2;
     } catch (const ESilentAbort&) {
         m_progress.HideProgress();
@@ -198,7 +210,8 @@ void Cli::openRepository(const QString& dir)
         throw EQuorvaneError(QStringLiteral("%1 is not a directory").arg(dir));
     const QString path = fi.absoluteFilePath();
     if (!Engine::IsRepository(path))
-        throw EQuorvaneError(QStringLiteral("%1 is not a repository: it holds no %2").arg(path, QLatin1String(Schema::DatabaseFileName)));
+        throw EQuorvaneError(QStringLiteral("%1 is not a repository: it holds no %2")
+                                 .arg(path, QLatin1String(Schema::DatabaseFileName)));
     setUp();
     m_dm->UseCommandLineDatabase = true;
     m_dm->CommandLineDatabaseDir = path;
@@ -235,11 +248,12 @@ int Cli::info(const ParsedCommand& c)
     out += QStringLiteral("Version: %1\n").arg(m_dm->GetDatabaseVersion());
     out += QStringLiteral("Source library: %1\n").arg(m_dm->GetSourceLib());
     out += QStringLiteral("Comment library: %1\n").arg(m_dm->GetCommentLib());
-    for (const char* table : {Schema::QuorvaneBaseDB, Schema::Types_LDB, Schema::Relations_LDB, Schema::Type_Code,
-                              Schema::Relation_Code, Schema::DBVersion}) {
+    for (const char* table : {Schema::QuorvaneBaseDB, Schema::Types_LDB, Schema::Relations_LDB,
+                              Schema::Type_Code, Schema::Relation_Code, Schema::DBVersion}) {
         const QString name = QLatin1String(table);
-        const QVariant n = db.TableExists(name) ? db.SelectValue(QStringLiteral("select count(*) from %1").arg(name))
-                                                : QVariant(QStringLiteral("missing"));
+        const QVariant n = db.TableExists(name)
+                               ? db.SelectValue(QStringLiteral("select count(*) from %1").arg(name))
+                               : QVariant(QStringLiteral("missing"));
         out += QStringLiteral("%1: %2\n").arg(name, n.toString());
     }
     print(stdout, out);
@@ -271,7 +285,9 @@ int Cli::import(const ParsedCommand& c)
         status = 1; // a stop or a failure, reported already; what was stored stays
     }
     m_progress.HideProgress();
-    m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files").arg(importer.ImportedTotal).arg(queued));
+    m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files")
+                            .arg(importer.ImportedTotal)
+                            .arg(queued));
     // The import leaves the secondary indexes dropped; the content window rebuilds them when
     // it closes, and so does the command before the next one reads the repository.
     importer.RebuildIndices();
@@ -317,10 +333,12 @@ int Cli::labels(const ParsedCommand& c)
                                 .arg(file));
         return 0;
     }
-    const auto form = file.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive) ? LabelMaintenance::FileForm::Sql
-                                                                               : LabelMaintenance::FileForm::Csv;
+    const auto form = file.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)
+                          ? LabelMaintenance::FileForm::Sql
+                          : LabelMaintenance::FileForm::Csv;
     labels.ExportLabelFile(file, page, form);
-    m_messages.ShowInfo(QStringLiteral("Exported %1 labels to %2").arg(types ? QStringLiteral("type") : QStringLiteral("relation"), file));
+    m_messages.ShowInfo(QStringLiteral("Exported %1 labels to %2")
+                            .arg(types ? QStringLiteral("type") : QStringLiteral("relation"), file));
     return 0;
 }
 
@@ -393,9 +411,11 @@ private:
 void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
 {
     Engine& db = m_dm->ParadoxDB();
-    const auto types = db.SelectAll(QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
-    const auto relations = db.SelectAll(QStringLiteral(
-        "select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB order by Relation_Code"));
+    const auto types = db.SelectAll(
+        QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
+    const auto relations =
+        db.SelectAll(QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from "
+                                    "Relations_LDB order by Relation_Code"));
     if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
         throw UsageError(QStringLiteral("--type and --name are needed"));
     engine.StartType = resolveCode(c.value(QStringLiteral("type")), types, "type");
@@ -464,11 +484,15 @@ int Cli::impactMany(const ParsedCommand& c)
     // The forward relation group of the entity: its targets by that relation, in the
     // order the tree lists them (type, then name).
     const auto targets = m_dm->ParadoxDB().SelectAll(
-        QStringLiteral("select distinct Target_Type, Target_Name from QuorvaneBaseDB where Source_Type = :t and "
-                       "Source_Name = :n and Relation = :r order by Target_Type, Target_Name"),
-        {{QStringLiteral("t"), engine.StartType}, {QStringLiteral("n"), engine.StartName}, {QStringLiteral("r"), relation}});
+        QStringLiteral(
+            "select distinct Target_Type, Target_Name from QuorvaneBaseDB where Source_Type = :t and "
+            "Source_Name = :n and Relation = :r order by Target_Type, Target_Name"),
+        {{QStringLiteral("t"), engine.StartType},
+         {QStringLiteral("n"), engine.StartName},
+         {QStringLiteral("r"), relation}});
     if (targets.isEmpty())
-        throw EQuorvaneError(QStringLiteral("%1 has no forward relation %2").arg(engine.StartName, c.value(QStringLiteral("relation"))));
+        throw EQuorvaneError(QStringLiteral("%1 has no forward relation %2")
+                                 .arg(engine.StartName, c.value(QStringLiteral("relation"))));
     QList<TSelectedEntity> entities;
     for (const QSqlRecord& t : targets) {
         const int type = t.value(0).toInt();
@@ -484,6 +508,7 @@ int Cli::impactMany(const ParsedCommand& c)
     int done = 0;
     for (const TSelectedEntity& e : entities)
         done += e.Checked ? 0 : 1;
-    m_messages.ShowInfo(QStringLiteral("Analysed %1 of %2 entities into %3").arg(done).arg(entities.size()).arg(out));
+    m_messages.ShowInfo(
+        QStringLiteral("Analysed %1 of %2 entities into %3").arg(done).arg(entities.size()).arg(out));
     return status;
 }

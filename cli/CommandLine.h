@@ -9,7 +9,7 @@ struct ParsedCommand
 {
     QStringList positional;
     QMap<QString, QString> values; // option name without dashes -> value
-    QStringList flags; // flags given, without dashes
+    QStringList flags;             // flags given, without dashes
     bool has(const QString& flag) const { return flags.contains(flag) || values.contains(flag); }
     QString value(const QString& name, const QString& fallback = QString()) const
     {
@@ -20,7 +20,7 @@ struct ParsedCommand
 struct CommandOptions
 {
     QStringList valueOptions; // take a value
-    QStringList flagOptions; // take none
+    QStringList flagOptions;  // take none
 };
 
 class UsageError

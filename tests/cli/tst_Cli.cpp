@@ -112,7 +112,8 @@ QString TestCli::repo()
 QString TestCli::normalised(QString text) const
 {
     text.replace(m_env->path(), QStringLiteral("$TMP"));
-    text.replace(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli")), QStringLiteral("$FIXTURES"));
+    text.replace(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli")),
+                 QStringLiteral("$FIXTURES"));
     static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}\\.txt"));
     text.replace(derived, QStringLiteral("~DERIVED.txt"));
     return text;
@@ -124,15 +125,24 @@ void TestCli::usageAndHelp_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("stdoutPart");
     QTest::addColumn<QString>("stderrPart");
-    QTest::newRow("no command") << QStringList{} << 2 << "" << "usage: quorvane-cli COMMAND";
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "quorvane-cli impact-many DIR" << "";
-    QTest::newRow("command help") << QStringList{"impact", "--help"} << 0 << "usage: quorvane-cli impact DIR" << "";
-    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "" << "unknown command 'frobnicate'";
-    QTest::newRow("unknown option") << QStringList{"info", "x", "--verbose"} << 2 << "" << "unknown option '--verbose'";
-    QTest::newRow("missing argument") << QStringList{"create"} << 2 << "" << "missing argument";
-    QTest::newRow("missing value") << QStringList{"impact", "x", "--fwd", "--type"} << 2 << "" << "option '--type' needs a value";
-    QTest::newRow("both directions") << QStringList{"impact", "x", "--fwd", "--bwd", "--type", "1", "--name", "A"} << 2
-                                     << "" << "give one of --fwd and --bwd";
+    QTest::newRow("no command") << QStringList{} << 2 << ""
+                                << "usage: quorvane-cli COMMAND";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "quorvane-cli impact-many DIR"
+                          << "";
+    QTest::newRow("command help") << QStringList{"impact", "--help"} << 0 << "usage: quorvane-cli impact DIR"
+                                  << "";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << ""
+                                     << "unknown command 'frobnicate'";
+    QTest::newRow("unknown option") << QStringList{"info", "x", "--verbose"} << 2 << ""
+                                    << "unknown option '--verbose'";
+    QTest::newRow("missing argument") << QStringList{"create"} << 2 << ""
+                                      << "missing argument";
+    QTest::newRow("missing value") << QStringList{"impact", "x", "--fwd", "--type"} << 2 << ""
+                                   << "option '--type' needs a value";
+    QTest::newRow("both directions") << QStringList{"impact", "x", "--fwd",  "--bwd",
+                                                    "--type", "1", "--name", "A"}
+                                     << 2 << ""
+                                     << "give one of --fwd and --bwd";
     QTest::newRow("labels needs a page") << QStringList{"labels", "x", "export", "f.csv"} << 2 << ""
                                          << "give one of --types and --relations";
 }
@@ -153,15 +163,23 @@ void TestCli::badInput_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expectedError");
-    QTest::newRow("missing directory") << "info $TMP/nowhere" << "Directory $TMP/nowhere does not exist\n";
-    QTest::newRow("not a repository") << "info $TMP/home" << "$TMP/home is not a repository: it holds no QuorvaneBaseDB.DB\n";
-    QTest::newRow("a file, not a directory") << "info $TMP/settings.ini" << "$TMP/settings.ini is not a directory\n";
-    QTest::newRow("import of a missing file") << "import $REPO $TMP/none.csv" << "File $TMP/none.csv does not exist\n";
-    QTest::newRow("unreadable file") << "import $REPO $TMP/locked.csv" << "locked.csv";
-    QTest::newRow("create over a repository") << "create $REPO" << "$TMP/repo holds a repository already\n";
-    QTest::newRow("unknown type") << "impact $REPO --fwd --type NOPE --name A" << "Unknown type 'NOPE'\n";
-    QTest::newRow("many on an empty repository") << "impact-many $REPO --type 1 --name NONE --relation 1 --out $TMP/o"
-                                       << "Unknown type '1'\n";
+    QTest::newRow("missing directory") << "info $TMP/nowhere"
+                                       << "Directory $TMP/nowhere does not exist\n";
+    QTest::newRow("not a repository") << "info $TMP/home"
+                                      << "$TMP/home is not a repository: it holds no QuorvaneBaseDB.DB\n";
+    QTest::newRow("a file, not a directory") << "info $TMP/settings.ini"
+                                             << "$TMP/settings.ini is not a directory\n";
+    QTest::newRow("import of a missing file") << "import $REPO $TMP/none.csv"
+                                              << "File $TMP/none.csv does not exist\n";
+    QTest::newRow("unreadable file") << "import $REPO $TMP/locked.csv"
+                                     << "locked.csv";
+    QTest::newRow("create over a repository") << "create $REPO"
+                                              << "$TMP/repo holds a repository already\n";
+    QTest::newRow("unknown type") << "impact $REPO --fwd --type NOPE --name A"
+                                  << "Unknown type 'NOPE'\n";
+    QTest::newRow("many on an empty repository")
+        << "impact-many $REPO --type 1 --name NONE --relation 1 --out $TMP/o"
+        << "Unknown type '1'\n";
 }
 
 void TestCli::badInput()
@@ -182,7 +200,8 @@ void TestCli::badInput()
         QSKIP("root reads every file");
     QCOMPARE(r.status, 1);
     const QString err = normalised(r.err);
-    QVERIFY2(expectedError.endsWith(QLatin1Char('\n')) ? err == expectedError : err.contains(expectedError), qPrintable(err));
+    QVERIFY2(expectedError.endsWith(QLatin1Char('\n')) ? err == expectedError : err.contains(expectedError),
+             qPrintable(err));
 }
 
 void TestCli::createImportInfo()
@@ -206,11 +225,13 @@ void TestCli::createImportInfo()
 
     // The secondary indexes the import dropped are back, so the next command can use them.
     QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")),
-                                           QStringLiteral("select name from sqlite_master where type = 'index' order by 1")});
+    shell.start(QStringLiteral("sqlite3"),
+                {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")),
+                 QStringLiteral("select name from sqlite_master where type = 'index' order by 1")});
     QVERIFY(shell.waitForFinished(30000));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
-             QStringLiteral("AutoHash_I\nRelation_I\nSource_Name_I\nSource_Type_I\nTarget_Name_I\nTarget_Type_I\n"));
+             QStringLiteral(
+                 "AutoHash_I\nRelation_I\nSource_Name_I\nSource_Type_I\nTarget_Name_I\nTarget_Type_I\n"));
 }
 
 void TestCli::importTwiceCountsDuplicates()
@@ -220,9 +241,11 @@ void TestCli::importTwiceCountsDuplicates()
     QCOMPARE(cli({QStringLiteral("import"), dir, file}).status, 0);
     const Run again = cli({QStringLiteral("import"), dir, file});
     QCOMPARE(again.status, 0);
-    QVERIFY2(again.out.contains(QStringLiteral("Of 2 records read,0 skipped  from second.csv 2 are duplicates")),
+    QVERIFY2(
+        again.out.contains(QStringLiteral("Of 2 records read,0 skipped  from second.csv 2 are duplicates")),
+        qPrintable(again.out));
+    QVERIFY2(again.out.contains(QStringLiteral("Finished importing 0 records from 1 files")),
              qPrintable(again.out));
-    QVERIFY2(again.out.contains(QStringLiteral("Finished importing 0 records from 1 files")), qPrintable(again.out));
     QVERIFY(cli({QStringLiteral("info"), dir}).out.contains(QStringLiteral("QuorvaneBaseDB: 2\n")));
 }
 
@@ -230,11 +253,13 @@ void TestCli::impactOutputs_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("backward from a copybook") << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec";
-    QTest::newRow("forward, calls only") << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--relations", "CALL"}
-                                          << "fwd_orders_calls";
-    QTest::newRow("forward, depth 1") << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"}
-                                      << "fwd_orders_depth1";
+    QTest::newRow("backward from a copybook")
+        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec";
+    QTest::newRow("forward, calls only")
+        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--relations", "CALL"}
+        << "fwd_orders_calls";
+    QTest::newRow("forward, depth 1")
+        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"} << "fwd_orders_depth1";
     QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "NOBODY"} << "fwd_nobody";
 }
 
@@ -243,8 +268,8 @@ void TestCli::impactOutputs()
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
     const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"), fixture(QStringLiteral("types.csv")),
-                  QStringLiteral("--types")})
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
                  .status,
              0);
     QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
@@ -256,7 +281,8 @@ void TestCli::impactOutputs()
     QCOMPARE(readText(xml), readText(fixture(QStringLiteral("expected/%1.xml").arg(expected))));
     QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/%1.csv").arg(expected))));
     // Standard output carries the same text.
-    const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options + QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
+    const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options +
+                             QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
     QCOMPARE(toStdout.out, readText(csv));
 }
 
@@ -265,9 +291,11 @@ void TestCli::impactLimitFromConfiguration()
     const QString dir = repo();
     QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
     m_env->writeFile(QStringLiteral("bin/Quorvane.INI"), QStringLiteral("MaxImpactSize=2\n"));
-    const QStringList args{QStringLiteral("impact"), dir, QStringLiteral("--bwd"), QStringLiteral("--type"),
-                           QStringLiteral("CPY"), QStringLiteral("--name"), QStringLiteral("PRICEREC"),
-                           QStringLiteral("--csv"), QStringLiteral("-")};
+    const QStringList args{QStringLiteral("impact"),   dir,
+                           QStringLiteral("--bwd"),    QStringLiteral("--type"),
+                           QStringLiteral("CPY"),      QStringLiteral("--name"),
+                           QStringLiteral("PRICEREC"), QStringLiteral("--csv"),
+                           QStringLiteral("-")};
     const Run limited = cli(args);
     QCOMPARE(limited.status, 1);
     QCOMPARE(limited.err, QStringLiteral("More than 2 result records(2)!\n"));
@@ -301,24 +329,34 @@ void TestCli::impactMany()
 void TestCli::labelsRoundTrip()
 {
     const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"), fixture(QStringLiteral("relations.csv")),
-                  QStringLiteral("--relations")})
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                  fixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
                  .status,
              0);
     const QString csv = m_env->path(QStringLiteral("rel.csv"));
     const QString sql = m_env->path(QStringLiteral("rel.sql"));
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("export"), csv, QStringLiteral("--relations")}).status, 0);
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("export"), sql, QStringLiteral("--relations")}).status, 0);
+    QCOMPARE(
+        cli({QStringLiteral("labels"), dir, QStringLiteral("export"), csv, QStringLiteral("--relations")})
+            .status,
+        0);
+    QCOMPARE(
+        cli({QStringLiteral("labels"), dir, QStringLiteral("export"), sql, QStringLiteral("--relations")})
+            .status,
+        0);
     QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/relations.csv"))));
     QCOMPARE(readText(sql), readText(fixture(QStringLiteral("expected/relations.sql"))));
     // The SQL form read back into a second repository gives the same CSV.
     const QString other = m_env->path(QStringLiteral("other"));
     QCOMPARE(cli({QStringLiteral("create"), other}).status, 0);
-    const Run imported = cli({QStringLiteral("labels"), other, QStringLiteral("import"), sql, QStringLiteral("--relations")});
+    const Run imported =
+        cli({QStringLiteral("labels"), other, QStringLiteral("import"), sql, QStringLiteral("--relations")});
     QCOMPARE(imported.status, 0);
     QVERIFY2(imported.out.contains(QStringLiteral("Imported 3 of 3 label lines")), qPrintable(imported.out));
     const QString again = m_env->path(QStringLiteral("again.csv"));
-    QCOMPARE(cli({QStringLiteral("labels"), other, QStringLiteral("export"), again, QStringLiteral("--relations")}).status, 0);
+    QCOMPARE(
+        cli({QStringLiteral("labels"), other, QStringLiteral("export"), again, QStringLiteral("--relations")})
+            .status,
+        0);
     QCOMPARE(readText(again), readText(csv));
 }
 

@@ -1,0 +1,116 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+// The built program started as a user starts it (offscreen): its own copy with the creation
+// script beside it, a fresh home directory, and then the state it leaves behind.
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartBuildsTheDefaultRepository();
+    void commandLineRepositoryIsOpenedAndRemembered();
+
+private:
+    // Starts the program, waits until until() holds (or 60 s), then ends it.
+    bool runUntil(TestEnv& env, const QStringList& args, const std::function<bool()>& until);
+    QString settingsFile(TestEnv& env) const
+    {
+        return env.path(QStringLiteral("home/.config/Ombrix/Quorvane.conf"));
+    }
+};
+
+bool TestProgramStart::runUntil(TestEnv& env, const QStringList& args, const std::function<bool()>& until)
+{
+    const QString bin = env.path(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString program = QDir(bin).filePath(QStringLiteral("quorvane"));
+    if (!QFile::exists(program)) {
+        QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("quorvane")), program);
+        QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
+                    QDir(bin).filePath(QStringLiteral("Quorvane.scr")));
+    }
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), env.path(QStringLiteral("home")));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.path(QStringLiteral("home/.config")));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.path(QStringLiteral("home/.local/share")));
+    e.remove(QStringLiteral("APPDATA"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    bool reached = false;
+    while (!reached && clock.elapsed() < 60000 && p.state() == QProcess::Running) {
+        p.waitForFinished(200);
+        reached = until();
+    }
+    const bool stillRunning = p.state() == QProcess::Running;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    // The program is a window: it runs until it is closed, it never ends by itself.
+    return reached && stillRunning;
+}
+
+void TestProgramStart::firstStartBuildsTheDefaultRepository()
+{
+    TestEnv env;
+    const QString repository =
+        env.path(QStringLiteral("home/.local/share/Ombrix/Quorvane/QuorvaneDB_01/QuorvaneBaseDB.DB"));
+    const auto installed = [&] {
+        QSettings s(settingsFile(env), QSettings::IniFormat);
+        return QFile::exists(repository) &&
+               !s.value(QStringLiteral("LocationInfo/InstallationDate")).toString().isEmpty();
+    };
+    QVERIFY(runUntil(env, {}, installed));
+    QSettings s(settingsFile(env), QSettings::IniFormat);
+    QVERIFY(
+        s.value(QStringLiteral("LocationInfo/DBPath")).toString().contains(QStringLiteral("QuorvaneDB_01")));
+    QVERIFY(!s.value(QStringLiteral("LocationInfo/ProgramVersion")).toString().isEmpty());
+    // The configuration file is written beside the program with its default text.
+    QFile ini(env.path(QStringLiteral("bin/Quorvane.INI")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("DBBlockSize=1024\r\nMaxNumberOfRelations=262144\r\n"));
+}
+
+void TestProgramStart::commandLineRepositoryIsOpenedAndRemembered()
+{
+    TestEnv env;
+    // The first start builds the default repository; the second names another one.
+    QVERIFY(runUntil(env, {}, [&] {
+        return QFile::exists(settingsFile(env)) &&
+               QSettings(settingsFile(env), QSettings::IniFormat)
+                   .contains(QStringLiteral("LocationInfo/InstallationDate"));
+    }));
+    const QString other = env.path(QStringLiteral("other"));
+    QDir().mkpath(other);
+    QVERIFY(QFile::copy(
+        env.path(QStringLiteral("home/.local/share/Ombrix/Quorvane/QuorvaneDB_01/QuorvaneBaseDB.DB")),
+        QDir(other).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
+    QSettings(settingsFile(env), QSettings::IniFormat)
+        .setValue(QStringLiteral("LocationInfo/DBPath"), QString());
+    const auto remembered = [&] {
+        return QDir::cleanPath(QSettings(settingsFile(env), QSettings::IniFormat)
+                                   .value(QStringLiteral("LocationInfo/DBPath"))
+                                   .toString()) == QDir::cleanPath(other);
+    };
+    QVERIFY(runUntil(env,
+                     {QStringLiteral("-DB=") + QDir(other).filePath(QStringLiteral("QuorvaneBaseDB.DB"))},
+                     remembered));
+}
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_ProgramStart.moc"
