@@ -775,8 +775,10 @@ void TfrmDataimporter::importChosenFiles()
     if (files.isEmpty())
         return;
     CheckImportTarget(m_dm.DatabasePath(), *m_networkWarned, *MyStB);
-    for (const QString& file : files)
+    for (const QString& file : files) {
+        RememberImportedFiles({file});
         ImportRelationFile(file);
+    }
 }
 
 void TfrmDataimporter::importDroppedFiles(const QStringList& paths)

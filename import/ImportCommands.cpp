@@ -47,6 +47,7 @@ void TImportCommands::LoadDatabase(bool withDialog)
         if (files.isEmpty())
             m_main.MyStB->ShowError(QStringLiteral("No files have been selected for import!"), false);
         CheckImportTarget(dm.DatabasePath(), m_main.NetworkWarned, *m_main.MyStB);
+        RememberImportedFiles(files);
         dm.PendingImportFiles.append(files);
     }
     runImport();

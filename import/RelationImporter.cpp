@@ -474,9 +474,13 @@ QStringList ChooseRelationFiles()
     const FileDialogResult result = Dialogs::Current().OpenFile(options);
     if (!result.accepted)
         return {};
-    for (const QString& file : result.files)
-        WriteSetting(QLatin1String(Setting::LastImportedFile), file);
     return result.files;
+}
+
+void RememberImportedFiles(const QStringList& files)
+{
+    for (const QString& file : files)
+        WriteSetting(QLatin1String(Setting::LastImportedFile), file);
 }
 
 QStringList DroppedRelationFiles(const QStringList& paths)

@@ -116,8 +116,10 @@ struct FileDialogOptions;
 // (without its extension unless withExtension).
 void StartDialogAtSetting(FileDialogOptions& options, const QString& setting, bool withExtension);
 // Relation files chosen in the open dialog ("Search for an importable CSV file"), starting at
-// and remembering "LastImportedFile". Empty when cancelled.
+// "LastImportedFile". Empty when cancelled.
 QStringList ChooseRelationFiles();
+// Writes each file in turn to "LastImportedFile": once the files are accepted for import.
+void RememberImportedFiles(const QStringList& files);
 // Of dropped paths: the files (not folders) whose extension, lower-cased, is ".csv", in order.
 QStringList DroppedRelationFiles(const QStringList& paths);
 // Before importing into a repository on a non-local drive: asks once (Abort or Ignore) and

@@ -427,6 +427,9 @@ void TestRelationImporter::chooseFilesRemembersLastFile()
     const QStringList chosen{env.path("a.csv"), env.path("b.csv")};
     dialogs.expectOpenFile(chosen);
     QCOMPARE(ChooseRelationFiles(), chosen);
+    // Remembered only once the import takes them (after the non-local drive check).
+    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("old/last.csv"));
+    RememberImportedFiles(chosen);
     QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("b.csv"));
     QVERIFY_DIALOGS(dialogs);
 }
