@@ -387,8 +387,8 @@ int positiveOption(const ParsedCommand& c, const QString& name, int fallback, in
 void writeOutput(const QString& target, const QString& text)
 {
     if (target == QLatin1String("-")) {
-        QString t = text;
-        std::fwrite(t.toUtf8().constData(), 1, static_cast<size_t>(t.toUtf8().size()), stdout);
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
         std::fflush(stdout);
         return;
     }
