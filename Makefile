@@ -12,10 +12,7 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
-# Moc's bookkeeping can miss headers that another folder added to a library since the last
-# build (undefined vtables); letting it scan again costs a second and avoids that.
 build: configure
-	@find $(BUILD_DIR) -path '*_autogen/timestamp' -delete
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build

@@ -39,12 +39,6 @@ namespace {
 constexpr int PanelTreeWidth = 565;
 constexpr int DefaultTreeIndent = 19;
 
-QList<QCursor>& screenCursors()
-{
-    static QList<QCursor> cursors;
-    return cursors;
-}
-
 QString setting(const char* name)
 {
     return QString::fromLatin1(name);
@@ -64,13 +58,6 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
     m_commands = std::make_unique<TRepositoryCommands>(*this);
     buildLayout();
     m_dm.SetMessageSink(MyStB);
-
-    // 1. The animated cursors of the screen slots 1 to 4.
-    if (screenCursors().isEmpty()) {
-        screenCursors() << QCursor(Qt::ArrowCursor);
-        for (const char* name : {"DINOSAU2", "DINOSAUR", "HORSE", "HANDWAIT"})
-            screenCursors() << LoadAnimatedCursor(QString::fromLatin1(name));
-    }
 
     // 2, 3. The help is the program's own help window; the controls carry their contexts.
     setProperty("HelpContext", 9999);
@@ -286,11 +273,6 @@ void TfrmQuorvaneMain::readFontSetting()
     FontDialog1.italic = ReadSettingBool(setting(Setting::FontItalic), false);
     FontDialog1.underline = ReadSettingBool(setting(Setting::FontUnderline), false);
     FontDialog1.strikeOut = ReadSettingBool(setting(Setting::FontStrikeOut), false);
-}
-
-QCursor TfrmQuorvaneMain::ScreenCursor(int slot)
-{
-    return screenCursors().value(slot, QCursor(Qt::WaitCursor));
 }
 
 void TfrmQuorvaneMain::ShowHiddenActions()

@@ -4,7 +4,6 @@
 #include "QuorvaneBaseForm.h"
 #include "StartupOptions.h"
 
-#include <QCursor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -79,9 +78,6 @@ public:
     QList<QPointer<QAction>> HiddenActions;
     // Shows the actions of HiddenActions again and empties it.
     void ShowHiddenActions();
-
-    // The animated cursors of the screen slots 1 to 4 (slot 0: the arrow).
-    static QCursor ScreenCursor(int slot);
 
     // ---- Show processing -------------------------------------------------------------------
     // Opens the repository (building a first one when there never was one), the main tables

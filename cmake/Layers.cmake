@@ -23,11 +23,11 @@ if(NOT EXISTS ${QUORVANE_POISON_DIR}/.done)
 endif()
 set(QUORVANE_POISON_DIRS ${QUORVANE_POISON_DIR}/bare ${QUORVANE_POISON_DIR})
 
-# quorvane_core_library(name SOURCES ... LINKS ...): a widget-free library of one folder.
+# quorvane_core_library(name SOURCES ... LINKS ...): the widget-free library of one folder.
 function(quorvane_core_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
     if(NOT ARG_SOURCES)
-        # A subsystem whose core has no sources yet is a header-only interface.
+        # A layer whose folder has no sources yet is a header-only interface.
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE Qt6::Core Qt6::Sql ${ARG_LINKS})
@@ -37,4 +37,18 @@ function(quorvane_core_library name)
     target_include_directories(${name} BEFORE PRIVATE ${QUORVANE_POISON_DIRS})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Sql ${ARG_LINKS})
+endfunction()
+
+# quorvane_ui_library(name SOURCES ... LINKS ...): the window library of one folder.
+function(quorvane_ui_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE Qt6::Widgets Qt6::Gui Qt6::PrintSupport ${ARG_LINKS})
+        return()
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::Gui Qt6::PrintSupport ${ARG_LINKS})
 endfunction()

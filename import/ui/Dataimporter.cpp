@@ -13,7 +13,6 @@
 #include "MyStatusBar.h"
 #include "ProgressSink.h"
 #include "QuorvaneErrors.h"
-#include "QuorvaneMain.h"
 #include "RelationInserter.h"
 #include "RepositorySchema.h"
 #include "SharedRoutinesCommon.h"
@@ -508,7 +507,7 @@ int TfrmDataimporter::rowOfAutoKey(const QVariant& autoKey) const
 
 void TfrmDataimporter::Filter()
 {
-    CursorScope busy(TfrmQuorvaneMain::ScreenCursor(2));
+    CursorScope busy(ScreenCursor(2));
     QStringList conditions;
     QVariantMap params;
     auto byCode = [&](TIncCombo* combo, const char* column, const char* param) {

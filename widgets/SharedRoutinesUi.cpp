@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QList>
 #include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
@@ -26,6 +27,17 @@ QCursor LoadAnimatedCursor(const QString& resourceName)
         resourceName.compare(QLatin1String("HORSE"), Qt::CaseInsensitive) == 0)
         return QCursor(Qt::BusyCursor);
     return QCursor(Qt::WaitCursor);
+}
+
+QCursor ScreenCursor(int slot)
+{
+    static const QList<QCursor> cursors = [] {
+        QList<QCursor> list{QCursor(Qt::ArrowCursor)};
+        for (const char* name : {"DINOSAU2", "DINOSAUR", "HORSE", "HANDWAIT"})
+            list << LoadAnimatedCursor(QString::fromLatin1(name));
+        return list;
+    }();
+    return cursors.value(slot, QCursor(Qt::WaitCursor));
 }
 
 // ---- Keeping a window on the desktop ------------------------------------------------------

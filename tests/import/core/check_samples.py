@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-SOURCE = os.environ.get("QUORVANE_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", "..")
+SOURCE = os.environ.get("QUORVANE_SOURCE_DIR") or os.path.join(os.path.dirname(__file__), "..", "..", "..")
 SAMPLES = os.path.join(SOURCE, "resources", "samples")
 GENERATOR = os.path.join(SOURCE, "bench", "generate_relations.py")
 HEADER = "Type;Base Entity;Rel;Type;Target Entity;Target Description;"

@@ -21,3 +21,5 @@ void ArrangeButtons(QWidget* form);
 void ArrangeButtonsRight(QWidget* form, QWidget* panel = nullptr);
 // The wait and busy cursors stand in for the animated cursors of the resources.
 QCursor LoadAnimatedCursor(const QString& resourceName);
+// The animated cursors of the screen slots 1 to 4 (slot 0: the arrow).
+QCursor ScreenCursor(int slot);
