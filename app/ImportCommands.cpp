@@ -1,13 +1,13 @@
-#include "ImportCommands.h"
+#include "app/ImportCommands.h"
 
-#include "ActionDispatcher.h"
-#include "BDE_Data.h"
-#include "Dataimporter.h"
-#include "DropTargets.h"
-#include "MaintainLabels.h"
-#include "MyStatusBar.h"
-#include "QuorvaneMain.h"
-#include "RelationImporter.h"
+#include "widgets/ActionDispatcher.h"
+#include "store/BDE_Data.h"
+#include "import/ui/Dataimporter.h"
+#include "widgets/DropTargets.h"
+#include "import/ui/MaintainLabels.h"
+#include "widgets/MyStatusBar.h"
+#include "app/QuorvaneMain.h"
+#include "import/core/RelationImporter.h"
 
 #include <QAction>
 

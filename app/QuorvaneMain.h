@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "QuorvaneBaseForm.h"
-#include "StartupOptions.h"
+#include "base/Dialogs.h"
+#include "widgets/QuorvaneBaseForm.h"
+#include "base/StartupOptions.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,13 +1,13 @@
-#include "ActionDispatcher.h"
-#include "BDE_Data.h"
-#include "Dataimporter.h"
-#include "HintDuration.h"
-#include "ImportCommands.h"
-#include "MaintainLabels.h"
-#include "Progress.h"
-#include "QtDialogs.h"
-#include "QuorvaneMain.h"
-#include "SharedRoutinesCommon.h"
+#include "widgets/ActionDispatcher.h"
+#include "store/BDE_Data.h"
+#include "import/ui/Dataimporter.h"
+#include "widgets/HintDuration.h"
+#include "app/ImportCommands.h"
+#include "import/ui/MaintainLabels.h"
+#include "widgets/Progress.h"
+#include "widgets/QtDialogs.h"
+#include "app/QuorvaneMain.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 

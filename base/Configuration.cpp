@@ -1,7 +1,7 @@
-#include "Configuration.h"
+#include "base/Configuration.h"
 
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DesktopLauncher.h"
+#include "base/DesktopLauncher.h"
 
-#include "QuorvaneErrors.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QDir>
 #include <QFile>

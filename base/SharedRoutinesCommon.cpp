@@ -1,7 +1,7 @@
-#include "SharedRoutinesCommon.h"
+#include "base/SharedRoutinesCommon.h"
 
-#include "QuorvaneErrors.h"
-#include "VersionInfo.h"
+#include "base/QuorvaneErrors.h"
+#include "base/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

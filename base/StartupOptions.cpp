@@ -1,6 +1,6 @@
-#include "StartupOptions.h"
+#include "base/StartupOptions.h"
 
-#include "SharedRoutinesCommon.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

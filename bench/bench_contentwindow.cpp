@@ -4,17 +4,17 @@
 //
 //   bench_contentwindow [rows] [work directory]   (QT_QPA_PLATFORM=offscreen for no display)
 
-#include "BDE_Data.h"
-#include "CreateDB.h"
-#include "DBGridWithDrag.h"
-#include "DBNavigator.h"
-#include "IncCombo.h"
-#include "Dataimporter.h"
-#include "Engine.h"
-#include "LazyTableModel.h"
-#include "ProgressSink.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/IncCombo.h"
+#include "import/ui/Dataimporter.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "base/ProgressSink.h"
+#include "store/RepositorySchema.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

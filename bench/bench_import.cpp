@@ -9,16 +9,16 @@
 // place, secondary indexes built after. Prints rows per second of both, their ratio and the
 // peak memory of the process after each stage.
 
-#include "BDE_Data.h"
-#include "CreateDB.h"
-#include "Engine.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
-#include "RelationFile.h"
-#include "RelationImporter.h"
-#include "RelationInserter.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "store/Engine.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
+#include "import/core/RelationFile.h"
+#include "import/core/RelationImporter.h"
+#include "import/core/RelationInserter.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

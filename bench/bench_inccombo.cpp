@@ -4,7 +4,7 @@
 //
 //     bench_inccombo [n ...]      (default 10000 100000 1000000)
 
-#include "IncCombo.h"
+#include "widgets/IncCombo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

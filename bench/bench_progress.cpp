@@ -1,7 +1,7 @@
 // Cost of the progress window's step call on a million steps: with the throttled event
 // processing, with event processing on every step (a clock that jumps 20 ms per reading),
 // and the bare loop through a sink that does nothing. Run with QT_QPA_PLATFORM=offscreen.
-#include "Progress.h"
+#include "widgets/Progress.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,14 +6,14 @@
 //
 // The repository in DIR is built from the relation file when DIR holds none yet.
 
-#include "BDE_Data.h"
-#include "Engine.h"
-#include "ImpactEngine.h"
-#include "ImpactRepository.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
-#include "RepositoryMaker.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactRepository.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/impact/RepositoryMaker.h"
 
 #include <QCoreApplication>
 #include <QDir>

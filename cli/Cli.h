@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandLine.h"
-#include "TerminalSinks.h"
+#include "cli/CommandLine.h"
+#include "cli/TerminalSinks.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 ParsedCommand ParseCommand(const QStringList& args, const CommandOptions& options)
 {

@@ -1,6 +1,6 @@
-#include "TerminalSinks.h"
+#include "cli/TerminalSinks.h"
 
-#include "QuorvaneErrors.h"
+#include "base/QuorvaneErrors.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageSink.h"
-#include "ProgressSink.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "Cli.h"
-#include "Dialogs.h"
+#include "cli/Cli.h"
+#include "base/Dialogs.h"
 
 #include <QCoreApplication>
 

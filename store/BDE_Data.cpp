@@ -1,11 +1,11 @@
-#include "BDE_Data.h"
+#include "store/BDE_Data.h"
 
-#include "Dialogs.h"
-#include "LazyTableModel.h"
-#include "MessageSink.h"
-#include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesCommon.h"
+#include "base/Dialogs.h"
+#include "store/LazyTableModel.h"
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,13 +1,13 @@
-#include "CreateDB.h"
+#include "store/CreateDB.h"
 
-#include "BDE_Data.h"
-#include "Configuration.h"
-#include "Dialogs.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "base/Configuration.h"
+#include "base/Dialogs.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CreationScriptKey.h"
-#include "Engine.h"
+#include "store/CreationScriptKey.h"
+#include "store/Engine.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Engine.h"
+#include "store/Engine.h"
 
-#include "LazyTableModel.h"
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
+#include "store/LazyTableModel.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The query and table components of the engine adapter.
-#include "Engine.h"
+#include "store/Engine.h"
 
-#include "LazyTableModel.h"
-#include "QuorvaneErrors.h"
+#include "store/LazyTableModel.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QSqlError>
 #include <QSqlField>

@@ -1,8 +1,8 @@
-#include "LazyTableModel.h"
+#include "store/LazyTableModel.h"
 
-#include "Engine.h"
-#include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
+#include "store/Engine.h"
+#include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
 
 #include <QMetaObject>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "RepositorySchema.h"
+#include "store/RepositorySchema.h"
 
 namespace Schema {
 

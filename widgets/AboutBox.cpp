@@ -1,6 +1,6 @@
-#include "AboutBox.h"
+#include "widgets/AboutBox.h"
 
-#include "SharedRoutinesCommon.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "ActionDispatcher.h"
+#include "widgets/ActionDispatcher.h"
 
-#include "Dialogs.h"
-#include "MessageSink.h"
-#include "QuorvaneErrors.h"
+#include "base/Dialogs.h"
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
-#include "DBGridWithDrag.h"
+#include "widgets/DBGridWithDrag.h"
 
-#include "DroppedFiles.h"
+#include "widgets/DroppedFiles.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

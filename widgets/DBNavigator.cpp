@@ -1,7 +1,7 @@
-#include "DBNavigator.h"
+#include "widgets/DBNavigator.h"
 
-#include "ActionDispatcher.h"
-#include "QuorvaneErrors.h"
+#include "widgets/ActionDispatcher.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

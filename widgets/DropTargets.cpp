@@ -1,4 +1,4 @@
-#include "DropTargets.h"
+#include "widgets/DropTargets.h"
 
 #include <QMimeData>
 #include <QUrl>

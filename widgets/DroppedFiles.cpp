@@ -1,6 +1,6 @@
-#include "DroppedFiles.h"
+#include "widgets/DroppedFiles.h"
 
-#include "DropTargets.h"
+#include "widgets/DropTargets.h"
 
 bool TakeFileDrop(QDropEvent* e, const std::function<void(const QStringList&)>& deliver)
 {

@@ -1,4 +1,4 @@
-#include "HelpWindow.h"
+#include "widgets/HelpWindow.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "HintDuration.h"
+#include "widgets/HintDuration.h"
 
 #include <QEvent>
 #include <QWidget>

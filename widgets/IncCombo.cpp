@@ -1,7 +1,7 @@
-#include "IncCombo.h"
+#include "widgets/IncCombo.h"
 
-#include "DroppedFiles.h"
-#include "QuorvaneErrors.h"
+#include "widgets/DroppedFiles.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

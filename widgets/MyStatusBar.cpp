@@ -1,9 +1,9 @@
-#include "MyStatusBar.h"
+#include "widgets/MyStatusBar.h"
 
-#include "Dialogs.h"
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
-#include "SharedRoutinesUi.h"
+#include "base/Dialogs.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QApplication>
 #include <QMouseEvent>

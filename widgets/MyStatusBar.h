@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageSink.h"
+#include "base/MessageSink.h"
 
 #include <QColor>
 #include <QLabel>

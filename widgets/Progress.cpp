@@ -1,7 +1,7 @@
-#include "Progress.h"
+#include "widgets/Progress.h"
 
-#include "Dialogs.h"
-#include "QuorvaneErrors.h"
+#include "base/Dialogs.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
-#include "QuorvaneBaseForm.h"
+#include "widgets/QuorvaneBaseForm.h"
 
-#include "MyStatusBar.h"
-#include "SharedRoutinesCommon.h"
+#include "widgets/MyStatusBar.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "SharedRoutinesUi.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QAbstractButton>
 #include <QApplication>

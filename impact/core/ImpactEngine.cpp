@@ -1,11 +1,11 @@
-#include "ImpactEngine.h"
+#include "impact/core/ImpactEngine.h"
 
-#include "Configuration.h"
-#include "Dialogs.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
+#include "base/Configuration.h"
+#include "base/Dialogs.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MyStringList.h"
-#include "PellamXML.h"
-#include "ProgressSink.h"
+#include "impact/core/MyStringList.h"
+#include "impact/core/PellamXML.h"
+#include "base/ProgressSink.h"
 
 #include <QList>
 #include <QString>

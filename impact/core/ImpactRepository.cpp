@@ -1,8 +1,8 @@
-#include "ImpactRepository.h"
+#include "impact/core/ImpactRepository.h"
 
-#include "BDE_Data.h"
-#include "Engine.h"
-#include "QuorvaneErrors.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "base/QuorvaneErrors.h"
 
 
 TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine) {}

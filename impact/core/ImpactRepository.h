@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImpactEngine.h"
+#include "impact/core/ImpactEngine.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "MyStringList.h"
+#include "impact/core/MyStringList.h"
 
-#include "QuorvaneErrors.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "PellamXML.h"
+#include "impact/core/PellamXML.h"
 
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QFile>
 #include <QList>

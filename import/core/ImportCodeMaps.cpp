@@ -1,4 +1,4 @@
-#include "ImportCodeMaps.h"
+#include "import/core/ImportCodeMaps.h"
 
 void CodeMap::Clear()
 {

@@ -1,13 +1,13 @@
-#include "LabelMaintenance.h"
+#include "import/core/LabelMaintenance.h"
 
-#include "BDE_Data.h"
-#include "Dialogs.h"
-#include "Engine.h"
-#include "MessageSink.h"
-#include "QuorvaneErrors.h"
-#include "RelationFile.h"
-#include "RelationImporter.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "base/Dialogs.h"
+#include "store/Engine.h"
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
+#include "import/core/RelationFile.h"
+#include "import/core/RelationImporter.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QFile>
 #include <QFileInfo>

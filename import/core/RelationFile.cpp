@@ -1,7 +1,7 @@
-#include "RelationFile.h"
+#include "import/core/RelationFile.h"
 
-#include "ProgressSink.h"
-#include "SharedRoutinesCommon.h"
+#include "base/ProgressSink.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,15 +1,15 @@
-#include "RelationImporter.h"
+#include "import/core/RelationImporter.h"
 
-#include "BDE_Data.h"
-#include "Dialogs.h"
-#include "Engine.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
-#include "RelationFile.h"
-#include "RelationInserter.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "base/Dialogs.h"
+#include "store/Engine.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
+#include "import/core/RelationFile.h"
+#include "import/core/RelationInserter.h"
+#include "store/RepositorySchema.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "RelationInserter.h"
+#include "import/core/RelationInserter.h"
 
-#include "BDE_Data.h"
-#include "Engine.h"
-#include "MessageSink.h"
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QCryptographicHash>
 #include <QSqlRecord>

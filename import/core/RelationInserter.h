@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImportCodeMaps.h"
+#include "import/core/ImportCodeMaps.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "StringListExt.h"
+#include "import/core/StringListExt.h"
 
-#include "QuorvaneErrors.h"
+#include "base/QuorvaneErrors.h"
 
 #include <algorithm>
 

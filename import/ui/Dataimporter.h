@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QuorvaneBaseForm.h"
-#include "RelationImporter.h"
+#include "widgets/QuorvaneBaseForm.h"
+#include "import/core/RelationImporter.h"
 
 #include <QPointer>
 #include <QStringList>

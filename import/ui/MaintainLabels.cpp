@@ -1,14 +1,14 @@
-#include "MaintainLabels.h"
+#include "import/ui/MaintainLabels.h"
 
-#include "ActionDispatcher.h"
-#include "BDE_Data.h"
-#include "DBGridWithDrag.h"
-#include "DBNavigator.h"
-#include "Engine.h"
-#include "LazyTableModel.h"
-#include "MyStatusBar.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesUi.h"
+#include "widgets/ActionDispatcher.h"
+#include "store/BDE_Data.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "widgets/MyStatusBar.h"
+#include "store/RepositorySchema.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QAction>
 #include <QComboBox>

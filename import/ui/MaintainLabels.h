@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LabelMaintenance.h"
-#include "QuorvaneBaseForm.h"
+#include "import/core/LabelMaintenance.h"
+#include "widgets/QuorvaneBaseForm.h"
 
 class LazyTableModel;
 class QAction;

@@ -1,5 +1,5 @@
-#include "HelpWindow.h"
-#include "MainActions.h"
+#include "widgets/HelpWindow.h"
+#include "app/MainActions.h"
 
 #include <QAction>
 #include <QFile>

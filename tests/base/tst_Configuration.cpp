@@ -1,6 +1,6 @@
-#include "Configuration.h"
-#include "QuorvaneErrors.h"
-#include "TestEnv.h"
+#include "base/Configuration.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
-#include "TestEnv.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "DesktopLauncher.h"
-#include "QuorvaneErrors.h"
-#include "SharedRoutinesCommon.h"
-#include "StartupOptions.h"
-#include "TestEnv.h"
+#include "base/DesktopLauncher.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
+#include "base/StartupOptions.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "RepositoryMaker.h"
+#include "tests/impact/RepositoryMaker.h"
 
-#include "Engine.h"
-#include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesCommon.h"
+#include "store/Engine.h"
+#include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QFile>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "ImportTestSupport.h"
+#include "tests/import/ImportTestSupport.h"
 
-#include "CreateDB.h"
-#include "SharedRoutinesCommon.h"
+#include "store/CreateDB.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BDE_Data.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
-#include "TestEnv.h"
+#include "store/BDE_Data.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/support/TestEnv.h"
 
 #include <QSqlRecord>
 #include <QStringList>

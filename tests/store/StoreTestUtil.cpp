@@ -1,7 +1,7 @@
-#include "StoreTestUtil.h"
+#include "tests/store/StoreTestUtil.h"
 
-#include "Engine.h"
-#include "RepositorySchema.h"
+#include "store/Engine.h"
+#include "store/RepositorySchema.h"
 
 #include <QDir>
 #include <QProcess>

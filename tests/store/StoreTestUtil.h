@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine.h"
-#include "TestEnv.h"
+#include "store/Engine.h"
+#include "tests/support/TestEnv.h"
 
 #include <QString>
 #include <QStringList>

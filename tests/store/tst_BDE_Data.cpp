@@ -1,13 +1,13 @@
-#include "BDE_Data.h"
-#include "Engine.h"
-#include "LazyTableModel.h"
-#include "MessageSink.h"
-#include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutinesCommon.h"
-#include "StoreTestUtil.h"
-#include "TestEnv.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "base/SharedRoutinesCommon.h"
+#include "tests/store/StoreTestUtil.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "Engine.h"
-#include "LazyTableModel.h"
-#include "QuorvaneErrors.h"
-#include "RepositorySchema.h"
-#include "SharedRoutinesCommon.h"
-#include "StoreTestUtil.h"
-#include "TestEnv.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
+#include "base/SharedRoutinesCommon.h"
+#include "tests/store/StoreTestUtil.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

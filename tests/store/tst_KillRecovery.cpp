@@ -1,6 +1,6 @@
-#include "Engine.h"
-#include "StoreTestUtil.h"
-#include "TestEnv.h"
+#include "store/Engine.h"
+#include "tests/store/StoreTestUtil.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QProcess>

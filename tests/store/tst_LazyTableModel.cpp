@@ -1,7 +1,7 @@
-#include "Engine.h"
-#include "LazyTableModel.h"
-#include "StoreTestUtil.h"
-#include "TestEnv.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "tests/store/StoreTestUtil.h"
+#include "tests/support/TestEnv.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

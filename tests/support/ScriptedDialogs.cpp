@@ -1,4 +1,4 @@
-#include "ScriptedDialogs.h"
+#include "tests/support/ScriptedDialogs.h"
 
 ScriptedDialogs& ScriptedDialogs::expectMessage(const QString& textPart, MsgButton answer)
 {

@@ -1,6 +1,6 @@
-#include "TestEnv.h"
+#include "tests/support/TestEnv.h"
 
-#include "SharedRoutinesCommon.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Puts the status bar, the progress window and the about box on screen in their typical
 // states, for looking at them (under xvfb: run, then take a screenshot). Not installed.
-#include "AboutBox.h"
-#include "ActionDispatcher.h"
-#include "MyStatusBar.h"
-#include "Progress.h"
-#include "QtDialogs.h"
-#include "QuorvaneBaseForm.h"
-#include "SharedRoutinesCommon.h"
-#include "SharedRoutinesUi.h"
+#include "widgets/AboutBox.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/MyStatusBar.h"
+#include "widgets/Progress.h"
+#include "widgets/QtDialogs.h"
+#include "widgets/QuorvaneBaseForm.h"
+#include "base/SharedRoutinesCommon.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QLabel>
 #include <QLineEdit>

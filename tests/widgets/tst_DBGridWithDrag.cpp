@@ -1,4 +1,4 @@
-#include "DBGridWithDrag.h"
+#include "widgets/DBGridWithDrag.h"
 
 #include <QHeaderView>
 #include <QMimeData>

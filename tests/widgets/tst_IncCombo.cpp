@@ -1,5 +1,5 @@
-#include "IncCombo.h"
-#include "QuorvaneErrors.h"
+#include "widgets/IncCombo.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

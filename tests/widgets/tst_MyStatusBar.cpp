@@ -1,11 +1,11 @@
-#include "ActionDispatcher.h"
-#include "MyStatusBar.h"
-#include "QuorvaneBaseForm.h"
-#include "QuorvaneErrors.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutinesCommon.h"
-#include "SharedRoutinesUi.h"
-#include "TestEnv.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/MyStatusBar.h"
+#include "widgets/QuorvaneBaseForm.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "base/SharedRoutinesCommon.h"
+#include "widgets/SharedRoutinesUi.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "Progress.h"
-#include "QuorvaneErrors.h"
-#include "ScriptedDialogs.h"
-#include "TestEnv.h"
+#include "widgets/Progress.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,13 +1,13 @@
-#include "AboutBox.h"
-#include "ActionDispatcher.h"
-#include "DropTargets.h"
-#include "MyStatusBar.h"
-#include "QtDialogs.h"
-#include "QuorvaneErrors.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutinesCommon.h"
-#include "StringListHolder.h"
-#include "TestEnv.h"
+#include "widgets/AboutBox.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/DropTargets.h"
+#include "widgets/MyStatusBar.h"
+#include "widgets/QtDialogs.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "base/SharedRoutinesCommon.h"
+#include "base/StringListHolder.h"
+#include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,5 +1,5 @@
-#include "SharedRoutinesUi.h"
-#include "TestEnv.h"
+#include "widgets/SharedRoutinesUi.h"
+#include "tests/support/TestEnv.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ImpactEngine.h"
-#include "MessageSink.h"
-#include "ProgressSink.h"
-#include "QuorvaneErrors.h"
+#include "impact/core/ImpactEngine.h"
+#include "base/MessageSink.h"
+#include "base/ProgressSink.h"
+#include "base/QuorvaneErrors.h"
 
 #include <QHash>
 #include <QSqlDatabase>

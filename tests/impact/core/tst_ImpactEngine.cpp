@@ -1,10 +1,10 @@
-#include "Configuration.h"
-#include "ImpactEngine.h"
-#include "ImpactFixture.h"
-#include "MyStringList.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutinesCommon.h"
-#include "TestEnv.h"
+#include "base/Configuration.h"
+#include "impact/core/ImpactEngine.h"
+#include "tests/impact/core/ImpactFixture.h"
+#include "impact/core/MyStringList.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "base/SharedRoutinesCommon.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "BDE_Data.h"
-#include "Engine.h"
-#include "ImpactEngine.h"
-#include "ImpactFixture.h"
-#include "ImpactRepository.h"
-#include "RepositoryMaker.h"
-#include "TestEnv.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "impact/core/ImpactEngine.h"
+#include "tests/impact/core/ImpactFixture.h"
+#include "impact/core/ImpactRepository.h"
+#include "tests/impact/RepositoryMaker.h"
+#include "tests/support/TestEnv.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "PellamXML.h"
-#include "QuorvaneErrors.h"
-#include "TestEnv.h"
+#include "impact/core/PellamXML.h"
+#include "base/QuorvaneErrors.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QtTest>

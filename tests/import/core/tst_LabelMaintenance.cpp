@@ -1,7 +1,7 @@
-#include "ImportTestSupport.h"
-#include "LabelMaintenance.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutinesCommon.h"
+#include "tests/import/ImportTestSupport.h"
+#include "import/core/LabelMaintenance.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "ImportCodeMaps.h"
-#include "ProgressSink.h"
-#include "RelationFile.h"
+#include "import/core/ImportCodeMaps.h"
+#include "base/ProgressSink.h"
+#include "import/core/RelationFile.h"
 
 #include <QtTest>
 

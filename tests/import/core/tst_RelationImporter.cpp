@@ -1,10 +1,10 @@
-#include "ImportTestSupport.h"
-#include "RelationFile.h"
-#include "RelationImporter.h"
-#include "RelationInserter.h"
-#include "RepositorySchema.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutinesCommon.h"
+#include "tests/import/ImportTestSupport.h"
+#include "import/core/RelationFile.h"
+#include "import/core/RelationImporter.h"
+#include "import/core/RelationInserter.h"
+#include "store/RepositorySchema.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "ImportTestSupport.h"
-#include "RelationInserter.h"
+#include "tests/import/ImportTestSupport.h"
+#include "import/core/RelationInserter.h"
 
 #include <QtTest>
 

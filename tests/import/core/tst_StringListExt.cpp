@@ -1,5 +1,5 @@
-#include "QuorvaneErrors.h"
-#include "StringListExt.h"
+#include "base/QuorvaneErrors.h"
+#include "import/core/StringListExt.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

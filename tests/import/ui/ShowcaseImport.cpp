@@ -3,20 +3,20 @@
 // xvfb). Not installed.
 //
 //   quorvane_import_showcase <build dir> <source dir> <output dir>
-#include "BDE_Data.h"
-#include "Configuration.h"
-#include "CreateDB.h"
-#include "DBGridWithDrag.h"
-#include "Dataimporter.h"
-#include "Engine.h"
-#include "IncCombo.h"
-#include "LabelMaintenance.h"
-#include "LazyTableModel.h"
-#include "MaintainLabels.h"
-#include "MyStatusBar.h"
-#include "Progress.h"
-#include "QtDialogs.h"
-#include "SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "base/Configuration.h"
+#include "store/CreateDB.h"
+#include "widgets/DBGridWithDrag.h"
+#include "import/ui/Dataimporter.h"
+#include "store/Engine.h"
+#include "widgets/IncCombo.h"
+#include "import/core/LabelMaintenance.h"
+#include "store/LazyTableModel.h"
+#include "import/ui/MaintainLabels.h"
+#include "widgets/MyStatusBar.h"
+#include "widgets/Progress.h"
+#include "widgets/QtDialogs.h"
+#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "Configuration.h"
-#include "DBGridWithDrag.h"
-#include "DBNavigator.h"
-#include "Dataimporter.h"
-#include "Engine.h"
-#include "ImportTestSupport.h"
-#include "IncCombo.h"
-#include "LazyTableModel.h"
-#include "MyStatusBar.h"
-#include "ScriptedDialogs.h"
+#include "base/Configuration.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "import/ui/Dataimporter.h"
+#include "store/Engine.h"
+#include "tests/import/ImportTestSupport.h"
+#include "widgets/IncCombo.h"
+#include "store/LazyTableModel.h"
+#include "widgets/MyStatusBar.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
