@@ -1,17 +1,18 @@
 #include "app/ImportCommands.h"
 
-#include "widgets/ActionDispatcher.h"
-#include "store/BDE_Data.h"
-#include "import/ui/Dataimporter.h"
-#include "widgets/DropTargets.h"
-#include "import/ui/MaintainLabels.h"
-#include "widgets/MyStatusBar.h"
 #include "app/QuorvaneMain.h"
 #include "import/core/RelationImporter.h"
+#include "import/ui/Dataimporter.h"
+#include "import/ui/MaintainLabels.h"
+#include "store/BDE_Data.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/DropTargets.h"
+#include "widgets/MyStatusBar.h"
 
 #include <QAction>
 
-TImportCommands::TImportCommands(TfrmQuorvaneMain& main, TfrmDataimporter& content, TfrmMaintainLabels& labels)
+TImportCommands::TImportCommands(TfrmQuorvaneMain& main, TfrmDataimporter& content,
+                                 TfrmMaintainLabels& labels)
     : QObject(&main), m_main(main), m_content(content), m_labels(labels)
 {
     m_content.SetMainImportAction(main.Act(QStringLiteral("ActLoadDatabase")));
@@ -31,7 +32,8 @@ TImportCommands::TImportCommands(TfrmQuorvaneMain& main, TfrmDataimporter& conte
 
     // A click on the import button runs the import without the dialog.
     TBitBtnWM_Drop* button = m_main.BitBtnWM_Drop_ImportToDB;
-    disconnect(button, &QPushButton::clicked, m_main.Act(QStringLiteral("ActLoadDatabase")), &QAction::trigger);
+    disconnect(button, &QPushButton::clicked, m_main.Act(QStringLiteral("ActLoadDatabase")),
+               &QAction::trigger);
     connect(button, &QPushButton::clicked, this,
             [this] { ActionDispatcher::Run(m_main.MyStB, [this] { LoadDatabase(false); }); });
     button->OnWMDropFileMessage = [this](QObject*, const QStringList& paths) {

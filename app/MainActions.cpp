@@ -24,7 +24,8 @@ const QList<TMainActions::Def>& TMainActions::Table()
         {"ActShowContent", "Show node content", "TreeDevelop", "F1"},
         {"ActAddRootElement", "Select a root element ", "TreeDevelop", "Ctrl+Ins"},
         {"ActOpenItem", "Open (follow) the selected node", "TreeDevelop", "Ins"},
-        {"ActOpenItemForce", "Open the selected node here even if it is already present in the tree", "TreeDevelop", ""},
+        {"ActOpenItemForce", "Open the selected node here even if it is already present in the tree",
+         "TreeDevelop", ""},
         {"ActKillChildren", "Remove subnodes (Below the selected node)", "TreeDevelop", "Ctrl+Del"},
         {"ActKillNode", "Remove selected node", "TreeDevelop", "Shift+Del"},
         {"ActClearTree", "Remove all nodes (Clear all)", "TreeDevelop", ""},
@@ -74,8 +75,8 @@ TMainActions::TMainActions(QWidget* owner) : QObject(owner)
         // Only the repository and help commands are the main window's own; the others wait
         // for their subsystem to connect them.
         const QString category = Category(a);
-        a->setEnabled((category == QLatin1String("DataBase") || category == QLatin1String("Help"))
-                      && a->objectName() != QLatin1String("ActRepairDB"));
+        a->setEnabled((category == QLatin1String("DataBase") || category == QLatin1String("Help")) &&
+                      a->objectName() != QLatin1String("ActRepairDB"));
         owner->addAction(a);
         m_actions << a;
         m_byName.insert(a->objectName(), a);
@@ -114,23 +115,40 @@ QList<QPair<QString, QStringList>> TMainActions::MainMenuLayout()
     const QString sep = QStringLiteral("-");
     return {
         {QStringLiteral("Database operations"),
-         {"ActRepairDB", "ActConnectToDb", "ActCreateDB", "ActCreateShortcut", sep, "ActLoadDatabase", "ActAddRelations",
-          "ActMaintainLabels", sep, "ActGetSourcelib", "ActGetCommentlib", sep, "ActInspectDB", "ActEditDB"}},
+         {"ActRepairDB", "ActConnectToDb", "ActCreateDB", "ActCreateShortcut", sep, "ActLoadDatabase",
+          "ActAddRelations", "ActMaintainLabels", sep, "ActGetSourcelib", "ActGetCommentlib", sep,
+          "ActInspectDB", "ActEditDB"}},
         {QStringLiteral("Tree operations"),
-         {"ActAddRootElement", "ActOpenItem", "ActOpenItemForce", sep, "ActClearTree", "ActKillChildren", "ActKillNode", sep,
-          "ActSaveTreeToFile", "ActLoadTreeFromFile"}},
-        {QStringLiteral("Select view"), {"ActSubset1", "ActSubset2", "ActSubset3", "ActSubset4", sep, "ActSubsetAll"}},
+         {"ActAddRootElement", "ActOpenItem", "ActOpenItemForce", sep, "ActClearTree", "ActKillChildren",
+          "ActKillNode", sep, "ActSaveTreeToFile", "ActLoadTreeFromFile"}},
+        {QStringLiteral("Select view"),
+         {"ActSubset1", "ActSubset2", "ActSubset3", "ActSubset4", sep, "ActSubsetAll"}},
         {QStringLiteral("Outputs"), {"ActImpactAnal", sep, "ActExportNodeOwnership", "ActExportFiltered"}},
-        {QStringLiteral("Print"), {"ActTreePreview", "ActTreePrint", "ActTreeToClipboard", "ActPrintWalkPrev", "ActPrintWalk"}},
+        {QStringLiteral("Print"),
+         {"ActTreePreview", "ActTreePrint", "ActTreeToClipboard", "ActPrintWalkPrev", "ActPrintWalk"}},
         {QStringLiteral("Help"), {"ActHelp", "HelpContents1", "HelpTopicSearch1", "HelpAbout"}},
     };
 }
 
 QStringList TMainActions::TreePopupLayout()
 {
-    return {"ActShowContent", "ActOpenInInternalViewer", "ActOpenInExternalEditor", "-", "ActImpactAnal",
-            "ActExportNodeOwnership", "ActImpactMany", "-", "ActAddRootElement", "ActOpenItem", "ActOpenItemForce", "-",
-            "ActClearTree", "ActKillNode", "ActKillChildren", "-", "ActAddRelationAtPosition"};
+    return {"ActShowContent",
+            "ActOpenInInternalViewer",
+            "ActOpenInExternalEditor",
+            "-",
+            "ActImpactAnal",
+            "ActExportNodeOwnership",
+            "ActImpactMany",
+            "-",
+            "ActAddRootElement",
+            "ActOpenItem",
+            "ActOpenItemForce",
+            "-",
+            "ActClearTree",
+            "ActKillNode",
+            "ActKillChildren",
+            "-",
+            "ActAddRelationAtPosition"};
 }
 
 QStringList TMainActions::ViewerPopupLayout()

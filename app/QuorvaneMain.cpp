@@ -1,18 +1,18 @@
 #include "app/QuorvaneMain.h"
 
+#include "app/MainActions.h"
+#include "app/RepositoryCommands.h"
+#include "base/Configuration.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "store/RepositorySchema.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
-#include "store/BDE_Data.h"
-#include "base/Configuration.h"
-#include "store/CreateDB.h"
 #include "widgets/DropTargets.h"
 #include "widgets/HelpWindow.h"
-#include "app/MainActions.h"
 #include "widgets/MyStatusBar.h"
-#include "base/QuorvaneErrors.h"
-#include "app/RepositoryCommands.h"
-#include "store/RepositorySchema.h"
-#include "base/SharedRoutinesCommon.h"
 #include "widgets/SharedRoutinesUi.h"
 
 #include <QAction>
@@ -45,8 +45,10 @@ QString setting(const char* name)
 }
 } // namespace
 
-TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, const QStringList& args, QWidget* parent)
-    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_programPath(QFileInfo(programPath).absoluteFilePath()), m_args(args)
+TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, const QStringList& args,
+                                   QWidget* parent)
+    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_programPath(QFileInfo(programPath).absoluteFilePath()),
+      m_args(args)
 {
     setObjectName(QStringLiteral("frmQuorvaneMain"));
     setWindowTitle(QStringLiteral("Quorvane -  Database :"));
@@ -99,8 +101,10 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
     layoutPanels();
     resize(PanelTree->minimumWidth(), height());
 
-    connect(&m_dm, &TDM_BDE::SourceLibCaptionChanged, this, [this](const QString& c) { Act("ActGetSourcelib")->setText(c); });
-    connect(&m_dm, &TDM_BDE::CommentLibCaptionChanged, this, [this](const QString& c) { Act("ActGetCommentlib")->setText(c); });
+    connect(&m_dm, &TDM_BDE::SourceLibCaptionChanged, this,
+            [this](const QString& c) { Act("ActGetSourcelib")->setText(c); });
+    connect(&m_dm, &TDM_BDE::CommentLibCaptionChanged, this,
+            [this](const QString& c) { Act("ActGetCommentlib")->setText(c); });
 }
 
 TfrmQuorvaneMain::~TfrmQuorvaneMain()
@@ -254,7 +258,8 @@ void TfrmQuorvaneMain::readConfiguration()
     QString dir = ExpandEnvVars(NativePath(config.DefaultDatabase));
     if (dir.trimmed().isEmpty())
         dir = ExpandEnvVars(Configuration::DefaultDatabaseLiteral());
-    m_dm.DefaultDatabaseDir = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(dir))));
+    m_dm.DefaultDatabaseDir = QDir::toNativeSeparators(
+        QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(dir))));
 
     WriteSettingBool(setting(Setting::StatusBarOnPageTop), config.StatusBarOnPageTop);
     PlaceStatusBar(config.StatusBarOnPageTop);
@@ -290,7 +295,8 @@ void TfrmQuorvaneMain::FormShow()
     if (!m_dm.OpenRepository() && !OpenOrInstallRepository())
         MyStB->ShowError(QStringLiteral("Unable to open Database - ") + m_dm.DatabasePath(), false);
 
-    setWindowTitle(TextBeforeFirst(windowTitle(), QStringLiteral(":")) + QStringLiteral(": ") + m_dm.DatabasePath());
+    setWindowTitle(TextBeforeFirst(windowTitle(), QStringLiteral(":")) + QStringLiteral(": ") +
+                   m_dm.DatabasePath());
 
     try {
         m_dm.OpenMainTables();
@@ -298,8 +304,8 @@ void TfrmQuorvaneMain::FormShow()
         QAction* repair = Act("ActRepairDB");
         repair->setEnabled(true);
         repair->setVisible(true);
-        Dialogs::Current().Message(QStringLiteral("Failed to startup \r\nDue to ") + e.message(), MsgIcon::Error,
-                                   MsgButton::Ok);
+        Dialogs::Current().Message(QStringLiteral("Failed to startup \r\nDue to ") + e.message(),
+                                   MsgIcon::Error, MsgButton::Ok);
         throw ESilentAbort();
     }
 
@@ -348,7 +354,9 @@ bool TfrmQuorvaneMain::OpenOrInstallRepository()
         const QString file = dir + QDir::separator() + QString::fromLatin1(Schema::DatabaseFileName);
         if (QFileInfo::exists(file)) {
             const MsgButton answer = Dialogs::Current().Message(
-                QStringLiteral("There is already a Quorvane database at location \r\n%1\r\nShould I recreate it ? ").arg(dir),
+                QStringLiteral(
+                    "There is already a Quorvane database at location \r\n%1\r\nShould I recreate it ? ")
+                    .arg(dir),
                 MsgIcon::Warning, MsgButton::Yes | MsgButton::No);
             if (answer == MsgButton::Yes) {
                 creation.BuildRepository(file, CreateDB::Existing::Replace);
@@ -363,9 +371,9 @@ bool TfrmQuorvaneMain::OpenOrInstallRepository()
         WriteSetting(setting(Setting::InstallDatabase), QString());
         // Short date, then long time.
         const QDateTime now = QDateTime::currentDateTime();
-        WriteSetting(setting(Setting::InstallationDate), QLocale().toString(now.date(), QLocale::ShortFormat)
-                                                             + QLatin1Char(' ')
-                                                             + QLocale().toString(now.time(), QLocale::LongFormat));
+        WriteSetting(setting(Setting::InstallationDate),
+                     QLocale().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                         QLocale().toString(now.time(), QLocale::LongFormat));
         m_dm.OpenRepository();
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/Dialogs.h"
-#include "widgets/QuorvaneBaseForm.h"
 #include "base/StartupOptions.h"
+#include "widgets/QuorvaneBaseForm.h"
 
 #include <QList>
 #include <QPointer>
@@ -42,7 +42,8 @@ class TfrmQuorvaneMain : public TfrmQuorvaneBaseForm
 public:
     // programPath: the program file (its directory holds Quorvane.INI and Quorvane.scr);
     // args: the command line without the program name.
-    TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, const QStringList& args, QWidget* parent = nullptr);
+    TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, const QStringList& args,
+                     QWidget* parent = nullptr);
     ~TfrmQuorvaneMain() override;
 
     TDM_BDE& DM() const { return m_dm; }

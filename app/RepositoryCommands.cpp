@@ -1,18 +1,18 @@
 #include "app/RepositoryCommands.h"
 
-#include "widgets/AboutBox.h"
-#include "widgets/ActionDispatcher.h"
-#include "store/BDE_Data.h"
-#include "store/CreateDB.h"
+#include "app/MainActions.h"
+#include "app/QuorvaneMain.h"
 #include "base/DesktopLauncher.h"
 #include "base/Dialogs.h"
-#include "widgets/HelpWindow.h"
-#include "app/MainActions.h"
-#include "widgets/MyStatusBar.h"
 #include "base/QuorvaneErrors.h"
-#include "app/QuorvaneMain.h"
-#include "store/RepositorySchema.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "store/RepositorySchema.h"
+#include "widgets/AboutBox.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/HelpWindow.h"
+#include "widgets/MyStatusBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,9 +22,11 @@
 void TRepositoryCommands::ConnectActions()
 {
     auto bind = [this](const char* name, void (TRepositoryCommands::*command)()) {
-        ActionDispatcher::Connect(m_main.Act(QString::fromLatin1(name)), m_main.MyStB, [this, command] { (this->*command)(); });
+        ActionDispatcher::Connect(m_main.Act(QString::fromLatin1(name)), m_main.MyStB,
+                                  [this, command] { (this->*command)(); });
     };
-    ActionDispatcher::Connect(m_main.Act(QStringLiteral("ActConnectToDb")), m_main.MyStB, [this] { ConnectToDb(); });
+    ActionDispatcher::Connect(m_main.Act(QStringLiteral("ActConnectToDb")), m_main.MyStB,
+                              [this] { ConnectToDb(); });
     bind("ActCreateDB", &TRepositoryCommands::CreateDB);
     bind("ActRepairDB", &TRepositoryCommands::RepairDB);
     bind("ActCreateShortcut", &TRepositoryCommands::CreateShortcut);
@@ -36,23 +38,23 @@ void TRepositoryCommands::ConnectActions()
 
 QString TRepositoryCommands::NetworkWarningText()
 {
-    return QStringLiteral(
-        "You are going to connect to a database on a non-local drive. This \r\n"
-        "can cause decreased performance, especially when loading \r\n"
-        "large amount of data. In this case consider importing into a \r\n"
-        "temporary loacal database, and later move it to any final network \r\n"
-        "location.\r\n\r\n"
-        "When using network databases with the intent of changing their \r\n"
-        "content, you should also read carefully the description of the \r\n"
-        "PDOXUSRLocation parameter in the Quorvane.ini file. This can \r\n"
-        "be found in the same directory as Quorvane.exe");
+    return QStringLiteral("You are going to connect to a database on a non-local drive. This \r\n"
+                          "can cause decreased performance, especially when loading \r\n"
+                          "large amount of data. In this case consider importing into a \r\n"
+                          "temporary loacal database, and later move it to any final network \r\n"
+                          "location.\r\n\r\n"
+                          "When using network databases with the intent of changing their \r\n"
+                          "content, you should also read carefully the description of the \r\n"
+                          "PDOXUSRLocation parameter in the Quorvane.ini file. This can \r\n"
+                          "be found in the same directory as Quorvane.exe");
 }
 
 void TRepositoryCommands::confirmTreeClear(const QString& question)
 {
     if (!m_main.TreeHasNodes())
         return;
-    if (Dialogs::Current().Message(question, MsgIcon::Warning, MsgButton::Ok | MsgButton::Cancel) != MsgButton::Ok)
+    if (Dialogs::Current().Message(question, MsgIcon::Warning, MsgButton::Ok | MsgButton::Cancel) !=
+        MsgButton::Ok)
         throw ESilentAbort();
 }
 
@@ -65,8 +67,8 @@ void TRepositoryCommands::leaveRepository()
 
 void TRepositoryCommands::ConnectToDb(const QString& startDir)
 {
-    confirmTreeClear(QStringLiteral(
-        "If you connect to a different repository, the tree content will be cleared!\r\nPress OK if you want to continue"));
+    confirmTreeClear(QStringLiteral("If you connect to a different repository, the tree content will be "
+                                    "cleared!\r\nPress OK if you want to continue"));
     leaveRepository();
 
     TDM_BDE& dm = m_main.DM();
@@ -82,10 +84,10 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
 
     if (!IsLocalDrive(file)) {
         m_main.NetworkWarned = false;
-        if (Dialogs::Current().Message(NetworkWarningText(), MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore)
-            == MsgButton::Abort)
-            m_main.MyStB->ShowError(QStringLiteral("Connect to a database cancelled due to \"Network file\" warning "),
-                                    false);
+        if (Dialogs::Current().Message(NetworkWarningText(), MsgIcon::Warning,
+                                       MsgButton::Abort | MsgButton::Ignore) == MsgButton::Abort)
+            m_main.MyStB->ShowError(
+                QStringLiteral("Connect to a database cancelled due to \"Network file\" warning "), false);
     }
 
     dm.CloseAll();
@@ -147,10 +149,11 @@ void TRepositoryCommands::CreateShortcut()
     const QString dir = m_main.DM().DatabasePath();
     // A launcher for no repository would start the program on nothing.
     if (dir.isEmpty() || !Engine::IsRepository(dir))
-        m_main.MyStB->ShowError(QStringLiteral("No repository is open, so no icon can be created for it"), false);
+        m_main.MyStB->ShowError(QStringLiteral("No repository is open, so no icon can be created for it"),
+                                false);
     DesktopLauncher::Write(DesktopLauncher::DesktopDirectory(), m_main.ProgramPath(), dir);
-    Dialogs::Current().Message(QStringLiteral("The icon is created on your desktop, it's name is:\r\n\r\n")
-                                   + DesktopLauncher::LauncherTitle(dir),
+    Dialogs::Current().Message(QStringLiteral("The icon is created on your desktop, it's name is:\r\n\r\n") +
+                                   DesktopLauncher::LauncherTitle(dir),
                                MsgIcon::Information, MsgButton::Ok);
 }
 
@@ -171,8 +174,8 @@ void TRepositoryCommands::HelpTopicSearch()
 
 QString TRepositoryCommands::AboutText() const
 {
-    return QStringLiteral("Database : ") + m_main.DM().DatabasePath() + QStringLiteral("\r\n")
-        + QStringLiteral("Database Version : ") + m_main.DM().GetDatabaseVersion();
+    return QStringLiteral("Database : ") + m_main.DM().DatabasePath() + QStringLiteral("\r\n") +
+           QStringLiteral("Database Version : ") + m_main.DM().GetDatabaseVersion();
 }
 
 void TRepositoryCommands::About()

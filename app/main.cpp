@@ -1,13 +1,13 @@
-#include "widgets/ActionDispatcher.h"
-#include "store/BDE_Data.h"
-#include "import/ui/Dataimporter.h"
-#include "widgets/HintDuration.h"
 #include "app/ImportCommands.h"
-#include "import/ui/MaintainLabels.h"
-#include "widgets/Progress.h"
-#include "widgets/QtDialogs.h"
 #include "app/QuorvaneMain.h"
 #include "base/SharedRoutinesCommon.h"
+#include "import/ui/Dataimporter.h"
+#include "import/ui/MaintainLabels.h"
+#include "store/BDE_Data.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/HintDuration.h"
+#include "widgets/Progress.h"
+#include "widgets/QtDialogs.h"
 
 #include <QApplication>
 

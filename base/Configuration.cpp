@@ -28,7 +28,8 @@ int parseInteger(const QString& key, const QString& raw)
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok, 10);
     if (!ok || v > std::numeric_limits<int>::max())
-        throw EQuorvaneError(QStringLiteral("'%1' is not a valid integer value (configuration key %2)").arg(raw, key));
+        throw EQuorvaneError(
+            QStringLiteral("'%1' is not a valid integer value (configuration key %2)").arg(raw, key));
     return static_cast<int>(v);
 }
 
@@ -75,7 +76,8 @@ QStringList Configuration::DefaultFileLines()
         QStringLiteral(";Paradox acces control file placement"),
         QStringLiteral(";Can have environment variable references in %name% form ,"),
         QStringLiteral(";the name is expanded using the standard windows ExpandEnvironmentStrings function"),
-        QStringLiteral("; a value of * means, that no action is taken,and the system default location is used"),
+        QStringLiteral(
+            "; a value of * means, that no action is taken,and the system default location is used"),
         QStringLiteral(";"),
         QStringLiteral(";PDOXUSRLocation=") + DefaultNetFileDirLiteral(),
         QStringLiteral("PDOXUSRLocation=*"),

@@ -20,9 +20,9 @@ public:
     int MaxRowsToClipBoard = 1000;
     QString ExternalEditor = QStringLiteral("xdg-open <filename>");
     int MaxNumberOfRelations = 200000; // as configured, before the block size rule
-    int DBBlockSize = 1024; // block size of new relation tables, from the block size rule
+    int DBBlockSize = 1024;            // block size of new relation tables, from the block size rule
 
-    QString filePath; // the file read (or written)
+    QString filePath;  // the file read (or written)
     QStringList lines; // its lines after any rewrite
 
     // "%APPDATA%\Ombrix\Quorvane\QuorvaneDB_01\" with native separators.

@@ -19,11 +19,20 @@ QString escapeValue(const QString& s)
     QString out;
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -37,11 +46,20 @@ QString unescapeValue(const QString& s)
         if (c == QLatin1Char('\\') && i + 1 < s.size()) {
             const QChar n = s.at(++i);
             switch (n.unicode()) {
-            case 's': out += QLatin1Char(' '); break;
-            case 'n': out += QLatin1Char('\n'); break;
-            case 't': out += QLatin1Char('\t'); break;
-            case 'r': out += QLatin1Char('\r'); break;
-            default: out += n;
+            case 's':
+                out += QLatin1Char(' ');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            default:
+                out += n;
             }
         } else {
             out += c;
@@ -97,7 +115,8 @@ QString ExecLine(const QStringList& argv)
         if (needsQuotes(arg)) {
             QString q;
             for (const QChar c : arg) {
-                if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                    c == QLatin1Char('\\'))
                     q += QLatin1Char('\\');
                 q += c;
             }
@@ -158,20 +177,23 @@ QString Write(const QString& desktopDir, const QString& programPath, const QStri
         throw EQuorvaneError(QStringLiteral("Cannot create the desktop directory \"%1\"").arg(desktopDir));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw EQuorvaneError(QStringLiteral("Cannot write the desktop icon \"%1\". %2").arg(path, f.errorString()));
+        throw EQuorvaneError(
+            QStringLiteral("Cannot write the desktop icon \"%1\". %2").arg(path, f.errorString()));
     QString text;
     text += QLatin1String("[Desktop Entry]\n");
     text += QLatin1String("Type=Application\n");
     text += QLatin1String("Version=1.0\n");
     text += QLatin1String("Name=") + escapeValue(title) + QLatin1Char('\n');
-    text += QLatin1String("Comment=") + escapeValue(QStringLiteral("Quorvane job ") + name) + QLatin1Char('\n');
-    text += QLatin1String("Exec=")
-        + escapeValue(ExecLine({program, QStringLiteral("-DB=") + dir})) + QLatin1Char('\n');
+    text +=
+        QLatin1String("Comment=") + escapeValue(QStringLiteral("Quorvane job ") + name) + QLatin1Char('\n');
+    text += QLatin1String("Exec=") + escapeValue(ExecLine({program, QStringLiteral("-DB=") + dir})) +
+            QLatin1Char('\n');
     text += QLatin1String("Path=") + escapeValue(QFileInfo(program).absolutePath()) + QLatin1Char('\n');
     text += QLatin1String("Terminal=false\n");
     f.write(text.toUtf8());
     if (!f.commit())
-        throw EQuorvaneError(QStringLiteral("Cannot write the desktop icon \"%1\". %2").arg(path, f.errorString()));
+        throw EQuorvaneError(
+            QStringLiteral("Cannot write the desktop icon \"%1\". %2").arg(path, f.errorString()));
     // Desktops start only launchers that their owner may execute.
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     return path;

@@ -9,9 +9,17 @@
 // program goes through the current Dialogs. The program installs one built on Qt's dialogs;
 // tests install a scripted one that checks what is asked and answers as scripted.
 
-enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgIcon
+{
+    None,
+    Information,
+    Warning,
+    Error,
+    Question
+};
 
-enum class MsgButton {
+enum class MsgButton
+{
     NoButton = 0x0,
     Ok = 0x1,
     Cancel = 0x2,
@@ -29,12 +37,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
 struct FileDialogOptions
 {
     QString title;
-    QString filter; // "Text files (*.txt);;All files (*)"
+    QString filter;      // "Text files (*.txt);;All files (*)"
     int filterIndex = 0; // 0-based index into filter
-    QString directory; // start directory
-    QString fileName; // proposed file name
+    QString directory;   // start directory
+    QString fileName;    // proposed file name
     QString defaultSuffix;
-    bool allowMultiple = false; // open dialogs only
+    bool allowMultiple = false;  // open dialogs only
     bool overwritePrompt = true; // save dialogs only
 };
 
@@ -50,7 +58,7 @@ struct FileDialogResult
 struct FontSpec
 {
     QString name;
-    int size = 0; // points
+    int size = 0;   // points
     int height = 0; // pixels, when known
     int charSet = 0;
     bool bold = false;

@@ -11,7 +11,9 @@
 class EQuorvaneError : public std::exception
 {
 public:
-    explicit EQuorvaneError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    explicit EQuorvaneError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString())
+    {
+    }
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
 

@@ -385,7 +385,8 @@ QString fsTypeFromMountInfo(const QString& canonicalPath)
     QString best;
     qsizetype bestLen = -1;
     const auto unescape = [](QString m) {
-        return m.replace(QLatin1String("\\040"), QLatin1String(" ")).replace(QLatin1String("\\011"), QLatin1String("\t"));
+        return m.replace(QLatin1String("\\040"), QLatin1String(" "))
+            .replace(QLatin1String("\\011"), QLatin1String("\t"));
     };
     while (!f.atEnd()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
@@ -394,9 +395,10 @@ QString fsTypeFromMountInfo(const QString& canonicalPath)
         if (parts.size() < 5 || dash < 0 || dash + 1 >= parts.size())
             continue;
         const QString mountPoint = unescape(parts.at(4));
-        const bool covers = canonicalPath == mountPoint ||
-                            canonicalPath.startsWith(mountPoint.endsWith(QLatin1Char('/')) ? mountPoint
-                                                                                            : mountPoint + QLatin1Char('/'));
+        const bool covers =
+            canonicalPath == mountPoint ||
+            canonicalPath.startsWith(mountPoint.endsWith(QLatin1Char('/')) ? mountPoint
+                                                                           : mountPoint + QLatin1Char('/'));
         if (covers && mountPoint.size() >= bestLen) {
             bestLen = mountPoint.size();
             best = parts.at(dash + 1);
@@ -416,18 +418,18 @@ QString FileSystemTypeOf(const QString& path)
 bool IsLocalFileSystemType(const QString& fsType)
 {
     static const QStringList remote = {
-        QStringLiteral("nfs"),      QStringLiteral("nfs4"),      QStringLiteral("cifs"),
-        QStringLiteral("smb3"),     QStringLiteral("smbfs"),     QStringLiteral("afs"),
-        QStringLiteral("9p"),       QStringLiteral("ceph"),      QStringLiteral("glusterfs"),
-        QStringLiteral("davfs"),    QStringLiteral("ncpfs"),     QStringLiteral("lustre"),
-        QStringLiteral("gfs2"),     QStringLiteral("ocfs2"),     QStringLiteral("coda"),
-        QStringLiteral("iso9660"),  QStringLiteral("udf"), // optical drives are not local either
+        QStringLiteral("nfs"),     QStringLiteral("nfs4"),  QStringLiteral("cifs"),
+        QStringLiteral("smb3"),    QStringLiteral("smbfs"), QStringLiteral("afs"),
+        QStringLiteral("9p"),      QStringLiteral("ceph"),  QStringLiteral("glusterfs"),
+        QStringLiteral("davfs"),   QStringLiteral("ncpfs"), QStringLiteral("lustre"),
+        QStringLiteral("gfs2"),    QStringLiteral("ocfs2"), QStringLiteral("coda"),
+        QStringLiteral("iso9660"), QStringLiteral("udf"), // optical drives are not local either
     };
     static const QStringList remoteFuse = {
-        QStringLiteral("sshfs"),  QStringLiteral("rclone"),     QStringLiteral("s3fs"),
-        QStringLiteral("gvfsd-fuse"), QStringLiteral("davfs2"), QStringLiteral("glusterfs"),
-        QStringLiteral("cephfs"), QStringLiteral("ceph-fuse"),  QStringLiteral("curlftpfs"),
-        QStringLiteral("smbnetfs"), QStringLiteral("afpfs"),
+        QStringLiteral("sshfs"),      QStringLiteral("rclone"),    QStringLiteral("s3fs"),
+        QStringLiteral("gvfsd-fuse"), QStringLiteral("davfs2"),    QStringLiteral("glusterfs"),
+        QStringLiteral("cephfs"),     QStringLiteral("ceph-fuse"), QStringLiteral("curlftpfs"),
+        QStringLiteral("smbnetfs"),   QStringLiteral("afpfs"),
     };
     const QString t = fsType.toLower();
     if (t.startsWith(QLatin1String("fuse.")))
@@ -438,18 +440,20 @@ bool IsLocalFileSystemType(const QString& fsType)
 bool IsLocalDrive(const QString& path)
 {
     const QString existing = existingAncestor(path);
-    struct statfs st {};
+    struct statfs st
+    {
+    };
     if (existing.isEmpty() || statfs(QFile::encodeName(existing).constData(), &st) != 0)
         return true; // unknown: treat as local, as the engine's own default would
     switch (static_cast<unsigned long>(st.f_type)) {
-    case 0x6969UL: // NFS
-    case 0x517BUL: // SMB
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
     case 0xFF534D42UL: // CIFS
     case 0xFE534D42UL: // SMB2
     case 0x5346414FUL: // AFS
     case 0x01021997UL: // 9P
     case 0x00C36400UL: // Ceph
-    case 0x9660UL: // ISO 9660
+    case 0x9660UL:     // ISO 9660
     case 0x15013346UL: // UDF
         return false;
     case 0x65735546UL: // FUSE: the subtype tells a network file system from a local one
@@ -468,7 +472,10 @@ void FindFiles(const QString& dir, const QString& subdir, const QString& extensi
         if (t == QLatin1String("*.*") || t == QLatin1String("*"))
             any = true;
         else
-            exts << (t.startsWith(QLatin1String("*.")) ? t.mid(1) : t.startsWith(QLatin1Char('.')) ? t : QLatin1Char('.') + t).toLower();
+            exts << (t.startsWith(QLatin1String("*.")) ? t.mid(1)
+                     : t.startsWith(QLatin1Char('.'))  ? t
+                                                       : QLatin1Char('.') + t)
+                        .toLower();
     }
     const QString root = subdir.isEmpty() ? dir : QDir(dir).filePath(subdir);
     // Walk by hand so that directories beginning with "." are skipped with all they hold.
@@ -557,7 +564,8 @@ bool OptionValue(const QString& names, QString& value, const QStringList& args)
             }
             continue;
         }
-        if (arg.contains(QLatin1Char('=')) && candidates.contains(TextBeforeFirst(arg, QStringLiteral("=")).toLower())) {
+        if (arg.contains(QLatin1Char('=')) &&
+            candidates.contains(TextBeforeFirst(arg, QStringLiteral("=")).toLower())) {
             value = TextAfterFirst(arg, QStringLiteral("="));
             return true;
         }
@@ -575,7 +583,8 @@ bool ParseBool(const QString& s)
     const QString l = s.toLower();
     if (l == QLatin1String("false") || l == QLatin1String("n") || l.isEmpty())
         return false;
-    if (l == QLatin1String("true") || l == QLatin1String("i") || l == QLatin1String("j") || l == QLatin1String("y"))
+    if (l == QLatin1String("true") || l == QLatin1String("i") || l == QLatin1String("j") ||
+        l == QLatin1String("y"))
         return true;
     throw EQuorvaneError(QStringLiteral("%1 is not valid boolean value (Y,J,I,N,True,False)").arg(s));
 }
@@ -638,7 +647,8 @@ void ScrambleBuffer(char* buffer, int length, const QByteArray& key)
         word |= quint32(static_cast<unsigned char>(key.at(i))) << (8 * i);
     for (int i = 0; i + 4 <= length; i += 4) {
         for (int k = 0; k < 4; ++k)
-            buffer[i + k] = static_cast<char>(static_cast<unsigned char>(buffer[i + k]) ^ ((word >> (8 * k)) & 0xFF));
+            buffer[i + k] =
+                static_cast<char>(static_cast<unsigned char>(buffer[i + k]) ^ ((word >> (8 * k)) & 0xFF));
     }
 }
 
@@ -806,7 +816,8 @@ bool RegisterFileIcon(const QString& typeName, const QString& icon)
     return writePackage(typeName, p);
 }
 
-bool RegisterShellVerb(const QString& typeName, const QString& verb, const QString& caption, const QString& command)
+bool RegisterShellVerb(const QString& typeName, const QString& verb, const QString& caption,
+                       const QString& command)
 {
     if (typeName.isEmpty() || verb.isEmpty() || command.isEmpty())
         return false;

@@ -80,8 +80,8 @@ bool RegisterJobFileType(const QString& programPath)
     bool ok = RegisterFileType(QLatin1String(JobFileExtension), type);
     ok = RegisterFileIcon(type, QStringLiteral("%1,%2").arg(program).arg(0)) && ok;
     ok = RegisterShellVerb(type, QStringLiteral("Open"), QStringLiteral("Start job"),
-                           QStringLiteral("\"%1\" -PrJob \"%2\"").arg(program, QStringLiteral("%1")))
-        && ok;
+                           QStringLiteral("\"%1\" -PrJob \"%2\"").arg(program, QStringLiteral("%1"))) &&
+         ok;
     return ok;
 }
 

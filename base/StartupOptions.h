@@ -8,10 +8,10 @@
 struct TStartupOptions
 {
     bool RegisterFileType = false; // "-Register" / "-Shell" (a trailing "-" switches it off)
-    bool JobGiven = false; // an accepted job file named the database directory
-    QString JobFile; // the accepted job file
-    QString DatabaseValue; // the database option's value, or the job file's CommandLineDbDir
-    QString CommandLineDbDir; // the directory to open, when one was found
+    bool JobGiven = false;         // an accepted job file named the database directory
+    QString JobFile;               // the accepted job file
+    QString DatabaseValue;         // the database option's value, or the job file's CommandLineDbDir
+    QString CommandLineDbDir;      // the directory to open, when one was found
     bool UseCommandLineDatabase = false;
 };
 

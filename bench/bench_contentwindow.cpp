@@ -4,17 +4,17 @@
 //
 //   bench_contentwindow [rows] [work directory]   (QT_QPA_PLATFORM=offscreen for no display)
 
+#include "base/ProgressSink.h"
+#include "base/SharedRoutinesCommon.h"
+#include "import/ui/Dataimporter.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "store/RepositorySchema.h"
 #include "widgets/DBGridWithDrag.h"
 #include "widgets/DBNavigator.h"
 #include "widgets/IncCombo.h"
-#include "import/ui/Dataimporter.h"
-#include "store/Engine.h"
-#include "store/LazyTableModel.h"
-#include "base/ProgressSink.h"
-#include "store/RepositorySchema.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -42,27 +42,36 @@ void fill(Engine& db, int rows)
 {
     const QStringList types{"PROG", "COPY", "STRU", "DATA", "FILE"};
     for (int i = 0; i < types.size(); ++i)
-        db.Exec(QStringLiteral("insert into Types_LDB (Type_Code,Type_SName,Type_LName,isLayer1,isLayer2,isLayer3,isLayer4,"
-                               "isSource_type,isTarget_type) values (%1,'%2','%2',1,1,1,0,1,1)")
-                    .arg(i + 1)
-                    .arg(types[i]));
+        db.Exec(
+            QStringLiteral(
+                "insert into Types_LDB (Type_Code,Type_SName,Type_LName,isLayer1,isLayer2,isLayer3,isLayer4,"
+                "isSource_type,isTarget_type) values (%1,'%2','%2',1,1,1,0,1,1)")
+                .arg(i + 1)
+                .arg(types[i]));
     const QStringList relations{"CALL", "COPY", "OWNS", "READ"};
     for (int i = 0; i < relations.size(); ++i)
-        db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
-                               "Relation_LName_Rev) values (%1,1,'%2','%2','%2 by')")
-                    .arg(i + 1)
-                    .arg(relations[i]));
+        db.Exec(
+            QStringLiteral(
+                "insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
+                "Relation_LName_Rev) values (%1,1,'%2','%2','%2 by')")
+                .arg(i + 1)
+                .arg(relations[i]));
     const QStringList statements = Schema::ParadoxIndices();
     for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
         db.Exec(statements[i]);
     db.Begin();
     QSqlQuery q(db.Database());
-    q.prepare(QStringLiteral("insert into QuorvaneBaseDB (Source_Type,Source_Name,Relation,Target_Type,Target_Name,"
-                             "Target_Descr,AutoHash) values (?,?,?,?,?,?,?)"));
+    q.prepare(
+        QStringLiteral("insert into QuorvaneBaseDB (Source_Type,Source_Name,Relation,Target_Type,Target_Name,"
+                       "Target_Descr,AutoHash) values (?,?,?,?,?,?,?)"));
     for (int i = 0; i < rows; ++i) {
         const int kind = i % 4;
         const QString base = QStringLiteral("PGM%1").arg(i / 4, 7, 10, QLatin1Char('0'));
-        const QString target = QStringLiteral("%1%2").arg(kind == 0 ? "PGM" : kind == 1 ? "CPY" : kind == 2 ? "REC" : "DS")
+        const QString target = QStringLiteral("%1%2")
+                                   .arg(kind == 0   ? "PGM"
+                                        : kind == 1 ? "CPY"
+                                        : kind == 2 ? "REC"
+                                                    : "DS")
                                    .arg((i * 7919) % 1000003, 7, 10, QLatin1Char('0'));
         q.addBindValue(1);
         q.addBindValue(base);
@@ -71,7 +80,8 @@ void fill(Engine& db, int rows)
         q.addBindValue(target);
         q.addBindValue(QString());
         q.addBindValue(QString::fromLatin1(
-            QCryptographicHash::hash((base + target + QString::number(i)).toUtf8(), QCryptographicHash::Md5).toHex()));
+            QCryptographicHash::hash((base + target + QString::number(i)).toUtf8(), QCryptographicHash::Md5)
+                .toHex()));
         if (!q.exec())
             db.RaiseError(q.lastError());
     }
@@ -129,11 +139,12 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const qint64 first = clock.elapsed();
     LazyTableModel* m = w.Model();
-    std::printf("rows %d\nwindow shown with its first page: %lld ms\nlast row (%d, %s) reached: %lld ms after opening\n"
+    std::printf("rows %d\nwindow shown with its first page: %lld ms\nlast row (%d, %s) reached: %lld ms "
+                "after opening\n"
                 "back at the first row: %lld ms after opening\npages held %d of %d rows each (at most %d)\n"
                 "peak memory: %ld MB before opening, %ld MB after\n",
-                m->rowCount(), shown, lastRow, qPrintable(lastName), last, first, m->pagesHeld(), m->pageSize(), m->maxPages(),
-                rssBefore, peakRssMb());
+                m->rowCount(), shown, lastRow, qPrintable(lastName), last, first, m->pagesHeld(),
+                m->pageSize(), m->maxPages(), rssBefore, peakRssMb());
 
     // A filter leaving a quarter of the rows, its last row, and a search by name.
     clock.restart();
@@ -151,7 +162,8 @@ int main(int argc, char** argv)
     const qint64 located = clock.elapsed();
     std::printf("filter on one relation: %d rows in %lld ms, its last row %lld ms after choosing\n"
                 "search for pgm0200000 (any case): row %d in %lld ms\npeak memory at the end: %ld MB\n",
-                filteredRows, filtered, filteredLast, w.DBGridBaseDB->currentIndex().row(), located, peakRssMb());
+                filteredRows, filtered, filteredLast, w.DBGridBaseDB->currentIndex().row(), located,
+                peakRssMb());
     w.hide();
     dm.CloseAll();
     return lastRow == rows - 1 ? 0 : 1;

@@ -9,16 +9,16 @@
 // place, secondary indexes built after. Prints rows per second of both, their ratio and the
 // peak memory of the process after each stage.
 
-#include "store/BDE_Data.h"
-#include "store/CreateDB.h"
-#include "store/Engine.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
-#include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "store/Engine.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -63,7 +63,8 @@ std::string Record(int i, std::mt19937& rng)
         return "COPY;CPY" + std::to_string(i % 5000) + ";OWNS;STRU;WS-REC-" + n;
     if (r < 800)
         return "STRU;WS-REC-" + std::to_string(i % 9000) + ";OWNS;DATA;" +
-               (r < 640 ? "FILLER" + std::string(";") + n : "WS-FIELD-" + n + ";PIC X(" + std::to_string(r % 80 + 1) + ")");
+               (r < 640 ? "FILLER" + std::string(";") + n
+                        : "WS-FIELD-" + n + ";PIC X(" + std::to_string(r % 80 + 1) + ")");
     if (r < 900)
         return "SRC;src/cobol/" + pgm(i) + "_" + n + ".cbl;DEFS;PROG;" + pgm(i);
     if (r < 999)
@@ -73,7 +74,7 @@ std::string Record(int i, std::mt19937& rng)
 
 struct Portfolio
 {
-    QString file; // the file to import
+    QString file;    // the file to import
     QString preload; // the records stored before the timed run
     int lines = 0;
     int distinct = 0;
@@ -193,7 +194,8 @@ ImportFigures RunImport(const QString& repoDir, const Portfolio& p, const QStrin
 void Check(int rc, sqlite3* db, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw EQuorvaneError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+        throw EQuorvaneError(
+            QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 void Exec(sqlite3* db, const char* sql)
@@ -222,14 +224,17 @@ struct PlainLoader
         QFile::remove(file);
         Check(sqlite3_open(file.toUtf8().constData(), &db), db, "open");
         Exec(db, "pragma journal_mode = wal; pragma synchronous = normal;");
-        Exec(db, "create table QuorvaneBaseDB (AutoKey integer primary key autoincrement, AutoHash text, "
-                 "Source_Type integer, Source_Name text, Relation integer, Target_Type integer, Target_Name text, "
-                 "Target_Descr text)");
+        Exec(
+            db,
+            "create table QuorvaneBaseDB (AutoKey integer primary key autoincrement, AutoHash text, "
+            "Source_Type integer, Source_Name text, Relation integer, Target_Type integer, Target_Name text, "
+            "Target_Descr text)");
         Exec(db, "create unique index AutoHash_I on QuorvaneBaseDB(AutoHash)");
-        Check(sqlite3_prepare_v2(db,
-                                 "insert or ignore into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                                 "Target_Type, Target_Name, Target_Descr) values (?,?,?,?,?,?,?)",
-                                 -1, &insert, nullptr),
+        Check(sqlite3_prepare_v2(
+                  db,
+                  "insert or ignore into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                  "Target_Type, Target_Name, Target_Descr) values (?,?,?,?,?,?,?)",
+                  -1, &insert, nullptr),
               db, "prepare");
     }
     ~PlainLoader()
@@ -272,11 +277,13 @@ struct PlainLoader
             if (n < 5)
                 continue;
             std::string baseType(f[0]), relation(f[2]), targetType(f[3]);
-            const int bt = Code(types, baseType), rel = Code(relations, relation), tt = Code(types, targetType);
+            const int bt = Code(types, baseType), rel = Code(relations, relation),
+                      tt = Code(types, targetType);
             hashInput.assign(f[0]).append(f[1]).append(f[2]).append(f[3]).append(f[4]);
-            const QByteArray hash = QCryptographicHash::hash(QByteArrayView(hashInput.data(), qsizetype(hashInput.size())),
-                                                             QCryptographicHash::Md5)
-                                        .toHex();
+            const QByteArray hash =
+                QCryptographicHash::hash(QByteArrayView(hashInput.data(), qsizetype(hashInput.size())),
+                                         QCryptographicHash::Md5)
+                    .toHex();
             sqlite3_bind_text(insert, 1, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int(insert, 2, bt);
             sqlite3_bind_text(insert, 3, f[1].data(), int(std::min<size_t>(f[1].size(), 60)), SQLITE_STATIC);
@@ -284,7 +291,8 @@ struct PlainLoader
             sqlite3_bind_int(insert, 5, tt);
             sqlite3_bind_text(insert, 6, f[4].data(), int(std::min<size_t>(f[4].size(), 60)), SQLITE_STATIC);
             if (n > 5 && !f[5].empty())
-                sqlite3_bind_text(insert, 7, f[5].data(), int(std::min<size_t>(f[5].size(), 60)), SQLITE_STATIC);
+                sqlite3_bind_text(insert, 7, f[5].data(), int(std::min<size_t>(f[5].size(), 60)),
+                                  SQLITE_STATIC);
             else
                 sqlite3_bind_null(insert, 7);
             Check(sqlite3_step(insert), db, "insert");
@@ -329,7 +337,8 @@ int main(int argc, char** argv)
     if (dir.isEmpty())
         dir = temp.path();
     // The benchmark sits in bench/ below the programs and their creation script.
-    const QString exeDir = WithTrailingSeparator(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."));
+    const QString exeDir =
+        WithTrailingSeparator(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/.."));
     SetSettingsFile(QDir(dir).filePath(QStringLiteral("settings.ini")));
 
     try {
@@ -356,8 +365,9 @@ int main(int argc, char** argv)
             for (const QString& line : all)
                 fields += RelationFile::SplitLine(line).size();
             const double split = phase.nsecsElapsed() / 1e9;
-            std::printf("in memory: read %.2f s, sort %.2f s, repeated lines %.2f s, split %.2f s (%lld fields)\n", read,
-                        sort, dedupe, split, static_cast<long long>(fields));
+            std::printf(
+                "in memory: read %.2f s, sort %.2f s, repeated lines %.2f s, split %.2f s (%lld fields)\n",
+                read, sort, dedupe, split, static_cast<long long>(fields));
         }
         const ImportFigures imp = RunImport(QDir(dir).filePath(QStringLiteral("repo")), p, exeDir);
         const long importPeak = PeakMemoryMiB();
@@ -372,8 +382,8 @@ int main(int argc, char** argv)
         plain.Load(p.file);
         plain.BuildIndexes();
         const double plainSeconds = clock.nsecsElapsed() / 1e9;
-        std::printf("plain:    %8.2f s  %9.0f lines/s  stored %lld  peak %ld MiB\n", plainSeconds, p.lines / plainSeconds,
-                    plain.rows - preloaded, PeakMemoryMiB());
+        std::printf("plain:    %8.2f s  %9.0f lines/s  stored %lld  peak %ld MiB\n", plainSeconds,
+                    p.lines / plainSeconds, plain.rows - preloaded, PeakMemoryMiB());
         std::printf("ratio import/plain (lines per second): %.2f\n", plainSeconds / imp.seconds);
     } catch (const EQuorvaneError& e) {
         std::fprintf(stderr, "bench_import: %s\n", qPrintable(e.message()));

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
 
     std::printf("steps: %d\n", steps);
     std::printf("null sink:                 %9.1f ms\n", bare);
-    std::printf("progress window, throttled: %9.1f ms  (%d event passes)\n", withThrottle, throttled.PumpCount());
+    std::printf("progress window, throttled: %9.1f ms  (%d event passes)\n", withThrottle,
+                throttled.PumpCount());
     std::printf("progress window, every step:%9.1f ms  (%d event passes)\n", everyStep, every.PumpCount());
     std::printf("every step / throttled:     %9.1fx\n", everyStep / withThrottle);
     return 0;

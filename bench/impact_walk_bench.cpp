@@ -6,13 +6,13 @@
 //
 // The repository in DIR is built from the relation file when DIR holds none yet.
 
-#include "store/BDE_Data.h"
-#include "store/Engine.h"
-#include "impact/core/ImpactEngine.h"
-#include "impact/core/ImpactRepository.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactRepository.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
 #include "tests/impact/RepositoryMaker.h"
 
 #include <QCoreApplication>

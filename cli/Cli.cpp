@@ -1,17 +1,17 @@
 #include "cli/Cli.h"
 
-#include "store/BDE_Data.h"
 #include "base/Configuration.h"
-#include "store/CreateDB.h"
 #include "base/Dialogs.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactRepository.h"
 #include "import/core/LabelMaintenance.h"
-#include "base/QuorvaneErrors.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
 #include "store/RepositorySchema.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QCoreApplication>
 #include <QDir>

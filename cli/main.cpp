@@ -1,5 +1,5 @@
-#include "cli/Cli.h"
 #include "base/Dialogs.h"
+#include "cli/Cli.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 #include "store/BDE_Data.h"
 
 #include "base/Dialogs.h"
-#include "store/LazyTableModel.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
-#include "store/RepositorySchema.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/LazyTableModel.h"
+#include "store/RepositorySchema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

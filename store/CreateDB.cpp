@@ -1,13 +1,13 @@
 #include "store/CreateDB.h"
 
-#include "store/BDE_Data.h"
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "store/RepositorySchema.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/RepositorySchema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -66,7 +66,11 @@ public:
     // with ESilentAbort after their message box. A repository already there is refused,
     // unless the user chose to replace it: then its files are deleted once every check has
     // passed, just before the new one is built.
-    enum class Existing { Refuse, Replace };
+    enum class Existing
+    {
+        Refuse,
+        Replace
+    };
     void BuildRepository(const QString& targetFile, Existing existing = Existing::Refuse);
     // Runs the working file against the creation connection (set to directory).
     void RunCreationScript(const QString& directory);

@@ -1,8 +1,8 @@
 #include "store/Engine.h"
 
-#include "store/LazyTableModel.h"
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/LazyTableModel.h"
 
 #include <QDir>
 #include <QFileInfo>

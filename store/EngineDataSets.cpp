@@ -1,8 +1,8 @@
 // The query and table components of the engine adapter.
 #include "store/Engine.h"
 
-#include "store/LazyTableModel.h"
 #include "base/QuorvaneErrors.h"
+#include "store/LazyTableModel.h"
 
 #include <QSqlError>
 #include <QSqlField>

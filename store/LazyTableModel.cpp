@@ -1,7 +1,7 @@
 #include "store/LazyTableModel.h"
 
-#include "store/Engine.h"
 #include "base/QuorvaneErrors.h"
+#include "store/Engine.h"
 #include "store/RepositorySchema.h"
 
 #include <QMetaObject>

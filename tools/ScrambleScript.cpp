@@ -1,7 +1,7 @@
 // Build-time tool: turns the plain creation script into the scrambled file shipped beside
 // the programs. Usage: quorvane-scramble INPUT OUTPUT
-#include "store/CreationScriptKey.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/CreationScriptKey.h"
 
 #include <QByteArray>
 #include <QFile>

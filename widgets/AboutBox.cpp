@@ -123,7 +123,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
 void TfrmAbout::FillFromVersionRecord()
 {
     LabelDescription->setText(VersionInfoValue(QStringLiteral("FileDescription")));
-    LabelFileVersion->setText(QStringLiteral("File Version: ") + VersionInfoValue(QStringLiteral("FileVersion")));
+    LabelFileVersion->setText(QStringLiteral("File Version: ") +
+                              VersionInfoValue(QStringLiteral("FileVersion")));
     const QDateTime built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
     LabelBuilt->setText(QStringLiteral("Built on: ") +
                         QLocale().toString(built, QStringLiteral("yyyy MMMM dd,dddd hh:mm:ss")));
@@ -176,8 +177,8 @@ void TfrmAbout::Relayout()
     y += PanelLogo->height() + kMargin;
 
     PanelTitle->setGeometry((width - (title.width() + 10)) / 2, y, title.width() + 10, title.height() + 8);
-    LabelTitle->setGeometry((PanelTitle->width() - title.width()) / 2, (PanelTitle->height() - title.height()) / 2,
-                            title.width(), title.height());
+    LabelTitle->setGeometry((PanelTitle->width() - title.width()) / 2,
+                            (PanelTitle->height() - title.height()) / 2, title.width(), title.height());
     y += PanelTitle->height() + kMargin;
 
     LabelDescription->setGeometry(kMargin, y, inner, LabelDescription->height());

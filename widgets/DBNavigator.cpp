@@ -1,7 +1,7 @@
 #include "widgets/DBNavigator.h"
 
-#include "widgets/ActionDispatcher.h"
 #include "base/QuorvaneErrors.h"
+#include "widgets/ActionDispatcher.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -19,10 +19,11 @@ struct ButtonInfo
     const char* hint;
 };
 constexpr ButtonInfo kButtons[TDBNavigator::ButtonCount] = {
-    {"nbFirst", "|<", "First record"},  {"nbPrior", "<", "Prior record"},  {"nbNext", ">", "Next record"},
-    {"nbLast", ">|", "Last record"},    {"nbInsert", "+", "Insert record"}, {"nbDelete", "-", "Delete record"},
-    {"nbEdit", "^", "Edit record"},     {"nbPost", "\u2713", "Post edit"},  {"nbCancel", "x", "Cancel edit"},
-    {"nbRefresh", "\u21bb", "Refresh data"},
+    {"nbFirst", "|<", "First record"},  {"nbPrior", "<", "Prior record"},
+    {"nbNext", ">", "Next record"},     {"nbLast", ">|", "Last record"},
+    {"nbInsert", "+", "Insert record"}, {"nbDelete", "-", "Delete record"},
+    {"nbEdit", "^", "Edit record"},     {"nbPost", "\u2713", "Post edit"},
+    {"nbCancel", "x", "Cancel edit"},   {"nbRefresh", "\u21bb", "Refresh data"},
 };
 } // namespace
 
@@ -130,14 +131,16 @@ void TDBNavigator::ordinary(Button b)
     case Post:
         if (QWidget* editor = openEditor()) {
             QMetaObject::invokeMethod(m_grid, "commitData", Q_ARG(QWidget*, editor));
-            QMetaObject::invokeMethod(m_grid, "closeEditor", Q_ARG(QWidget*, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+            QMetaObject::invokeMethod(
+                m_grid, "closeEditor", Q_ARG(QWidget*, editor),
+                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
         }
         break;
     case Cancel:
         if (QWidget* editor = openEditor())
-            QMetaObject::invokeMethod(m_grid, "closeEditor", Q_ARG(QWidget*, editor),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+            QMetaObject::invokeMethod(
+                m_grid, "closeEditor", Q_ARG(QWidget*, editor),
+                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
         break;
     case Refresh:
         if (RefreshRows)

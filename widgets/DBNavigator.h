@@ -17,7 +17,19 @@ class TDBNavigator : public QFrame
     Q_OBJECT
 
 public:
-    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+    enum Button
+    {
+        First,
+        Prior,
+        Next,
+        Last,
+        Insert,
+        Delete,
+        Edit,
+        Post,
+        Cancel,
+        Refresh
+    };
     static constexpr int ButtonCount = Refresh + 1;
 
     explicit TDBNavigator(QTableView* grid, QWidget* parent = nullptr);
@@ -29,9 +41,9 @@ public:
     void Click(Button b);
 
     std::function<void(Button)> BeforeAction;
-    std::function<void()> InsertRow; // ordinary insert
+    std::function<void()> InsertRow;        // ordinary insert
     std::function<void(int row)> DeleteRow; // ordinary delete of the current row
-    std::function<void()> RefreshRows; // ordinary refresh
+    std::function<void()> RefreshRows;      // ordinary refresh
 
     static QString ButtonName(Button b);
 

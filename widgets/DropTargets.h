@@ -16,8 +16,7 @@ QStringList DroppedLocalPaths(const QDropEvent* e);
 // A control on which files can be dropped once its window called setAcceptDrops(true): while
 // OnWMDropFileMessage is set, drags of local files are accepted and the dropped paths go to
 // it; otherwise the control's own handling runs.
-template <class Control>
-class DropFilesTarget : public Control
+template <class Control> class DropFilesTarget : public Control
 {
 public:
     using Control::Control;
@@ -67,5 +66,8 @@ class TPanelWM_Drop : public DropFilesTarget<QFrame>
     Q_OBJECT
 
 public:
-    explicit TPanelWM_Drop(QWidget* parent = nullptr) : DropFilesTarget(parent) { setFrameShape(QFrame::StyledPanel); }
+    explicit TPanelWM_Drop(QWidget* parent = nullptr) : DropFilesTarget(parent)
+    {
+        setFrameShape(QFrame::StyledPanel);
+    }
 };

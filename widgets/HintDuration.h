@@ -10,7 +10,9 @@ class THintDuration : public QObject
     Q_OBJECT
 
 public:
-    explicit THintDuration(int milliseconds, QObject* parent = nullptr) : QObject(parent), m_ms(milliseconds) {}
+    explicit THintDuration(int milliseconds, QObject* parent = nullptr) : QObject(parent), m_ms(milliseconds)
+    {
+    }
     int Milliseconds() const { return m_ms; }
 
 protected:

@@ -1,7 +1,7 @@
 #include "widgets/IncCombo.h"
 
-#include "widgets/DroppedFiles.h"
 #include "base/QuorvaneErrors.h"
+#include "widgets/DroppedFiles.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -59,7 +59,8 @@ void TMyStatusBar::SetColor(const QColor& c)
     p.setColor(QPalette::Window, currentColor());
     // White text on a dark colour such as the warning blue, the normal text colour otherwise.
     const bool dark = c.isValid() && 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue() < 128;
-    p.setColor(QPalette::WindowText, dark ? QColor(Qt::white) : QApplication::palette(this).color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText,
+               dark ? QColor(Qt::white) : QApplication::palette(this).color(QPalette::WindowText));
     setPalette(p);
 }
 
@@ -225,8 +226,8 @@ void TMyStatusBar::ShowBuiltInBox()
     if (text().isEmpty())
         return;
     const QString body = HintBelongsToShownText() ? m_hint : text();
-    Dialogs::Current().Message(QStringLiteral("The following error occured....\r\n\r\n") + body, MsgIcon::Error,
-                               MsgButton::Ok);
+    Dialogs::Current().Message(QStringLiteral("The following error occured....\r\n\r\n") + body,
+                               MsgIcon::Error, MsgButton::Ok);
 }
 
 void TMyStatusBar::Click()

@@ -18,7 +18,13 @@ class TMyStatusBar : public QLabel, public MessageSink
     Q_PROPERTY(bool UseMessageBox READ UseMessageBox WRITE SetUseMessageBox)
 
 public:
-    enum Severity { SevNone = 0, SevWarning = 1, SevError = 2, SevFatal = 3 };
+    enum Severity
+    {
+        SevNone = 0,
+        SevWarning = 1,
+        SevError = 2,
+        SevFatal = 3
+    };
 
     explicit TMyStatusBar(QWidget* parent = nullptr);
 

@@ -103,7 +103,8 @@ void TfrmProgress::LayoutChildren()
     LabelMax->setGeometry(kMargin, 32, w - 2 * kMargin, 18);
     Panel2->setGeometry(0, 0, w, height());
     for (int i = 0; i < MaxSubBars; ++i)
-        SubBars[i]->setGeometry(kMargin, kThinTop + i * (kThinHeight + kThinGap), w - 2 * kMargin, kThinHeight);
+        SubBars[i]->setGeometry(kMargin, kThinTop + i * (kThinHeight + kThinGap), w - 2 * kMargin,
+                                kThinHeight);
 }
 
 void TfrmProgress::resizeEvent(QResizeEvent* e)
@@ -338,7 +339,8 @@ void TfrmProgress::UpdateTimeLeft()
 bool TfrmProgress::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == ProgressBarBase || std::find(SubBars.begin(), SubBars.end(), watched) != SubBars.end()) {
+        if (watched == ProgressBarBase ||
+            std::find(SubBars.begin(), SubBars.end(), watched) != SubBars.end()) {
             BreakRequested = true;
             return true;
         }

@@ -22,10 +22,10 @@ struct ButtonMap
 };
 
 constexpr ButtonMap kButtons[] = {
-    {MsgButton::Ok, QMessageBox::Ok},       {MsgButton::Cancel, QMessageBox::Cancel},
-    {MsgButton::Yes, QMessageBox::Yes},     {MsgButton::No, QMessageBox::No},
-    {MsgButton::Abort, QMessageBox::Abort}, {MsgButton::Retry, QMessageBox::Retry},
-    {MsgButton::Ignore, QMessageBox::Ignore}, {MsgButton::YesToAll, QMessageBox::YesToAll},
+    {MsgButton::Ok, QMessageBox::Ok},           {MsgButton::Cancel, QMessageBox::Cancel},
+    {MsgButton::Yes, QMessageBox::Yes},         {MsgButton::No, QMessageBox::No},
+    {MsgButton::Abort, QMessageBox::Abort},     {MsgButton::Retry, QMessageBox::Retry},
+    {MsgButton::Ignore, QMessageBox::Ignore},   {MsgButton::YesToAll, QMessageBox::YesToAll},
     {MsgButton::NoToAll, QMessageBox::NoToAll},
 };
 

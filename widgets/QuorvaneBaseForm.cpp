@@ -1,7 +1,7 @@
 #include "widgets/QuorvaneBaseForm.h"
 
-#include "widgets/MyStatusBar.h"
 #include "base/SharedRoutinesCommon.h"
+#include "widgets/MyStatusBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>

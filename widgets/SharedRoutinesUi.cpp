@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
-#include <QList>
 #include <QHeaderView>
 #include <QLayout>
+#include <QList>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>

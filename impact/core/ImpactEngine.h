@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/ProgressSink.h"
 #include "impact/core/MyStringList.h"
 #include "impact/core/PellamXML.h"
-#include "base/ProgressSink.h"
 
 #include <QList>
 #include <QString>

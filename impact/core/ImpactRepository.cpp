@@ -1,9 +1,8 @@
 #include "impact/core/ImpactRepository.h"
 
+#include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
-#include "base/QuorvaneErrors.h"
-
 
 TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine) {}
 

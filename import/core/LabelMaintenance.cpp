@@ -1,13 +1,13 @@
 #include "import/core/LabelMaintenance.h"
 
-#include "store/BDE_Data.h"
 #include "base/Dialogs.h"
-#include "store/Engine.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
-#include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +15,9 @@
 
 namespace {
 
-const QStringList kTypeColumns{QStringLiteral("type_short"), QStringLiteral("type_long"), QStringLiteral("isLayer1"),
-                               QStringLiteral("isLayer2"),   QStringLiteral("isLayer3"),  QStringLiteral("isLayer4")};
+const QStringList kTypeColumns{QStringLiteral("type_short"), QStringLiteral("type_long"),
+                               QStringLiteral("isLayer1"),   QStringLiteral("isLayer2"),
+                               QStringLiteral("isLayer3"),   QStringLiteral("isLayer4")};
 const QStringList kRelationColumns{QStringLiteral("rel_short"), QStringLiteral("rel_long"),
                                    QStringLiteral("rev_rel_long")};
 
@@ -27,7 +28,8 @@ const QStringList& ColumnsOf(LabelMaintenance::Page page)
 
 QString TableOf(LabelMaintenance::Page page)
 {
-    return page == LabelMaintenance::Page::Types ? QStringLiteral("Type_Code") : QStringLiteral("Relation_Code");
+    return page == LabelMaintenance::Page::Types ? QStringLiteral("Type_Code")
+                                                 : QStringLiteral("Relation_Code");
 }
 
 // A layer flag as the label files write it: "0" followed by the stored value.
@@ -70,9 +72,10 @@ public:
     {
         SkipBlanks();
         const qsizetype start = m_i;
-        while (m_i < m_s.size()
-               && (m_s.at(m_i).isLetterOrNumber() || m_s.at(m_i) == QLatin1Char('_') || m_s.at(m_i) == QLatin1Char('.'))
-               && m_s.at(m_i).unicode() < 128)
+        while (m_i < m_s.size() &&
+               (m_s.at(m_i).isLetterOrNumber() || m_s.at(m_i) == QLatin1Char('_') ||
+                m_s.at(m_i) == QLatin1Char('.')) &&
+               m_s.at(m_i).unicode() < 128)
             ++m_i;
         return m_s.mid(start, m_i - start);
     }
@@ -150,16 +153,18 @@ QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
             m_db.Exec(insertSql, {{QStringLiteral("type_short"), name}});
         }
     };
-    addMissing(QStringLiteral("select type_short from Type_Code"),
-               QStringLiteral("select Type_SName from Types_LDB order by Type_Code"),
-               QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                              "values (:type_short,:type_short,1,1,1,0) "));
+    addMissing(
+        QStringLiteral("select type_short from Type_Code"),
+        QStringLiteral("select Type_SName from Types_LDB order by Type_Code"),
+        QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                       "values (:type_short,:type_short,1,1,1,0) "));
     addMissing(QStringLiteral("select rel_short from Relation_Code"),
                QStringLiteral("select Relation_SName from Relations_LDB order by Relation_Code"),
                QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) "
                               "values (:type_short,:type_short,:type_short || ' by') "));
     if (!added.isEmpty() && messages)
-        messages->ShowWarning(QStringLiteral("New types or relations forund:") + added.join(QLatin1Char(',')));
+        messages->ShowWarning(QStringLiteral("New types or relations forund:") +
+                              added.join(QLatin1Char(',')));
     return added;
 }
 
@@ -169,8 +174,9 @@ void LabelMaintenance::Apply()
     const bool wasOpen = labels && labels->Active();
     if (wasOpen)
         labels->Close();
-    m_db.Exec(QStringLiteral("Update Type_Code set isLayer1 = 1,isLayer2 = 1,isLayer3 = 1,isLayer4 = 0  where "
-                             "isLayer1 = 0 and  isLayer2 = 0  and isLayer3 = 0  and isLayer4 = 0 "));
+    m_db.Exec(
+        QStringLiteral("Update Type_Code set isLayer1 = 1,isLayer2 = 1,isLayer3 = 1,isLayer4 = 0  where "
+                       "isLayer1 = 0 and  isLayer2 = 0  and isLayer3 = 0  and isLayer4 = 0 "));
     if (wasOpen)
         labels->Open();
 
@@ -178,15 +184,16 @@ void LabelMaintenance::Apply()
         BatchTransaction batch(m_db);
         for (const QSqlRecord& r : m_db.SelectAll(QStringLiteral(
                  "select type_short, type_long, isLayer1, isLayer2, isLayer3, isLayer4 from Type_Code"))) {
-            m_db.Exec(QStringLiteral("Update Types_LDB  set Type_LName = :Type_LName     ,isLayer1 = :isLayer1     "
-                                     ",isLayer2 = :isLayer2     ,isLayer3 = :isLayer3     ,isLayer4 = :isLayer4  "
-                                     "where Type_SName = :Type_SName"),
-                      {{QStringLiteral("Type_SName"), RelationFile::AsciiUpper(r.value(0).toString())},
-                       {QStringLiteral("Type_LName"), r.value(1).toString()},
-                       {QStringLiteral("isLayer1"), FlagValue(r.value(2))},
-                       {QStringLiteral("isLayer2"), FlagValue(r.value(3))},
-                       {QStringLiteral("isLayer3"), FlagValue(r.value(4))},
-                       {QStringLiteral("isLayer4"), FlagValue(r.value(5))}});
+            m_db.Exec(
+                QStringLiteral("Update Types_LDB  set Type_LName = :Type_LName     ,isLayer1 = :isLayer1     "
+                               ",isLayer2 = :isLayer2     ,isLayer3 = :isLayer3     ,isLayer4 = :isLayer4  "
+                               "where Type_SName = :Type_SName"),
+                {{QStringLiteral("Type_SName"), RelationFile::AsciiUpper(r.value(0).toString())},
+                 {QStringLiteral("Type_LName"), r.value(1).toString()},
+                 {QStringLiteral("isLayer1"), FlagValue(r.value(2))},
+                 {QStringLiteral("isLayer2"), FlagValue(r.value(3))},
+                 {QStringLiteral("isLayer3"), FlagValue(r.value(4))},
+                 {QStringLiteral("isLayer4"), FlagValue(r.value(5))}});
             batch.Step();
         }
         for (const QSqlRecord& r :
@@ -230,8 +237,9 @@ std::optional<LabelMaintenance::ParsedInsert> LabelMaintenance::ParseInsert(cons
     do {
         const QString name = in.Identifier();
         const QStringList& known = ColumnsOf(page);
-        const auto it = std::find_if(known.begin(), known.end(),
-                                     [&](const QString& c) { return c.compare(name, Qt::CaseInsensitive) == 0; });
+        const auto it = std::find_if(known.begin(), known.end(), [&](const QString& c) {
+            return c.compare(name, Qt::CaseInsensitive) == 0;
+        });
         if (it == known.end() || parsed.columns.contains(*it))
             return std::nullopt;
         parsed.columns.append(*it);
@@ -260,11 +268,12 @@ void LabelMaintenance::insertRow(Page page, const QStringList& columns, const QV
     const qsizetype at = columns.indexOf(key);
     if (at >= 0) {
         const QVariant shortName = m_db.FitValue(TableOf(page), key, values.at(at));
-        if (m_db.SelectValue(QStringLiteral("select count(*) from %1 where %2 = :short").arg(TableOf(page), key),
-                             {{QStringLiteral("short"), shortName}})
-                .toInt()
-            > 0)
-            throw EQuorvaneError(QStringLiteral("Key violation: %1 already has a label").arg(shortName.toString()));
+        if (m_db.SelectValue(
+                    QStringLiteral("select count(*) from %1 where %2 = :short").arg(TableOf(page), key),
+                    {{QStringLiteral("short"), shortName}})
+                .toInt() > 0)
+            throw EQuorvaneError(
+                QStringLiteral("Key violation: %1 already has a label").arg(shortName.toString()));
     }
     QStringList params;
     QVariantMap bound;
@@ -330,10 +339,13 @@ LabelMaintenance::ImportResult LabelMaintenance::ImportLabelFile(const QString& 
 
 QString LabelMaintenance::ImportReport(const ImportResult& result)
 {
-    return QStringLiteral("%1 of %2 records were duplicates and ignored").arg(result.failed).arg(result.processed);
+    return QStringLiteral("%1 of %2 records were duplicates and ignored")
+        .arg(result.failed)
+        .arg(result.processed);
 }
 
-LabelMaintenance::ImportResult LabelMaintenance::ImportLabelFile(const QString& path, Page page, MessageSink& messages)
+LabelMaintenance::ImportResult LabelMaintenance::ImportLabelFile(const QString& path, Page page,
+                                                                 MessageSink& messages)
 {
     ImportResult result;
     try {
@@ -375,12 +387,14 @@ QString LabelMaintenance::ExportText(Page page, FileForm form)
             for (int i = 1; i <= 4; ++i)
                 flags.append(FlagText(r.value(QStringLiteral("isLayer%1").arg(i))));
             if (form == FileForm::Csv)
-                out += QStringList{s, l, flags.join(QLatin1Char(';'))}.join(QLatin1Char(';')) + QLatin1Char(';') + crlf;
+                out += QStringList{s, l, flags.join(QLatin1Char(';'))}.join(QLatin1Char(';')) +
+                       QLatin1Char(';') + crlf;
             else
-                out += QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4)"
-                                      " values (%1,%2,%3)")
-                           .arg(SqlLiteral(s), SqlLiteral(l), flags.join(QLatin1Char(',')))
-                       + crlf;
+                out += QStringLiteral(
+                           "insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4)"
+                           " values (%1,%2,%3)")
+                           .arg(SqlLiteral(s), SqlLiteral(l), flags.join(QLatin1Char(','))) +
+                       crlf;
         }
     } else {
         if (form == FileForm::Csv)
@@ -392,9 +406,10 @@ QString LabelMaintenance::ExportText(Page page, FileForm form)
             if (form == FileForm::Csv)
                 out += QStringList{s, l, v}.join(QLatin1Char(';')) + QLatin1Char(';') + crlf;
             else
-                out += QStringLiteral("insert into relation_code (rel_short,rel_long,rev_rel_long) values (%1,%2,%3)")
-                           .arg(SqlLiteral(s), SqlLiteral(l), SqlLiteral(v))
-                       + crlf;
+                out += QStringLiteral(
+                           "insert into relation_code (rel_short,rel_long,rev_rel_long) values (%1,%2,%3)")
+                           .arg(SqlLiteral(s), SqlLiteral(l), SqlLiteral(v)) +
+                       crlf;
         }
     }
     return out;
@@ -410,7 +425,8 @@ void LabelMaintenance::ExportLabelFile(const QString& path, Page page, FileForm 
 
 void LabelMaintenance::ClearTable(Page page)
 {
-    m_db.Exec(page == Page::Types ? QStringLiteral("delete from Type_Code ") : QStringLiteral("delete from relation_code "));
+    m_db.Exec(page == Page::Types ? QStringLiteral("delete from Type_Code ")
+                                  : QStringLiteral("delete from relation_code "));
     Table* table = page == Page::Types ? m_dm.TablType_Code : m_dm.TableRelation_Code;
     if (table && table->Active())
         table->Refresh();

@@ -17,8 +17,16 @@ class TDM_BDE;
 class LabelMaintenance
 {
 public:
-    enum class Page { Types, Relations };
-    enum class FileForm { Csv, Sql };
+    enum class Page
+    {
+        Types,
+        Relations
+    };
+    enum class FileForm
+    {
+        Csv,
+        Sql
+    };
 
     explicit LabelMaintenance(TDM_BDE& dm);
 

@@ -71,8 +71,8 @@ bool IsValidName(QStringView name)
 {
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        const bool punctuation = u <= 47 || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || u == 96 || u == 123
-                                 || u == 125 || u == 126;
+        const bool punctuation = u <= 47 || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || u == 96 ||
+                                 u == 123 || u == 125 || u == 126;
         if (!punctuation)
             return true;
     }
@@ -238,8 +238,8 @@ QString AutomaticTargetName(const QString& fileName, int position)
 
 bool ProducesDerivedLines(const Fields& fields)
 {
-    return fields.size() >= MinFields && fields.at(TargetName).contains(QLatin1Char('.'))
-           && TrimView(fields.at(BaseType)).compare(QLatin1String(TestType), Qt::CaseInsensitive) == 0;
+    return fields.size() >= MinFields && fields.at(TargetName).contains(QLatin1Char('.')) &&
+           TrimView(fields.at(BaseType)).compare(QLatin1String(TestType), Qt::CaseInsensitive) == 0;
 }
 
 bool ProducesDerivedLines(const QStringList& fields)
@@ -253,7 +253,8 @@ QStringList DerivedLines(const QString& baseName, const QString& target)
     const QString t = TrimSet(target);
     const QString c = t.left(t.indexOf(QLatin1Char('.')));
     const QString f = t.mid(t.lastIndexOf(QLatin1Char('.')) + 1);
-    const auto line = [](const QString& a, const QString& b, const QString& r, const QString& d, const QString& e) {
+    const auto line = [](const QString& a, const QString& b, const QString& r, const QString& d,
+                         const QString& e) {
         return QStringList{a, b, r, d, e}.join(QLatin1Char(';')) + QStringLiteral(";\r\n");
     };
     return {line(QStringLiteral("TEST"), s, QStringLiteral("EXEC"), QStringLiteral("CLAS"), c),

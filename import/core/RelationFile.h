@@ -13,7 +13,15 @@ class ProgressSink;
 namespace RelationFile {
 
 // Field positions of a record.
-enum Field { BaseType = 0, BaseName = 1, RelationWord = 2, TargetType = 3, TargetName = 4, TargetDescr = 5 };
+enum Field
+{
+    BaseType = 0,
+    BaseName = 1,
+    RelationWord = 2,
+    TargetType = 3,
+    TargetName = 4,
+    TargetDescr = 5
+};
 inline constexpr int MinFields = 5;
 inline constexpr const char* CommentMark = "/*";
 inline constexpr const char* TestType = "TEST";

@@ -1,15 +1,15 @@
 #include "import/core/RelationImporter.h"
 
-#include "store/BDE_Data.h"
 #include "base/Dialogs.h"
-#include "store/Engine.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
 #include "store/RepositorySchema.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,8 +80,9 @@ QStringList RelationImporter::ReadLines(const QString& path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw EQuorvaneError(QStringLiteral("Cannot read %1: %2")
-                                 .arg(path, QFileInfo::exists(path) ? file.errorString()
-                                                                    : QStringLiteral("the file does not exist")));
+                                 .arg(path, QFileInfo::exists(path)
+                                                ? file.errorString()
+                                                : QStringLiteral("the file does not exist")));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
@@ -227,13 +228,16 @@ void RelationImporter::importBody(FileRun& run)
     }
 
     // Read, sort, and drop repeated lines before any database work.
-    m_messages.AddWarning(QStringLiteral("Start importing %1 records from %2 ").arg(run.lines.size()).arg(run.fileName));
+    m_messages.AddWarning(
+        QStringLiteral("Start importing %1 records from %2 ").arg(run.lines.size()).arg(run.fileName));
     m_host->PlaceProgress();
-    m_progress.StartProgress(int(run.lines.size()),
-                             QStringLiteral("Loaded %1 records from %2, now sorting... ").arg(run.lines.size()).arg(run.fileName));
+    m_progress.StartProgress(
+        int(run.lines.size()),
+        QStringLiteral("Loaded %1 records from %2, now sorting... ").arg(run.lines.size()).arg(run.fileName));
     SortLines(run.lines);
-    m_progress.StartProgress(int(run.lines.size()),
-                             QStringLiteral("Removing duplicates from %1 records %2 ").arg(run.lines.size()).arg(run.fileName));
+    m_progress.StartProgress(
+        int(run.lines.size()),
+        QStringLiteral("Removing duplicates from %1 records %2 ").arg(run.lines.size()).arg(run.fileName));
     m_progress.SetEstimateInterval(1000);
     RemoveRepeatedLines(run.lines, &m_progress);
 
@@ -246,7 +250,8 @@ void RelationImporter::importRecords(FileRun& run)
     QFile::remove(errorsPath);
     run.errors.emplace(errorsPath);
     const int count = int(run.lines.size());
-    m_progress.StartProgress(count, QStringLiteral("Start importing %1 records from %2 ").arg(count).arg(run.fileName));
+    m_progress.StartProgress(
+        count, QStringLiteral("Start importing %1 records from %2 ").arg(count).arg(run.fileName));
     m_progress.SetEstimateInterval(200);
     BreakGuard breakGuard(m_progress, [this] { RequestStop(); });
     MaxNameLength = 0;
@@ -296,8 +301,8 @@ void RelationImporter::importRecords(FileRun& run)
         for (const Order& o : order) {
             const Pending& row = pending[o.index];
             try {
-                if (m_inserter.StoreRecord(row.record, row.codes, QString::fromLatin1(row.digest.toHex()))
-                    == RelationInserter::StoreResult::Duplicate)
+                if (m_inserter.StoreRecord(row.record, row.codes, QString::fromLatin1(row.digest.toHex())) ==
+                    RelationInserter::StoreResult::Duplicate)
                     ++DuplicateCount;
             } catch (const EQuorvaneError& e) {
                 run.failed = true;
@@ -352,11 +357,12 @@ void RelationImporter::importRecords(FileRun& run)
             if (accepted) {
                 record.description =
                     fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
-                MaxNameLength = qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
-                pending.push_back({RelationInserter::AutoHashDigest(record.baseType, record.baseName,
-                                                                    record.relation, record.targetType,
-                                                                    record.targetName),
-                                   record, codes});
+                MaxNameLength =
+                    qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
+                pending.push_back(
+                    {RelationInserter::AutoHashDigest(record.baseType, record.baseName, record.relation,
+                                                      record.targetType, record.targetName),
+                     record, codes});
                 if (pending.size() >= chunk)
                     flush();
             }
@@ -409,13 +415,12 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     const int count = int(run.lines.size());
     if (run.recordsStarted && !run.userStopped) {
         const QString summary =
-            DuplicateCount < 1
-                ? QStringLiteral("%1 records read from %2 ").arg(count).arg(run.fileName)
-                : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
-                      .arg(count)
-                      .arg(run.skipped)
-                      .arg(run.fileName)
-                      .arg(DuplicateCount);
+            DuplicateCount < 1 ? QStringLiteral("%1 records read from %2 ").arg(count).arg(run.fileName)
+                               : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
+                                     .arg(count)
+                                     .arg(run.skipped)
+                                     .arg(run.fileName)
+                                     .arg(DuplicateCount);
         attempt([&] { m_messages.AddError(summary, true); });
     }
     const int stored = m_inserter.StoredRows();
@@ -442,7 +447,8 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
 
     attempt([this] { m_host->RefreshFilterLists(); });
     attempt([this] {
-        m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ").arg(MaxNameLength));
+        m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ")
+                      .arg(MaxNameLength));
     });
     m_progress.HideProgress();
     m_progress.SetEstimateInterval(0);
@@ -498,17 +504,23 @@ void CheckImportTarget(const QString& databaseDir, bool& networkWarned, MessageS
 {
     if (networkWarned || IsLocalDrive(databaseDir))
         return;
-    const QString text = QStringLiteral(
-        "You are going to import into a database on a non-local drive. This \r\ncan cause decreased performance, "
-        "especially when loading \r\nlarge amount of data. In this case consider importing into a \r\ntemporary "
-        "loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen using network databases "
-        "with the intent of changing their \r\ncontent, you should also read carefully the description of the "
-        "\r\nPDOXUSRLocation parameter in the Quorvane.ini file. This can \r\nbe found in the same directory as "
-        "Quorvane.exe");
-    if (Dialogs::Current().Message(text, MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore) == MsgButton::Ignore) {
+    const QString text = QStringLiteral("You are going to import into a database on a non-local drive. This "
+                                        "\r\ncan cause decreased performance, "
+                                        "especially when loading \r\nlarge amount of data. In this case "
+                                        "consider importing into a \r\ntemporary "
+                                        "loacal database, and later move it to any final network "
+                                        "\r\nlocation.\r\n\r\nWhen using network databases "
+                                        "with the intent of changing their \r\ncontent, you should also read "
+                                        "carefully the description of the "
+                                        "\r\nPDOXUSRLocation parameter in the Quorvane.ini file. This can "
+                                        "\r\nbe found in the same directory as "
+                                        "Quorvane.exe");
+    if (Dialogs::Current().Message(text, MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore) ==
+        MsgButton::Ignore) {
         networkWarned = true;
         return;
     }
-    messages.ShowError(QStringLiteral("Importing into a database cancelled due to \"Network file\" warning "), false);
+    messages.ShowError(QStringLiteral("Importing into a database cancelled due to \"Network file\" warning "),
+                       false);
     throw ESilentAbort();
 }

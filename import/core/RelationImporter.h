@@ -31,13 +31,13 @@ public:
 struct ImportFileSummary
 {
     QString path;
-    int lines = 0; // lines left after sorting and removing repeated lines
-    int skipped = 0; // short lines, comments and rejected records
-    int duplicates = 0; // records the repository already held
-    int stored = 0; // rows stored
+    int lines = 0;        // lines left after sorting and removing repeated lines
+    int skipped = 0;      // short lines, comments and rejected records
+    int duplicates = 0;   // records the repository already held
+    int stored = 0;       // rows stored
     bool stopped = false; // by the user or by a storage failure
-    QString errorsFile; // written when it has entries
-    QString derivedFile; // the derived-relations file, when one was written
+    QString errorsFile;   // written when it has entries
+    QString derivedFile;  // the derived-relations file, when one was written
 };
 
 // The import of relation files into the repository: reads a file, sorts it and removes

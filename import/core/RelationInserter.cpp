@@ -1,10 +1,10 @@
 #include "import/core/RelationInserter.h"
 
-#include "store/BDE_Data.h"
-#include "store/Engine.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
 
 #include <QCryptographicHash>
 #include <QSqlRecord>
@@ -12,7 +12,8 @@
 namespace {
 
 const QString kInsertRow = QStringLiteral(
-    "insert into QuorvaneBaseDB (AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr) "
+    "insert into QuorvaneBaseDB "
+    "(AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr) "
     "values (:AutoHash,:Source_Type,:Source_Name,:Relation,:Target_Type,:Target_Name,:Target_Descr)");
 
 } // namespace
@@ -34,8 +35,9 @@ public:
         m_statement.SetParam(QStringLiteral("Relation"), relation);
         m_statement.SetParam(QStringLiteral("Target_Type"), targetType);
         m_statement.SetParam(QStringLiteral("Target_Name"), targetName);
-        m_statement.SetParam(QStringLiteral("Target_Descr"),
-                             description.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(description));
+        m_statement.SetParam(QStringLiteral("Target_Descr"), description.isEmpty()
+                                                                 ? QVariant(QMetaType(QMetaType::QString))
+                                                                 : QVariant(description));
         m_statement.Exec();
     }
 
@@ -78,8 +80,8 @@ void RelationInserter::LoadMaps()
          m_db.SelectAll(QStringLiteral("Select distinct Relation_Code, Relation_SName from Relations_LDB"))) {
         m_maps.relations.Add(r.value(1).toString(), r.value(0).toInt());
     }
-    for (const QSqlRecord& r :
-         m_db.SelectAll(QStringLiteral("Select distinct Relation_SName, Relation_Type_Code from Relations_LDB"))) {
+    for (const QSqlRecord& r : m_db.SelectAll(
+             QStringLiteral("Select distinct Relation_SName, Relation_Type_Code from Relations_LDB"))) {
         m_maps.AddRelationType(r.value(0).toString(), r.value(1).toInt());
     }
 }
@@ -93,7 +95,8 @@ int RelationInserter::TypeCodeOf(const QString& word)
     m_maps.types.Add(word, code);
     m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
                              "values (:Type_Code, :Type_SName, :Type_LName)"),
-              {{QStringLiteral("Type_Code"), code}, {QStringLiteral("Type_SName"), word},
+              {{QStringLiteral("Type_Code"), code},
+               {QStringLiteral("Type_SName"), word},
                {QStringLiteral("Type_LName"), word}});
     return code;
 }
@@ -111,15 +114,18 @@ int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
     m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
                              "Relation_LName) values (:Relation_Code, :Relation_Type_Code, :Relation_SName, "
                              ":Relation_LName)"),
-              {{QStringLiteral("Relation_Code"), code}, {QStringLiteral("Relation_Type_Code"), baseTypeCode},
-               {QStringLiteral("Relation_SName"), word}, {QStringLiteral("Relation_LName"), word}});
+              {{QStringLiteral("Relation_Code"), code},
+               {QStringLiteral("Relation_Type_Code"), baseTypeCode},
+               {QStringLiteral("Relation_SName"), word},
+               {QStringLiteral("Relation_LName"), word}});
     return code;
 }
 
 RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes)
 {
-    return StoreRecord(record, codes,
-                       AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName));
+    return StoreRecord(
+        record, codes,
+        AutoHash(record.baseType, record.baseName, record.relation, record.targetType, record.targetName));
 }
 
 RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes,
@@ -128,8 +134,8 @@ RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord
     if (!m_writer)
         m_writer = std::make_unique<RowWriter>(m_db);
     try {
-        m_writer->Insert(hash, codes.baseType, record.baseName, codes.relation, codes.targetType, record.targetName,
-                         record.description);
+        m_writer->Insert(hash, codes.baseType, record.baseName, codes.relation, codes.targetType,
+                         record.targetName, record.description);
     } catch (const EDatabaseError& e) {
         if (IsKeyViolation(e.message()))
             return StoreResult::Duplicate;
@@ -147,23 +153,24 @@ void RelationInserter::FinishWriting()
 void RelationInserter::SeedCounters()
 {
     MaxSourceType = m_db.SelectValue(QStringLiteral("select max(Type_Code) from Types_LDB")).toInt();
-    MaxRelationType = m_db.SelectValue(QStringLiteral("select max(Relation_Code) from Relations_LDB")).toInt();
+    MaxRelationType =
+        m_db.SelectValue(QStringLiteral("select max(Relation_Code) from Relations_LDB")).toInt();
 }
 
 bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
 {
-    if (code >= 0
-        && m_db.SelectValue(QStringLiteral("select count(*) from Types_LDB where Type_LName = :Type_LName"),
-                            {{QStringLiteral("Type_LName"), longName}})
-                   .toInt()
-               > 0)
+    if (code >= 0 &&
+        m_db.SelectValue(QStringLiteral("select count(*) from Types_LDB where Type_LName = :Type_LName"),
+                         {{QStringLiteral("Type_LName"), longName}})
+                .toInt() > 0)
         return false;
     if (code == -1)
         code = ++MaxSourceType;
     const QString shortName = m_dm.LabelTypeShort(longName);
     m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
                              "values (:Type_Code, :Type_SName, :Type_LName)"),
-              {{QStringLiteral("Type_Code"), code}, {QStringLiteral("Type_SName"), shortName},
+              {{QStringLiteral("Type_Code"), code},
+               {QStringLiteral("Type_SName"), shortName},
                {QStringLiteral("Type_LName"), longName}});
     if (!shortName.isEmpty())
         m_maps.types.Add(shortName, code);
@@ -190,8 +197,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
 
         if (m_db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB where AutoHash = :AutoHash"),
                              {{QStringLiteral("AutoHash"), hash}})
-                .toInt()
-            > 0) {
+                .toInt() > 0) {
             if (!labelsWereOpen)
                 m_dm.TableRelation_Code->Close();
             return false;
@@ -203,19 +209,19 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
         ensureTypeRow(targetTypeCode, targetTypeLong);
 
         const bool relationKnown =
-            relationCode >= 0
-            && m_db.SelectValue(
-                       QStringLiteral("select count(*) from Relations_LDB where Relation_LName = :Relation_LName"),
-                       {{QStringLiteral("Relation_LName"), relationLong}})
-                       .toInt()
-                   > 0;
+            relationCode >= 0 &&
+            m_db.SelectValue(QStringLiteral(
+                                 "select count(*) from Relations_LDB where Relation_LName = :Relation_LName"),
+                             {{QStringLiteral("Relation_LName"), relationLong}})
+                    .toInt() > 0;
         if (!relationKnown) {
             if (relationCode == -1)
                 relationCode = ++MaxRelationType;
             const auto label = m_dm.LabelRelation(relationLong);
-            m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
-                                     "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
-                                     ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
+            m_db.Exec(QStringLiteral(
+                          "insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
+                          "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
+                          ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
                       {{QStringLiteral("Relation_Code"), relationCode},
                        {QStringLiteral("Relation_Type_Code"), baseTypeCode},
                        {QStringLiteral("Relation_SName"), label.first},
@@ -225,28 +231,29 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
             m_maps.AddRelationType(label.first, baseTypeCode);
         }
 
-        m_db.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
-                                 "Target_Type, Target_Name, Target_Descr) values (:AutoHash, :Source_Type, "
-                                 ":Source_Name, :Relation, :Target_Type, :Target_Name, :Target_Descr)"),
-                  {{QStringLiteral("AutoHash"), hash},
-                   {QStringLiteral("Source_Type"), baseTypeCode},
-                   {QStringLiteral("Source_Name"), baseName},
-                   {QStringLiteral("Relation"), relationCode},
-                   {QStringLiteral("Target_Type"), targetTypeCode},
-                   {QStringLiteral("Target_Name"), targetName},
-                   {QStringLiteral("Target_Descr"),
-                    description.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(description)}});
+        m_db.Exec(
+            QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                           "Target_Type, Target_Name, Target_Descr) values (:AutoHash, :Source_Type, "
+                           ":Source_Name, :Relation, :Target_Type, :Target_Name, :Target_Descr)"),
+            {{QStringLiteral("AutoHash"), hash},
+             {QStringLiteral("Source_Type"), baseTypeCode},
+             {QStringLiteral("Source_Name"), baseName},
+             {QStringLiteral("Relation"), relationCode},
+             {QStringLiteral("Target_Type"), targetTypeCode},
+             {QStringLiteral("Target_Name"), targetName},
+             {QStringLiteral("Target_Descr"),
+              description.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(description)}});
 
         // Every base type a relation is used with has its own Relations_LDB row. The names
         // come from a row the relation already has: the cached lookups do not know a relation
         // made earlier in this session.
         const QVariantMap pair{{QStringLiteral("Relation_Code"), relationCode},
                                {QStringLiteral("Relation_Type_Code"), baseTypeCode}};
-        if (m_db.SelectValue(QStringLiteral("select count(*) from Relations_LDB where Relation_Code = :Relation_Code "
-                                            "and Relation_Type_Code = :Relation_Type_Code"),
-                             pair)
-                .toInt()
-            == 0) {
+        if (m_db.SelectValue(
+                    QStringLiteral("select count(*) from Relations_LDB where Relation_Code = :Relation_Code "
+                                   "and Relation_Type_Code = :Relation_Type_Code"),
+                    pair)
+                .toInt() == 0) {
             const QList<QSqlRecord> names = m_db.SelectAll(
                 QStringLiteral("select Relation_SName, Relation_LName, Relation_LName_Rev from Relations_LDB "
                                "where Relation_Code = :Relation_Code"),
@@ -265,9 +272,10 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
             row.insert(QStringLiteral("Relation_SName"), sname);
             row.insert(QStringLiteral("Relation_LName"), lname);
             row.insert(QStringLiteral("Relation_LName_Rev"), rev);
-            m_db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
-                                     "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
-                                     ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
+            m_db.Exec(QStringLiteral(
+                          "insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
+                          "Relation_LName, Relation_LName_Rev) values (:Relation_Code, "
+                          ":Relation_Type_Code, :Relation_SName, :Relation_LName, :Relation_LName_Rev)"),
                       row);
             m_maps.AddRelationType(sname, baseTypeCode);
         }

@@ -40,8 +40,9 @@ public:
     static QString AutoHash(const QString& baseType, const QString& baseName, const QString& relation,
                             const QString& targetType, const QString& targetName);
     // The same digest as 16 bytes.
-    static QByteArray AutoHashDigest(const QString& baseType, const QString& baseName, const QString& relation,
-                                     const QString& targetType, const QString& targetName);
+    static QByteArray AutoHashDigest(const QString& baseType, const QString& baseName,
+                                     const QString& relation, const QString& targetType,
+                                     const QString& targetName);
     // A unique-key violation as the engine reports it.
     static bool IsKeyViolation(const QString& message);
 
@@ -57,7 +58,11 @@ public:
     int RelationCodeOf(const QString& word, int baseTypeCode);
 
     // ---- The record step -------------------------------------------------------------------
-    enum class StoreResult { Stored, Duplicate };
+    enum class StoreResult
+    {
+        Stored,
+        Duplicate
+    };
     // Stores the row with its AutoHash. A duplicate (unique-key violation) is a result; any
     // other storage failure raises EDatabaseError.
     struct Codes
@@ -76,9 +81,9 @@ public:
     // A code of -1 means new: a type gets MaxSourceType + 1, a relation MaxRelationType + 1.
     // True when the relation was stored, false when it already existed. Any other failure goes
     // to the message sink as "Unexpected error - %s", ending the caller's operation.
-    bool InsertRelation(int baseTypeCode, const QString& baseTypeLong, const QString& baseName, int relationCode,
-                        const QString& relationLong, int targetTypeCode, const QString& targetTypeLong,
-                        const QString& targetName, const QString& description);
+    bool InsertRelation(int baseTypeCode, const QString& baseTypeLong, const QString& baseName,
+                        int relationCode, const QString& relationLong, int targetTypeCode,
+                        const QString& targetTypeLong, const QString& targetName, const QString& description);
     // Seeds the counters with the highest codes in use.
     void SeedCounters();
     int MaxSourceType = 0;

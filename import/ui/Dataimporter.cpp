@@ -1,21 +1,21 @@
 #include "import/ui/Dataimporter.h"
 
-#include "widgets/ActionDispatcher.h"
-#include "store/BDE_Data.h"
 #include "base/Configuration.h"
-#include "widgets/DBGridWithDrag.h"
-#include "widgets/DBNavigator.h"
 #include "base/Dialogs.h"
-#include "store/Engine.h"
-#include "widgets/IncCombo.h"
-#include "store/LazyTableModel.h"
-#include "import/ui/MaintainLabels.h"
-#include "widgets/MyStatusBar.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "import/core/RelationInserter.h"
-#include "store/RepositorySchema.h"
 #include "base/SharedRoutinesCommon.h"
+#include "import/core/RelationInserter.h"
+#include "import/ui/MaintainLabels.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "store/RepositorySchema.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/IncCombo.h"
+#include "widgets/MyStatusBar.h"
 #include "widgets/SharedRoutinesUi.h"
 
 #include <QAction>
@@ -53,8 +53,9 @@ struct GridColumn
     int width;
 };
 constexpr GridColumn kColumns[] = {
-    {l_Source_Type, 70}, {Source_Type, 0}, {Source_Name, 116}, {l_Relation, 46},  {Relation, 0},   {l_Target_Type, 70},
-    {Target_Type, 0},    {Target_Name, 116}, {Target_Descr, 116}, {AutoKey, 0}, {AutoHash, 0},
+    {l_Source_Type, 70}, {Source_Type, 0},    {Source_Name, 116}, {l_Relation, 46},
+    {Relation, 0},       {l_Target_Type, 70}, {Target_Type, 0},   {Target_Name, 116},
+    {Target_Descr, 116}, {AutoKey, 0},        {AutoHash, 0},
 };
 // The widths above are for a small font: they grow with the font's average character width.
 constexpr double WidthFontUnit = 4.5;
@@ -70,7 +71,8 @@ struct CursorScope
 };
 
 // The filter lists: "." (code -1) first, then the labels.
-void FillFilterList(TIncCombo* combo, Engine& db, const QString& sql, const QString& code, const QString& text)
+void FillFilterList(TIncCombo* combo, Engine& db, const QString& sql, const QString& code,
+                    const QString& text)
 {
     const QSignalBlocker block(combo);
     const int keep = combo->SelectedPosition();
@@ -91,7 +93,8 @@ TfrmDataimporter::TfrmDataimporter(TDM_BDE& dm, ProgressSink& progress, QWidget*
     setObjectName(QStringLiteral("frmDataimporter"));
     setWindowTitle(QStringLiteral("Import/Inspect repository data"));
     setMinimumSize(MinWidth, MinHeight);
-    m_importer = std::make_unique<RelationImporter>(dm, *m_inserter, *MyStB, progress, static_cast<ImportHost*>(this));
+    m_importer =
+        std::make_unique<RelationImporter>(dm, *m_inserter, *MyStB, progress, static_cast<ImportHost*>(this));
     m_inserter->SetMessageSink(MyStB);
     buildControls();
 }
@@ -114,7 +117,8 @@ QAction* TfrmDataimporter::Act(const QString& name) const
 
 void TfrmDataimporter::buildControls()
 {
-    ActImportFile = makeAction("ActImportFile", QStringLiteral("Import a CSV file"), [this] { importChosenFiles(); });
+    ActImportFile =
+        makeAction("ActImportFile", QStringLiteral("Import a CSV file"), [this] { importChosenFiles(); });
     ActMaintainLabels = makeAction("ActMaintainLabels", QStringLiteral("Customize labels"), [this] {
         if (!m_labels)
             return;
@@ -127,27 +131,34 @@ void TfrmDataimporter::buildControls()
     ActFilterBase = makeAction("ActFilterBase", QStringLiteral("Filter base name"), [this] { Filter(); });
     ActFilterBase->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     ActFilterBase->setCheckable(true);
-    ActFilterTarget = makeAction("ActFilterTarget", QStringLiteral("Filter target name"), [this] { Filter(); });
+    ActFilterTarget =
+        makeAction("ActFilterTarget", QStringLiteral("Filter target name"), [this] { Filter(); });
     ActFilterTarget->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
     ActFilterTarget->setCheckable(true);
-    ActCopy = makeAction("ActCopy", QStringLiteral("Copy relations to clipboard"), [this] { CopyToClipboard(); });
+    ActCopy =
+        makeAction("ActCopy", QStringLiteral("Copy relations to clipboard"), [this] { CopyToClipboard(); });
     ActCopy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    ActHideColumn = makeAction("ActHideColumn", QStringLiteral("Hide column under cursor"), [this] { HideColumnUnderCursor(); });
-    ActUnHideColumn = makeAction("ActUnHideColumn", QStringLiteral("Unhide column"), [this] { UnHideColumn(); });
+    ActHideColumn = makeAction("ActHideColumn", QStringLiteral("Hide column under cursor"),
+                               [this] { HideColumnUnderCursor(); });
+    ActUnHideColumn =
+        makeAction("ActUnHideColumn", QStringLiteral("Unhide column"), [this] { UnHideColumn(); });
     ActStopImport = makeAction("ActStopImport", QStringLiteral("Stop importing"), [this] {
         m_importer->RequestStop();
         ActStopImport->setVisible(false);
     });
     ActStopImport->setVisible(false);
-    ActBuildIndices = makeAction("ActBuildIndices", QStringLiteral("Rebuild indices"), [this] { BuildIndices(); });
+    ActBuildIndices =
+        makeAction("ActBuildIndices", QStringLiteral("Rebuild indices"), [this] { BuildIndices(); });
     ActBuildIndices->setEnabled(false);
-    ActAddRowToRoot = makeAction("ActAddRowToRoot", QStringLiteral("Add selected relation to tree"), [this] { AddRowToRoot(); });
+    ActAddRowToRoot = makeAction("ActAddRowToRoot", QStringLiteral("Add selected relation to tree"),
+                                 [this] { AddRowToRoot(); });
     ActAddRowToRoot->setEnabled(false);
     // The exports come with their own commands; until then they are listed but disabled.
     ActExportDo = makeAction("ActExportDo", QStringLiteral("Export relations"), [] {});
     ActExportDo->setEnabled(false);
     ActExportSpecial = makeAction(
-        "ActExportSpecial", QStringLiteral("Create and export data ownership table to fileor directly to clipboard"), [] {});
+        "ActExportSpecial",
+        QStringLiteral("Create and export data ownership table to fileor directly to clipboard"), [] {});
     ActExportSpecial->setEnabled(false);
 
     MainMenu = new QMenuBar(this);
@@ -170,7 +181,8 @@ void TfrmDataimporter::buildControls()
         c->setToolTip(L(hint));
         c->SetClearBeforeFill(false);
         c->setMinimumWidth(120);
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { ActionDispatcher::Run(MyStB, [this] { Filter(); }); });
+        connect(c, &QComboBox::currentIndexChanged, this,
+                [this] { ActionDispatcher::Run(MyStB, [this] { Filter(); }); });
         return c;
     };
     IncCBaseType = makeCombo("IncCBaseType", "Select the base entity type to filter");
@@ -200,7 +212,8 @@ void TfrmDataimporter::buildControls()
     grid->addLayout(locate, 2, 0, 1, 3);
     connect(SpeedButtonLocate, &QToolButton::toggled, this, [this](bool down) {
         ActionDispatcher::Run(MyStB, [this, down] {
-            LabelLocate->setText(down ? QStringLiteral("Search target name:") : QStringLiteral("Search base name:"));
+            LabelLocate->setText(down ? QStringLiteral("Search target name:")
+                                      : QStringLiteral("Search base name:"));
             SortByField(L(down ? Target_Name : Source_Name));
         });
     });
@@ -271,8 +284,8 @@ void TfrmDataimporter::buildControls()
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupMenu->addActions({ActAddRowToRoot, ActFilterTarget, ActFilterBase, ActCopy, ActHideColumn, ActUnHideColumn,
-                           ActImportFile, ActBuildIndices});
+    PopupMenu->addActions({ActAddRowToRoot, ActFilterTarget, ActFilterBase, ActCopy, ActHideColumn,
+                           ActUnHideColumn, ActImportFile, ActBuildIndices});
     DBGridBaseDB->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridBaseDB, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu->popup(DBGridBaseDB->viewport()->mapToGlobal(p)); });
@@ -300,21 +313,24 @@ void TfrmDataimporter::prepareMode(Mode mode)
         setWindowTitle(QStringLiteral("Import repository data"));
         DBGridBaseDB->setSelectionBehavior(QAbstractItemView::SelectItems);
         DBGridBaseDB->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        DBGridBaseDB->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                      | QAbstractItemView::AnyKeyPressed);
-        DBNavigatorBaseDB->SetVisibleButtons(
-            {B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh});
+        DBGridBaseDB->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed);
+        DBNavigatorBaseDB->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete,
+                                              B::Edit, B::Post, B::Cancel, B::Refresh});
         setProperty("HelpContext", 68);
     } else {
         const bool view = mode == Mode::View;
-        setWindowTitle(view ? QStringLiteral("View repository data") : QStringLiteral("Edit repository data"));
+        setWindowTitle(view ? QStringLiteral("View repository data")
+                            : QStringLiteral("Edit repository data"));
         DBGridBaseDB->setSelectionBehavior(QAbstractItemView::SelectRows);
-        DBGridBaseDB->setSelectionMode(view ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+        DBGridBaseDB->setSelectionMode(view ? QAbstractItemView::SingleSelection
+                                            : QAbstractItemView::ExtendedSelection);
         DBGridBaseDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
         if (view)
             DBNavigatorBaseDB->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last});
         else
-            DBNavigatorBaseDB->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete});
+            DBNavigatorBaseDB->SetVisibleButtons(
+                {B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete});
         setProperty("HelpContext", view ? 64 : 66);
     }
     m_model->setEditable(import);
@@ -435,7 +451,8 @@ void TfrmDataimporter::arrangeColumns()
     QHeaderView* header = DBGridBaseDB->horizontalHeader();
     const bool first = !m_columnsArranged;
     const double scale = qMax(1.0, DBGridBaseDB->fontMetrics().averageCharWidth() / WidthFontUnit);
-    if (m_model->headerData(m_model->columnIndex(L(Target_Descr)), Qt::Horizontal).toString() == L(Target_Descr))
+    if (m_model->headerData(m_model->columnIndex(L(Target_Descr)), Qt::Horizontal).toString() ==
+        L(Target_Descr))
         m_model->setHeaderLabel(L(Target_Descr), QStringLiteral("Target description"));
     int position = 0;
     for (const GridColumn& c : kColumns) {
@@ -554,10 +571,10 @@ void TfrmDataimporter::Locate(const QString& text)
         for (auto it = filterParams.begin(); it != filterParams.end(); ++it)
             params.insert(it.key(), it.value());
     }
-    const QList<QSqlRecord> rows = m_dm.ParadoxDB().SelectAll(QStringLiteral("select %1 from QuorvaneBaseDB where %2 %3 limit 1")
-                                                                  .arg(keys.join(QLatin1Char(',')), where,
-                                                                       Engine::OrderByText(keys, false)),
-                                                              params);
+    const QList<QSqlRecord> rows = m_dm.ParadoxDB().SelectAll(
+        QStringLiteral("select %1 from QuorvaneBaseDB where %2 %3 limit 1")
+            .arg(keys.join(QLatin1Char(',')), where, Engine::OrderByText(keys, false)),
+        params);
     if (rows.isEmpty()) {
         MyStB->ShowError(QStringLiteral("Searched item not found"), false);
         return;
@@ -672,9 +689,9 @@ void TfrmDataimporter::navigatorAction(int button)
         }
         if (rows.isEmpty())
             return;
-        if (Dialogs::Current().Message(QStringLiteral("Do you really want to delete %1 records").arg(rows.size()),
-                                       MsgIcon::Warning, MsgButton::Ok | MsgButton::Cancel)
-            != MsgButton::Ok)
+        if (Dialogs::Current().Message(
+                QStringLiteral("Do you really want to delete %1 records").arg(rows.size()), MsgIcon::Warning,
+                MsgButton::Ok | MsgButton::Cancel) != MsgButton::Ok)
             return;
         deleteRows(rows);
         throw ESilentAbort();
@@ -695,7 +712,8 @@ void TfrmDataimporter::deleteRows(const QList<int>& rows)
     try {
         BatchTransaction batch(m_dm.ParadoxDB());
         for (const QVariant& key : keys) {
-            m_dm.ParadoxDB().Exec(QStringLiteral("delete from QuorvaneBaseDB where AutoKey = :k"), {{QStringLiteral("k"), key}});
+            m_dm.ParadoxDB().Exec(QStringLiteral("delete from QuorvaneBaseDB where AutoKey = :k"),
+                                  {{QStringLiteral("k"), key}});
             batch.Step();
         }
         batch.Commit();
@@ -722,8 +740,9 @@ void TfrmDataimporter::AddRowToRoot()
         return;
     Query& q = *m_dm.QBaseDB_L2;
     q.Close();
-    q.SetSQL(QStringLiteral("select Target_type,Target_Name,AutoKey,Source_Type,Source_Name,Relation,Target_Descr  from "
-                            "quorvanebasedb  where AutoKey=:AutoKey "));
+    q.SetSQL(QStringLiteral(
+        "select Target_type,Target_Name,AutoKey,Source_Type,Source_Name,Relation,Target_Descr  from "
+        "quorvanebasedb  where AutoKey=:AutoKey "));
     q.SetParam(QStringLiteral("AutoKey"), currentAutoKey());
     q.Open();
     emit ClearRootTypes();
@@ -732,31 +751,38 @@ void TfrmDataimporter::AddRowToRoot()
 
 void TfrmDataimporter::CopyToClipboard()
 {
-    QStringList lines{QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description")};
-    const auto setClipboard = qScopeGuard([&] { QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n"))); });
+    QStringList lines{
+        QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description")};
+    const auto setClipboard =
+        qScopeGuard([&] { QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n"))); });
     const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
     QSqlQuery q = m_dm.ParadoxDB().Execute(
-        QStringLiteral("select Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr from QuorvaneBaseDB %1 %2")
-            .arg(filter.isEmpty() ? QString() : QStringLiteral("where ") + filter, Engine::OrderByText(m_model->keyColumns(), false)),
+        QStringLiteral("select Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr from "
+                       "QuorvaneBaseDB %1 %2")
+            .arg(filter.isEmpty() ? QString() : QStringLiteral("where ") + filter,
+                 Engine::OrderByText(m_model->keyColumns(), false)),
         m_dm.TableQuorvaneBaseDB->FilterParams());
     while (q.next()) {
         lines.append(QStringList{m_dm.TypeLongName(q.value(0).toInt()), q.value(1).toString(),
-                                 m_dm.RelationLongName(q.value(2).toInt()), m_dm.TypeLongName(q.value(3).toInt()),
-                                 q.value(4).toString(), q.value(5).toString()}
+                                 m_dm.RelationLongName(q.value(2).toInt()),
+                                 m_dm.TypeLongName(q.value(3).toInt()), q.value(4).toString(),
+                                 q.value(5).toString()}
                          .join(QLatin1Char(';')));
     }
 }
 
 void TfrmDataimporter::PostExportHint()
 {
-    QMetaObject::invokeMethod(this, [this] { ShowExportHint(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ShowExportHint(); }, Qt::QueuedConnection);
 }
 
 void TfrmDataimporter::ShowExportHint()
 {
     MyStB->ClearMessages();
     Dialogs::Current().Message(
-        QStringLiteral("Select part of the repository using the list boxes in the \"Filtering\" groupbox and then click on\r\n"
+        QStringLiteral("Select part of the repository using the list boxes in the \"Filtering\" groupbox and "
+                       "then click on\r\n"
                        "\"Export the selected part of the repository\" men\u00fcitem under \"Output\""),
         MsgIcon::Information, MsgButton::Ok);
 }
@@ -790,7 +816,8 @@ void TfrmDataimporter::importDroppedFiles(const QStringList& paths)
 
 void TfrmDataimporter::PostImportPendingFiles()
 {
-    QMetaObject::invokeMethod(this, [this] { ImportPendingFiles(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ImportPendingFiles(); }, Qt::QueuedConnection);
 }
 
 void TfrmDataimporter::ImportPendingFiles()
@@ -860,7 +887,9 @@ void TfrmDataimporter::RefreshFilterLists()
     Engine& db = m_dm.ParadoxDB();
     const QString types = QStringLiteral("Select distinct Type_Code, Type_LName from Types_LDB order by 2");
     FillFilterList(IncCBaseType, db, types, L(Type_Code), L(Type_LName));
-    FillFilterList(IncCRelationsL, db, QStringLiteral("Select distinct Relation_Code, Relation_LName from Relations_LDB order by 2"),
-                   QStringLiteral("Relation_Code"), QStringLiteral("Relation_LName"));
+    FillFilterList(
+        IncCRelationsL, db,
+        QStringLiteral("Select distinct Relation_Code, Relation_LName from Relations_LDB order by 2"),
+        QStringLiteral("Relation_Code"), QStringLiteral("Relation_LName"));
     FillFilterList(IncCTargetType, db, types, L(Type_Code), L(Type_LName));
 }

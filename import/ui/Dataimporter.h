@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/QuorvaneBaseForm.h"
 #include "import/core/RelationImporter.h"
+#include "widgets/QuorvaneBaseForm.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -36,7 +36,12 @@ class TfrmDataimporter : public TfrmQuorvaneBaseForm, private ImportHost
     Q_OBJECT
 
 public:
-    enum class Mode { View, Edit, Import };
+    enum class Mode
+    {
+        View,
+        Edit,
+        Import
+    };
 
     TfrmDataimporter(TDM_BDE& dm, ProgressSink& progress, QWidget* mainWindow = nullptr);
     ~TfrmDataimporter() override;
@@ -44,7 +49,7 @@ public:
     // ---- Opening ---------------------------------------------------------------------------
     void ShowForViewing(); // non-modal
     void ShowForEditing(); // modal
-    void ShowForImport(); // modal
+    void ShowForImport();  // modal
     Mode CurrentMode() const { return m_mode; }
 
     // ---- Import ----------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #include "import/ui/MaintainLabels.h"
 
-#include "widgets/ActionDispatcher.h"
 #include "store/BDE_Data.h"
-#include "widgets/DBGridWithDrag.h"
-#include "widgets/DBNavigator.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
-#include "widgets/MyStatusBar.h"
 #include "store/RepositorySchema.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/MyStatusBar.h"
 #include "widgets/SharedRoutinesUi.h"
 
 #include <QAction>
@@ -53,7 +53,8 @@ public:
 };
 } // namespace
 
-TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent) : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_labels(dm)
+TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
+    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_labels(dm)
 {
     setObjectName(QStringLiteral("frmMaintainLabels"));
     setWindowTitle(QStringLiteral("Maintain realations/types codes"));
@@ -61,7 +62,8 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent) : TfrmQuorv
     setProperty("HelpContext", 70);
     resize(560, 420);
 
-    ActApply = makeAction("ActApply", QStringLiteral("Apply changes to database"), [this] { ActApplyExecute(); });
+    ActApply =
+        makeAction("ActApply", QStringLiteral("Apply changes to database"), [this] { ActApplyExecute(); });
     ActImportLabelFile = makeAction("ActImportLabelFile", QStringLiteral("Import label table"), [this] {
         const QString file = LabelMaintenance::ChooseFileToImport();
         if (!file.isEmpty())
@@ -80,7 +82,8 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent) : TfrmQuorv
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    MainMenu->addMenu(QStringLiteral("File"))->addActions({ActApply, ActImportLabelFile, ActClearTable, ActExportLabelFile});
+    MainMenu->addMenu(QStringLiteral("File"))
+        ->addActions({ActApply, ActImportLabelFile, ActClearTable, ActExportLabelFile});
     MainLayout()->setMenuBar(MainMenu);
     PopupMenu = new QMenu(this);
     PopupMenu->addActions({ActApply, ActImportLabelFile, ActClearTable, ActExportLabelFile});
@@ -97,7 +100,8 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent) : TfrmQuorv
     PageControl1->addTab(TabSheetRelations, QStringLiteral("Available relations"));
     content->addWidget(PageControl1, 1);
     DBGridTypes = makeGrid(TabSheetObjects, "DBGridTypes", DBNavigatorTypes, "DBNavigatorTypes");
-    DBGridRelations = makeGrid(TabSheetRelations, "DBGridRelations", DBNavigatorRelations, "DBNavigatorRelations");
+    DBGridRelations =
+        makeGrid(TabSheetRelations, "DBGridRelations", DBNavigatorRelations, "DBNavigatorRelations");
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -135,7 +139,8 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent) : TfrmQuorv
 
 TfrmMaintainLabels::~TfrmMaintainLabels() = default;
 
-QAction* TfrmMaintainLabels::makeAction(const char* name, const QString& caption, std::function<void()> handler)
+QAction* TfrmMaintainLabels::makeAction(const char* name, const QString& caption,
+                                        std::function<void()> handler)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -144,14 +149,16 @@ QAction* TfrmMaintainLabels::makeAction(const char* name, const QString& caption
     return a;
 }
 
-TDBGridWithDrag* TfrmMaintainLabels::makeGrid(QWidget* page, const char* name, TDBNavigator*& navigator, const char* navName)
+TDBGridWithDrag* TfrmMaintainLabels::makeGrid(QWidget* page, const char* name, TDBNavigator*& navigator,
+                                              const char* navName)
 {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* grid = new TDBGridWithDrag(page);
     grid->setObjectName(QString::fromLatin1(name));
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
@@ -161,7 +168,8 @@ TDBGridWithDrag* TfrmMaintainLabels::makeGrid(QWidget* page, const char* name, T
     navigator = new TDBNavigator(grid, page);
     navigator->setObjectName(QString::fromLatin1(navName));
     using B = TDBNavigator::Button;
-    navigator->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete, B::Edit, B::Post, B::Cancel});
+    navigator->SetVisibleButtons(
+        {B::First, B::Prior, B::Next, B::Last, B::Insert, B::Delete, B::Edit, B::Post, B::Cancel});
     layout->addWidget(navigator);
     return grid;
 }
@@ -170,9 +178,9 @@ void TfrmMaintainLabels::setUpTypesGrid()
 {
     using namespace Schema::Col;
     m_types->setEditable(true);
-    const QList<std::pair<const char*, const char*>> titles = {{type_short, "Type code"}, {type_long, "Type name"},
-                                                               {isLayer1, "Analyst"},     {isLayer2, "Developer"},
-                                                               {isLayer3, "Tester"},      {isLayer4, "Layer 4"}};
+    const QList<std::pair<const char*, const char*>> titles = {
+        {type_short, "Type code"}, {type_long, "Type name"}, {isLayer1, "Analyst"},
+        {isLayer2, "Developer"},   {isLayer3, "Tester"},     {isLayer4, "Layer 4"}};
     for (const auto& [column, title] : titles)
         m_types->setHeaderLabel(QString::fromLatin1(column), QString::fromLatin1(title));
     for (const char* flag : {isLayer1, isLayer2, isLayer3, isLayer4}) {
@@ -180,7 +188,8 @@ void TfrmMaintainLabels::setUpTypesGrid()
         if (c >= 0 && !DBGridTypes->itemDelegateForColumn(c))
             DBGridTypes->setItemDelegateForColumn(c, new PickListDelegate(DBGridTypes));
     }
-    const QList<std::pair<const char*, int>> widths = {{type_short, 70}, {type_long, 180}, {isLayer1, 70}, {isLayer2, 70}, {isLayer3, 70}};
+    const QList<std::pair<const char*, int>> widths = {
+        {type_short, 70}, {type_long, 180}, {isLayer1, 70}, {isLayer2, 70}, {isLayer3, 70}};
     for (int c = 0; c < m_types->columnCount(); ++c) {
         const QString name = m_types->columnNames().value(c);
         for (const auto& [column, width] : widths)
@@ -189,7 +198,8 @@ void TfrmMaintainLabels::setUpTypesGrid()
         bool shown = false;
         for (const auto& entry : titles)
             shown = shown || name.compare(QString::fromLatin1(entry.first), Qt::CaseInsensitive) == 0;
-        DBGridTypes->setColumnHidden(c, !shown || name.compare(QString::fromLatin1(isLayer4), Qt::CaseInsensitive) == 0);
+        DBGridTypes->setColumnHidden(
+            c, !shown || name.compare(QString::fromLatin1(isLayer4), Qt::CaseInsensitive) == 0);
     }
 }
 
@@ -303,15 +313,18 @@ void TfrmMaintainLabels::insertRow(Page page)
     // A blank row at the top of the grid, its code cell open for typing.
     Engine& db = m_dm.ParadoxDB();
     if (page == Page::Types)
-        db.Exec(QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                               "values ('', '', 1, 1, 1, 0)"));
+        db.Exec(
+            QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                           "values ('', '', 1, 1, 1, 0)"));
     else
-        db.Exec(QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('', '', '')"));
+        db.Exec(QStringLiteral(
+            "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('', '', '')"));
     LazyTableModel* model = modelOf(page);
     model->refresh();
     TDBGridWithDrag* grid = gridOf(page);
-    const QModelIndex first = model->index(0, model->columnIndex(QString::fromLatin1(
-                                                  page == Page::Types ? Schema::Col::type_short : Schema::Col::rel_short)));
+    const QModelIndex first =
+        model->index(0, model->columnIndex(QString::fromLatin1(
+                            page == Page::Types ? Schema::Col::type_short : Schema::Col::rel_short)));
     grid->setCurrentIndex(first);
     grid->edit(first);
 }

@@ -1,16 +1,16 @@
+#include "app/ImportCommands.h"
+#include "app/QuorvaneMain.h"
+#include "base/ProgressSink.h"
+#include "base/SharedRoutinesCommon.h"
+#include "import/ui/Dataimporter.h"
+#include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
-#include "import/ui/Dataimporter.h"
-#include "widgets/DropTargets.h"
 #include "store/Engine.h"
-#include "app/ImportCommands.h"
-#include "import/ui/MaintainLabels.h"
-#include "widgets/MyStatusBar.h"
-#include "base/ProgressSink.h"
-#include "app/QuorvaneMain.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
 #include "tests/support/TestEnv.h"
+#include "widgets/DropTargets.h"
+#include "widgets/MyStatusBar.h"
 
 #include <QAction>
 #include <QDir>
@@ -101,8 +101,13 @@ void TestImportCommands::chosenFilesImportThenLabelsApply()
     QCOMPARE(ReadSetting(Setting::LastImportedFile), b);
     QVERIFY(p.dm->PendingImportFiles.isEmpty());
     // The run's labels were applied: each type is marked as base or target type.
-    QCOMPARE(p.dm->ParadoxDB().SelectValue("select isSource_type from Types_LDB where Type_SName = 'JOB'").toInt(), 1);
-    QCOMPARE(p.dm->ParadoxDB().SelectValue("select isSource_type from Types_LDB where Type_SName = 'PROG'").toInt(), 1);
+    QCOMPARE(
+        p.dm->ParadoxDB().SelectValue("select isSource_type from Types_LDB where Type_SName = 'JOB'").toInt(),
+        1);
+    QCOMPARE(p.dm->ParadoxDB()
+                 .SelectValue("select isSource_type from Types_LDB where Type_SName = 'PROG'")
+                 .toInt(),
+             1);
     // The indexes were rebuilt when the window closed, and the repository is open again.
     QVERIFY(p.dm->ParadoxDB().IndexExists("Target_Name_I"));
     QVERIFY(p.dm->ParadoxDB().IsOpen());
@@ -126,7 +131,8 @@ void TestImportCommands::dropOnImportButtonTakesCsvFiles()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(button, &drop);
-    QCOMPARE(p.dm->ParadoxDB().SelectValue("select Source_Name from QuorvaneBaseDB").toString(), QStringLiteral("A"));
+    QCOMPARE(p.dm->ParadoxDB().SelectValue("select Source_Name from QuorvaneBaseDB").toString(),
+             QStringLiteral("A"));
     QCOMPARE(p.rows(), 1);
     QVERIFY_DIALOGS(p.dialogs);
 }

@@ -1,5 +1,5 @@
-#include "widgets/HelpWindow.h"
 #include "app/MainActions.h"
+#include "widgets/HelpWindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -55,11 +55,13 @@ void tst_MainActions::action_data()
 
     auto row = [](const char* name, const char* caption, const char* category, const char* shortcut = "",
                   bool visible = true, bool enabled = false) {
-        QTest::newRow(name) << QString(caption) << QString(category) << QString(shortcut) << visible << enabled;
+        QTest::newRow(name) << QString(caption) << QString(category) << QString(shortcut) << visible
+                            << enabled;
     };
     row("ActConnectToDb", "Connect to and existing database", "DataBase", "", true, true);
     row("ActCreateDB", "Create a new empty database", "DataBase", "", true, true);
-    row("ActCreateShortcut", "Create icon on the desktop to the current repository", "DataBase", "", true, true);
+    row("ActCreateShortcut", "Create icon on the desktop to the current repository", "DataBase", "", true,
+        true);
     row("ActRepairDB", "Repair a broken DB (Recreate index set)", "DataBase", "", false, false);
     row("ActLoadDatabase", "Import data file(s) to the repository", "DBPreparation");
     row("ActGetSourcelib", "Define \"Source\" library", "DBPreparation");
@@ -127,25 +129,57 @@ void tst_MainActions::menus_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("Database operations") << "Database operations"
-        << QStringList{"ActRepairDB", "ActConnectToDb", "ActCreateDB", "ActCreateShortcut", "-", "ActLoadDatabase",
-                       "ActAddRelations", "ActMaintainLabels", "-", "ActGetSourcelib", "ActGetCommentlib", "-",
-                       "ActInspectDB", "ActEditDB"};
+                                         << QStringList{"ActRepairDB",
+                                                        "ActConnectToDb",
+                                                        "ActCreateDB",
+                                                        "ActCreateShortcut",
+                                                        "-",
+                                                        "ActLoadDatabase",
+                                                        "ActAddRelations",
+                                                        "ActMaintainLabels",
+                                                        "-",
+                                                        "ActGetSourcelib",
+                                                        "ActGetCommentlib",
+                                                        "-",
+                                                        "ActInspectDB",
+                                                        "ActEditDB"};
     QTest::newRow("Tree operations") << "Tree operations"
-        << QStringList{"ActAddRootElement", "ActOpenItem", "ActOpenItemForce", "-", "ActClearTree", "ActKillChildren",
-                       "ActKillNode", "-", "ActSaveTreeToFile", "ActLoadTreeFromFile"};
-    QTest::newRow("Select view") << "Select view"
-        << QStringList{"ActSubset1", "ActSubset2", "ActSubset3", "ActSubset4", "-", "ActSubsetAll"};
-    QTest::newRow("Outputs") << "Outputs" << QStringList{"ActImpactAnal", "-", "ActExportNodeOwnership", "ActExportFiltered"};
+                                     << QStringList{"ActAddRootElement", "ActOpenItem",
+                                                    "ActOpenItemForce",  "-",
+                                                    "ActClearTree",      "ActKillChildren",
+                                                    "ActKillNode",       "-",
+                                                    "ActSaveTreeToFile", "ActLoadTreeFromFile"};
+    QTest::newRow("Select view") << "Select view" << QStringList{"ActSubset1", "ActSubset2", "ActSubset3",
+                                                                 "ActSubset4", "-",          "ActSubsetAll"};
+    QTest::newRow("Outputs") << "Outputs"
+                             << QStringList{"ActImpactAnal", "-", "ActExportNodeOwnership",
+                                            "ActExportFiltered"};
     QTest::newRow("Print") << "Print"
-        << QStringList{"ActTreePreview", "Print1", "ActTreeToClipboard", "ActPrintWalkPrev", "ActPrintWalk"};
-    QTest::newRow("Help") << "Help" << QStringList{"ActHelp", "HelpContents1", "HelpTopicSearch1", "HelpAbout"};
+                           << QStringList{"ActTreePreview", "Print1", "ActTreeToClipboard",
+                                          "ActPrintWalkPrev", "ActPrintWalk"};
+    QTest::newRow("Help") << "Help"
+                          << QStringList{"ActHelp", "HelpContents1", "HelpTopicSearch1", "HelpAbout"};
     QTest::newRow("tree pop-up") << "PopupMenuTree"
-        << QStringList{"ActShowContent", "ActOpenInInternalViewer", "ActOpenInExternalEditor", "-", "ActImpactAnal",
-                       "ActExportNodeOwnership", "ActImpactMany", "-", "ActAddRootElement", "ActOpenItem",
-                       "ActOpenItemForce", "-", "ActClearTree", "ActKillNode", "ActKillChildren", "-",
-                       "ActAddRelationAtPosition"};
+                                 << QStringList{"ActShowContent",
+                                                "ActOpenInInternalViewer",
+                                                "ActOpenInExternalEditor",
+                                                "-",
+                                                "ActImpactAnal",
+                                                "ActExportNodeOwnership",
+                                                "ActImpactMany",
+                                                "-",
+                                                "ActAddRootElement",
+                                                "ActOpenItem",
+                                                "ActOpenItemForce",
+                                                "-",
+                                                "ActClearTree",
+                                                "ActKillNode",
+                                                "ActKillChildren",
+                                                "-",
+                                                "ActAddRelationAtPosition"};
     QTest::newRow("viewer pop-up") << "PopupMenuViewer"
-        << QStringList{"ActSelectFont", "-", "ActCloseCurrentPage", "ActCloseAllEditorPage"};
+                                   << QStringList{"ActSelectFont", "-", "ActCloseCurrentPage",
+                                                  "ActCloseAllEditorPage"};
 }
 
 void tst_MainActions::menus()
@@ -194,13 +228,20 @@ void tst_MainActions::helpContext_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("heading");
 
-    QTest::newRow("main window") << 9999 << "index.html" << "Quorvane at a glance";
-    QTest::newRow("root select") << 62 << "root-element.html" << "Select a root element";
-    QTest::newRow("view content") << 64 << "view-content.html" << "View repository content";
-    QTest::newRow("edit content") << 66 << "edit-content.html" << "Edit repository content";
-    QTest::newRow("import") << 68 << "import.html" << "Import data file(s) to the repository";
-    QTest::newRow("tree") << 72 << "tree-panel.html" << "The tree panel";
-    QTest::newRow("unknown") << 12345 << "index.html" << "Quorvane at a glance";
+    QTest::newRow("main window") << 9999 << "index.html"
+                                 << "Quorvane at a glance";
+    QTest::newRow("root select") << 62 << "root-element.html"
+                                 << "Select a root element";
+    QTest::newRow("view content") << 64 << "view-content.html"
+                                  << "View repository content";
+    QTest::newRow("edit content") << 66 << "edit-content.html"
+                                  << "Edit repository content";
+    QTest::newRow("import") << 68 << "import.html"
+                            << "Import data file(s) to the repository";
+    QTest::newRow("tree") << 72 << "tree-panel.html"
+                          << "The tree panel";
+    QTest::newRow("unknown") << 12345 << "index.html"
+                             << "Quorvane at a glance";
 }
 
 void tst_MainActions::helpContext()
@@ -216,7 +257,8 @@ void tst_MainActions::helpContext()
     QVERIFY(help.isVisible());
     QCOMPARE(help.CurrentPage(), page);
     QCOMPARE(help.TreeContents->currentItem()->data(0, Qt::UserRole).toString(), page);
-    QVERIFY2(help.BrowserPage->toPlainText().startsWith(heading), qPrintable(help.BrowserPage->toPlainText().left(80)));
+    QVERIFY2(help.BrowserPage->toPlainText().startsWith(heading),
+             qPrintable(help.BrowserPage->toPlainText().left(80)));
 }
 
 void tst_MainActions::helpPagesComplete()
@@ -253,10 +295,18 @@ void tst_MainActions::helpSearch_data()
     QTest::addColumn<QString>("mustFind");
     QTest::addColumn<QString>("mustNotFind");
 
-    QTest::newRow("job file") << "CommandLineDbDir" << "command-line.html" << "repair.html";
-    QTest::newRow("two words, any case") << "REPAIR index" << "repair.html" << "desktop-icon.html";
-    QTest::newRow("title only") << "Topic Search" << "help-about.html" << "import.html";
-    QTest::newRow("nothing") << "zzqqxx" << "" << "index.html";
+    QTest::newRow("job file") << "CommandLineDbDir"
+                              << "command-line.html"
+                              << "repair.html";
+    QTest::newRow("two words, any case") << "REPAIR index"
+                                         << "repair.html"
+                                         << "desktop-icon.html";
+    QTest::newRow("title only") << "Topic Search"
+                                << "help-about.html"
+                                << "import.html";
+    QTest::newRow("nothing") << "zzqqxx"
+                             << ""
+                             << "index.html";
 }
 
 void tst_MainActions::helpSearch()

@@ -1,18 +1,18 @@
-#include "widgets/AboutBox.h"
+#include "app/MainActions.h"
+#include "app/QuorvaneMain.h"
+#include "app/RepositoryCommands.h"
+#include "base/DesktopLauncher.h"
+#include "base/SharedRoutinesCommon.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
-#include "base/DesktopLauncher.h"
+#include "store/RepositorySchema.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnv.h"
+#include "widgets/AboutBox.h"
 #include "widgets/DropTargets.h"
 #include "widgets/HelpWindow.h"
 #include "widgets/HintDuration.h"
-#include "app/MainActions.h"
 #include "widgets/MyStatusBar.h"
-#include "app/QuorvaneMain.h"
-#include "app/RepositoryCommands.h"
-#include "store/RepositorySchema.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
-#include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QDir>
@@ -145,8 +145,9 @@ void tst_QuorvaneMain::layout()
     QCOMPARE(w.windowTitle(), "Quorvane -  Database :");
     QCOMPARE(w.minimumSize(), QSize(573, 700));
     QVERIFY(w.PanelTree->minimumWidth() >= 565);
-    for (const char* name : {"PanelTree", "PanelTop", "UpDownIndent", "BitBtnRootSelect", "BitBtn2", "BitBtn3",
-                             "BitBtnWM_Drop_ImportToDB", "TreeViewMain", "SplitterEditor", "PageControlEditor", "MyStB"})
+    for (const char* name :
+         {"PanelTree", "PanelTop", "UpDownIndent", "BitBtnRootSelect", "BitBtn2", "BitBtn3",
+          "BitBtnWM_Drop_ImportToDB", "TreeViewMain", "SplitterEditor", "PageControlEditor", "MyStB"})
         QVERIFY2(w.findChild<QWidget*>(name), name);
     QVERIFY(qobject_cast<TBitBtnWM_Drop*>(w.BitBtnRootSelect));
     QVERIFY(w.PanelTree->isAncestorOf(w.PanelTop));
@@ -215,8 +216,8 @@ void tst_QuorvaneMain::defaultDirectoryHoldsRepository()
 {
     QFETCH(bool, recreate);
     buildRepository("DefaultRepo");
-    m_dialogs->expectMessage("There is already a Quorvane database at location \r\n" + defaultDir()
-                                 + "\r\nShould I recreate it ? ",
+    m_dialogs->expectMessage("There is already a Quorvane database at location \r\n" + defaultDir() +
+                                 "\r\nShould I recreate it ? ",
                              recreate ? MsgButton::Yes : MsgButton::No);
     TDM_BDE dm;
     auto w = start(dm);
@@ -322,7 +323,8 @@ void tst_QuorvaneMain::deletedRepositoryGivesNoRepositoryState()
     QVERIFY(!QFileInfo::exists(defaultDir()));
     for (QAction* a : w->Actions().all()) {
         const QString category = TMainActions::Category(a);
-        const bool shouldShow = (category == "DataBase" || category == "Help") && a->objectName() != "ActRepairDB";
+        const bool shouldShow =
+            (category == "DataBase" || category == "Help") && a->objectName() != "ActRepairDB";
         QVERIFY2(a->isVisible() == shouldShow, qPrintable(a->objectName()));
     }
     QVERIFY(w->HiddenActions.size() > 30);
@@ -419,7 +421,8 @@ void tst_QuorvaneMain::desktopLauncher()
     const QString r = buildRepository("Repos/One");
     TDM_BDE dm;
     auto w = start(dm, {r});
-    m_dialogs->expectMessage("The icon is created on your desktop, it's name is:\r\n\r\nQuorvane Repository One");
+    m_dialogs->expectMessage(
+        "The icon is created on your desktop, it's name is:\r\n\r\nQuorvane Repository One");
     w->Act("ActCreateShortcut")->trigger();
     QVERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(m_dialogs->shown().value(0).icon, MsgIcon::Information);
@@ -463,9 +466,10 @@ void tst_QuorvaneMain::connectAsksOnlyWithNodes()
     auto w = start(dm, {a});
     if (withNodes) {
         new QTreeWidgetItem(w->TreeViewMain, {"node"});
-        m_dialogs->expectMessage("If you connect to a different repository, the tree content will be cleared!\r\n"
-                                 "Press OK if you want to continue",
-                                 answer);
+        m_dialogs->expectMessage(
+            "If you connect to a different repository, the tree content will be cleared!\r\n"
+            "Press OK if you want to continue",
+            answer);
     }
     if (connects)
         m_dialogs->expectOpenFile({b + "/QuorvaneBaseDB.DB"});
@@ -504,7 +508,8 @@ void tst_QuorvaneMain::connectToOtherRepository()
     m_dialogs->expectOpenFile({stray});
     w->Act("ActConnectToDb")->trigger();
     QVERIFY_DIALOGS(*m_dialogs);
-    QCOMPARE(w->MyStB->shownText(), "Unable to open Database - " + QDir::toNativeSeparators(m_env->path("Stray")));
+    QCOMPARE(w->MyStB->shownText(),
+             "Unable to open Database - " + QDir::toNativeSeparators(m_env->path("Stray")));
 }
 
 void tst_QuorvaneMain::droppedDirectoryStartsConnect()

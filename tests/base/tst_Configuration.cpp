@@ -78,17 +78,17 @@ void TestConfiguration::blockSizeRule_data()
     QTest::addColumn<int>("blockSize");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("300000 gives 2048")
-        << "MaxNumberOfRelations=300000\nDBBlockSize=1024\n" << 2048
-        << QStringList{"MaxNumberOfRelations=524288", "DBBlockSize=2048"};
+        << "MaxNumberOfRelations=300000\nDBBlockSize=1024\n"
+        << 2048 << QStringList{"MaxNumberOfRelations=524288", "DBBlockSize=2048"};
     QTest::newRow("ten million gives 32768, keys appended")
-        << "MaxNumberOfRelations=10000000\n" << 32768
-        << QStringList{"MaxNumberOfRelations=9371648", "DBBlockSize=32768"};
+        << "MaxNumberOfRelations=10000000\n"
+        << 32768 << QStringList{"MaxNumberOfRelations=9371648", "DBBlockSize=32768"};
     QTest::newRow("in step: unchanged")
-        << "DBBlockSize=4096\nMaxNumberOfRelations=1114112\n" << 4096
-        << QStringList{"DBBlockSize=4096", "MaxNumberOfRelations=1114112"};
+        << "DBBlockSize=4096\nMaxNumberOfRelations=1114112\n"
+        << 4096 << QStringList{"DBBlockSize=4096", "MaxNumberOfRelations=1114112"};
     QTest::newRow("room differs: rounded up")
-        << "DBBlockSize=4096\nMaxNumberOfRelations=1000000\n" << 4096
-        << QStringList{"DBBlockSize=4096", "MaxNumberOfRelations=1114112"};
+        << "DBBlockSize=4096\nMaxNumberOfRelations=1000000\n"
+        << 4096 << QStringList{"DBBlockSize=4096", "MaxNumberOfRelations=1114112"};
 }
 
 void TestConfiguration::blockSizeRule()
@@ -108,21 +108,51 @@ void TestConfiguration::keys_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("blanks around an integer") << "TooManyRelations= 7 " << "TooManyRelations" << "7";
-    QTest::newRow("later duplicate ignored") << "TooManyRelations=20\nTooManyRelations=50" << "TooManyRelations" << "20";
-    QTest::newRow("names without case") << "toomanyrelations=9" << "TooManyRelations" << "9";
-    QTest::newRow("comment never matches") << ";TooManyRelations=9" << "TooManyRelations" << "20";
-    QTest::newRow("one key keeps defaults") << "PDOXUSRLocation=*" << "AutoCloseImporter" << "true";
-    QTest::newRow("one key keeps defaults 2") << "PDOXUSRLocation=*" << "MaxImpactSize" << "100";
-    QTest::newRow("missing db default") << "PDOXUSRLocation=*" << "DefaultDatabase" << "%APPDATA%/Ombrix/Quorvane/QuorvaneDB_01/";
-    QTest::newRow("empty bool keeps default") << "AutoCloseImporter=" << "AutoCloseImporter" << "true";
-    QTest::newRow("bool off") << "AutoCloseImporter=N" << "AutoCloseImporter" << "false";
-    QTest::newRow("editor") << "ExternalEditor=kate <filename>" << "ExternalEditor" << "kate <filename>";
-    QTest::newRow("status bar Y") << "StatusBarOnPageTop=Y" << "StatusBarOnPageTop" << "true";
-    QTest::newRow("status bar true") << "StatusBarOnPageTop=TRUE" << "StatusBarOnPageTop" << "true";
-    QTest::newRow("status bar empty") << "StatusBarOnPageTop=" << "StatusBarOnPageTop" << "false";
-    QTest::newRow("status bar missing") << "X=1" << "StatusBarOnPageTop" << "false";
-    QTest::newRow("value with equals") << "ExternalEditor=ed a=b <filename>" << "ExternalEditor" << "ed a=b <filename>";
+    QTest::newRow("blanks around an integer") << "TooManyRelations= 7 "
+                                              << "TooManyRelations"
+                                              << "7";
+    QTest::newRow("later duplicate ignored") << "TooManyRelations=20\nTooManyRelations=50"
+                                             << "TooManyRelations"
+                                             << "20";
+    QTest::newRow("names without case") << "toomanyrelations=9"
+                                        << "TooManyRelations"
+                                        << "9";
+    QTest::newRow("comment never matches") << ";TooManyRelations=9"
+                                           << "TooManyRelations"
+                                           << "20";
+    QTest::newRow("one key keeps defaults") << "PDOXUSRLocation=*"
+                                            << "AutoCloseImporter"
+                                            << "true";
+    QTest::newRow("one key keeps defaults 2") << "PDOXUSRLocation=*"
+                                              << "MaxImpactSize"
+                                              << "100";
+    QTest::newRow("missing db default") << "PDOXUSRLocation=*"
+                                        << "DefaultDatabase"
+                                        << "%APPDATA%/Ombrix/Quorvane/QuorvaneDB_01/";
+    QTest::newRow("empty bool keeps default") << "AutoCloseImporter="
+                                              << "AutoCloseImporter"
+                                              << "true";
+    QTest::newRow("bool off") << "AutoCloseImporter=N"
+                              << "AutoCloseImporter"
+                              << "false";
+    QTest::newRow("editor") << "ExternalEditor=kate <filename>"
+                            << "ExternalEditor"
+                            << "kate <filename>";
+    QTest::newRow("status bar Y") << "StatusBarOnPageTop=Y"
+                                  << "StatusBarOnPageTop"
+                                  << "true";
+    QTest::newRow("status bar true") << "StatusBarOnPageTop=TRUE"
+                                     << "StatusBarOnPageTop"
+                                     << "true";
+    QTest::newRow("status bar empty") << "StatusBarOnPageTop="
+                                      << "StatusBarOnPageTop"
+                                      << "false";
+    QTest::newRow("status bar missing") << "X=1"
+                                        << "StatusBarOnPageTop"
+                                        << "false";
+    QTest::newRow("value with equals") << "ExternalEditor=ed a=b <filename>"
+                                       << "ExternalEditor"
+                                       << "ed a=b <filename>";
 }
 
 void TestConfiguration::keys()
@@ -147,9 +177,12 @@ void TestConfiguration::badValuesRaise_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("messagePart");
-    QTest::newRow("integer") << "TooManyRelations=lots" << "lots";
-    QTest::newRow("negative") << "MaxImpactSize=-5" << "-5";
-    QTest::newRow("boolean") << "StatusBarOnPageTop=maybe" << "maybe is not valid boolean value (Y,J,I,N,True,False)";
+    QTest::newRow("integer") << "TooManyRelations=lots"
+                             << "lots";
+    QTest::newRow("negative") << "MaxImpactSize=-5"
+                              << "-5";
+    QTest::newRow("boolean") << "StatusBarOnPageTop=maybe"
+                             << "maybe is not valid boolean value (Y,J,I,N,True,False)";
 }
 
 void TestConfiguration::badValuesRaise()
@@ -178,8 +211,10 @@ void TestConfiguration::unwritableFileIsNoError()
 
 void TestConfiguration::fileNextToProgram()
 {
-    QCOMPARE(Configuration::FileNameFor(QStringLiteral("/opt/q/quorvane")), QStringLiteral("/opt/q/Quorvane.INI"));
-    QCOMPARE(Configuration::FileNameFor(QStringLiteral("/opt/q/quorvane-cli")), QStringLiteral("/opt/q/Quorvane.INI"));
+    QCOMPARE(Configuration::FileNameFor(QStringLiteral("/opt/q/quorvane")),
+             QStringLiteral("/opt/q/Quorvane.INI"));
+    QCOMPARE(Configuration::FileNameFor(QStringLiteral("/opt/q/quorvane-cli")),
+             QStringLiteral("/opt/q/Quorvane.INI"));
 }
 
 QTEST_GUILESS_MAIN(TestConfiguration)

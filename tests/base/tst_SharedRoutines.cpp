@@ -52,11 +52,36 @@ void TestSharedRoutines::textSplitting_data()
     QTest::addColumn<QString>("afterFirst");
     QTest::addColumn<QString>("beforeLast");
     QTest::addColumn<QString>("afterLast");
-    QTest::newRow("absent") << "abc" << ":" << "abc" << "" << "abc" << "";
-    QTest::newRow("three parts") << "a:b:c" << ":" << "a" << "b:c" << "a:b" << "c";
-    QTest::newRow("empty sep") << "a:b" << "" << "a:b" << "" << "a:b" << "";
-    QTest::newRow("long sep") << "x->y->z" << "->" << "x" << "y->z" << "x->y" << "z";
-    QTest::newRow("sep at end") << "ab:" << ":" << "ab" << "" << "ab" << "";
+    QTest::newRow("absent") << "abc"
+                            << ":"
+                            << "abc"
+                            << ""
+                            << "abc"
+                            << "";
+    QTest::newRow("three parts") << "a:b:c"
+                                 << ":"
+                                 << "a"
+                                 << "b:c"
+                                 << "a:b"
+                                 << "c";
+    QTest::newRow("empty sep") << "a:b"
+                               << ""
+                               << "a:b"
+                               << ""
+                               << "a:b"
+                               << "";
+    QTest::newRow("long sep") << "x->y->z"
+                              << "->"
+                              << "x"
+                              << "y->z"
+                              << "x->y"
+                              << "z";
+    QTest::newRow("sep at end") << "ab:"
+                                << ":"
+                                << "ab"
+                                << ""
+                                << "ab"
+                                << "";
 }
 
 void TestSharedRoutines::textSplitting()
@@ -89,12 +114,18 @@ void TestSharedRoutines::collapseSpaces_data()
     QTest::addColumn<QString>("quotes");
     QTest::addColumn<bool>("dropAll");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("runs to one blank") << "  a   b  " << "" << false << "a b ";
-    QTest::newRow("drop all") << "  a   b  " << "" << true << "ab";
-    QTest::newRow("controls count as blanks") << "a\r\n\tb" << "" << false << "a b";
-    QTest::newRow("quoted kept") << "x  =  \"a   b\"  y" << "\"" << false << "x = \"a   b\" y";
-    QTest::newRow("quoted kept, drop all") << "x = \"a  b\" y" << "\"" << true << "x=\"a  b\"y";
-    QTest::newRow("empty") << "" << "\"" << false << "";
+    QTest::newRow("runs to one blank") << "  a   b  "
+                                       << "" << false << "a b ";
+    QTest::newRow("drop all") << "  a   b  "
+                              << "" << true << "ab";
+    QTest::newRow("controls count as blanks") << "a\r\n\tb"
+                                              << "" << false << "a b";
+    QTest::newRow("quoted kept") << "x  =  \"a   b\"  y"
+                                 << "\"" << false << "x = \"a   b\" y";
+    QTest::newRow("quoted kept, drop all") << "x = \"a  b\" y"
+                                           << "\"" << true << "x=\"a  b\"y";
+    QTest::newRow("empty") << ""
+                           << "\"" << false << "";
 }
 
 void TestSharedRoutines::collapseSpaces()
@@ -193,8 +224,10 @@ void TestSharedRoutines::optionValue_data()
     QTest::newRow("single argument") << db << QStringList{"/r/one"} << true << "/r/one";
     QTest::newRow("next is a switch") << db << QStringList{"-db", "-x"} << false << "";
     QTest::newRow("single with equals") << db << QStringList{"a=b"} << false << "";
-    QTest::newRow("no default: single ignored") << "-PrJob:-ProjectJobDefinition" << QStringList{"/j.Quorvane"} << false << "";
-    QTest::newRow("job next") << "-ProjectJobDefinition:-PrJob" << QStringList{"-PRJOB", "/j.Quorvane"} << true << "/j.Quorvane";
+    QTest::newRow("no default: single ignored")
+        << "-PrJob:-ProjectJobDefinition" << QStringList{"/j.Quorvane"} << false << "";
+    QTest::newRow("job next") << "-ProjectJobDefinition:-PrJob" << QStringList{"-PRJOB", "/j.Quorvane"}
+                              << true << "/j.Quorvane";
 }
 
 void TestSharedRoutines::optionValue()
@@ -330,8 +363,10 @@ void TestSharedRoutines::md5_data()
 {
     QTest::addColumn<QString>("s");
     QTest::addColumn<QString>("hex");
-    QTest::newRow("empty") << "" << "d41d8cd98f00b204e9800998ecf8427e";
-    QTest::newRow("abc") << "abc" << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("empty") << ""
+                           << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("abc") << "abc"
+                         << "900150983cd24fb0d6963f7d28e17f72";
     QTest::newRow("utf8 bytes") << QString::fromUtf8("\xC3\xA9") << "66ddcd97cfdeabb2f6fb8a999b4bc76f";
 }
 
@@ -351,8 +386,10 @@ void TestSharedRoutines::expandEnvVars()
     QCOMPARE(ExpandEnvVars(QStringLiteral("%APPDATA%/Ombrix")), QStringLiteral("/home/u/appdata/Ombrix"));
     qunsetenv("APPDATA");
     const QString mapped = ExpandEnvVars(QStringLiteral("%APPDATA%/Ombrix"));
-    QVERIFY2(!mapped.contains(QLatin1Char('%')) && mapped.endsWith(QStringLiteral("/Ombrix")), qPrintable(mapped));
-    QCOMPARE(NativePath(QStringLiteral("%APPDATA%\\Ombrix\\Quorvane\\")), QStringLiteral("%APPDATA%/Ombrix/Quorvane/"));
+    QVERIFY2(!mapped.contains(QLatin1Char('%')) && mapped.endsWith(QStringLiteral("/Ombrix")),
+             qPrintable(mapped));
+    QCOMPARE(NativePath(QStringLiteral("%APPDATA%\\Ombrix\\Quorvane\\")),
+             QStringLiteral("%APPDATA%/Ombrix/Quorvane/"));
 }
 
 void TestSharedRoutines::findFilesSkipsDotEntries()
@@ -365,7 +402,8 @@ void TestSharedRoutines::findFilesSkipsDotEntries()
     QStringList all;
     FindFiles(env.path(), QStringLiteral("lib"), QStringLiteral("*.*"), all);
     all.sort();
-    QCOMPARE(all, (QStringList{env.path(QStringLiteral("lib/a.cbl")), env.path(QStringLiteral("lib/deep/b.cpy"))}));
+    QCOMPARE(all, (QStringList{env.path(QStringLiteral("lib/a.cbl")),
+                               env.path(QStringLiteral("lib/deep/b.cpy"))}));
     QStringList cpy;
     FindFiles(env.path(QStringLiteral("lib")), QString(), QStringLiteral("*.cpy;txt"), cpy);
     QCOMPARE(cpy, QStringList{env.path(QStringLiteral("lib/deep/b.cpy"))});
@@ -435,7 +473,8 @@ void TestSharedRoutines::registrationWritesXdgFiles()
     QVERIFY(desktop.contains(QStringLiteral("MimeType=application/x-qx-quorvane-job-definition;\n")));
 
     // Registering again keeps one default entry.
-    QVERIFY(RegisterShellVerb(type, QStringLiteral("Open"), QStringLiteral("Start job"), QStringLiteral("q %1")));
+    QVERIFY(
+        RegisterShellVerb(type, QStringLiteral("Open"), QStringLiteral("Start job"), QStringLiteral("q %1")));
     QFile list(env.path(QStringLiteral("xdg-data/applications/mimeapps.list")));
     QVERIFY(list.open(QIODevice::ReadOnly));
     const QString lines = QString::fromUtf8(list.readAll());
@@ -450,7 +489,8 @@ void TestSharedRoutines::registrationFailsOnUnwritableDir()
     SetRegistrationDataDir(blocker);
     QVERIFY(!RegisterFileType(QStringLiteral(".Quorvane"), QStringLiteral("T")));
     QVERIFY(!RegisterFileIcon(QStringLiteral("T"), QStringLiteral("i,0")));
-    QVERIFY(!RegisterShellVerb(QStringLiteral("T"), QStringLiteral("Open"), QStringLiteral("c"), QStringLiteral("x")));
+    QVERIFY(!RegisterShellVerb(QStringLiteral("T"), QStringLiteral("Open"), QStringLiteral("c"),
+                               QStringLiteral("x")));
 }
 
 void TestSharedRoutines::versionInfo()

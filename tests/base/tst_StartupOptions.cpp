@@ -35,7 +35,8 @@ void tst_StartupOptions::parse_data()
 
     QTest::newRow("none") << QStringList{} << false << false << "";
     QTest::newRow("-DB=file") << QStringList{"-DB=<repo>/QuorvaneBaseDB.DB"} << false << false << "<repo>";
-    QTest::newRow("-DataBase dir, next arg") << QStringList{"-DataBase", "<repo>"} << false << false << "<repo>";
+    QTest::newRow("-DataBase dir, next arg")
+        << QStringList{"-DataBase", "<repo>"} << false << false << "<repo>";
     QTest::newRow("-db= any case") << QStringList{"-db=<repo>"} << false << false << "<repo>";
     QTest::newRow("single directory") << QStringList{"<repo>"} << false << false << "<repo>";
     QTest::newRow("single directory, trailing sep") << QStringList{"<repo>/"} << false << false << "<repo>";
@@ -43,11 +44,15 @@ void tst_StartupOptions::parse_data()
     QTest::newRow("missing single argument") << QStringList{"<tmp>/nowhere"} << false << false << "";
     QTest::newRow("empty value ignored") << QStringList{"-DB="} << false << false << "";
     QTest::newRow("-PrJob job") << QStringList{"-PrJob", "<job>"} << false << true << "<repo>";
-    QTest::newRow("-ProjectJobDefinition=job") << QStringList{"-ProjectJobDefinition=<job>"} << false << true << "<repo>";
-    QTest::newRow("job wins over -DB") << QStringList{"-PrJob", "<job>", "-DB=<tmp>"} << false << true << "<repo>";
+    QTest::newRow("-ProjectJobDefinition=job")
+        << QStringList{"-ProjectJobDefinition=<job>"} << false << true << "<repo>";
+    QTest::newRow("job wins over -DB")
+        << QStringList{"-PrJob", "<job>", "-DB=<tmp>"} << false << true << "<repo>";
     QTest::newRow("upper-case extension ignored") << QStringList{"-PrJob", "<JOB>"} << false << false << "";
-    QTest::newRow("ignored job falls back to -DB") << QStringList{"-PrJob", "<JOB>", "-DB=<repo>"} << false << false << "<repo>";
-    QTest::newRow("missing job ignored") << QStringList{"-PrJob", "<tmp>/gone.Quorvane"} << false << false << "";
+    QTest::newRow("ignored job falls back to -DB")
+        << QStringList{"-PrJob", "<JOB>", "-DB=<repo>"} << false << false << "<repo>";
+    QTest::newRow("missing job ignored")
+        << QStringList{"-PrJob", "<tmp>/gone.Quorvane"} << false << false << "";
     QTest::newRow("-Register") << QStringList{"-Register"} << true << false << "";
     QTest::newRow("-Register-") << QStringList{"-Register-"} << false << false << "";
     QTest::newRow("-shell+") << QStringList{"-shell+"} << true << false << "";
@@ -65,7 +70,8 @@ void tst_StartupOptions::parse()
     const QString repo = env.path("repos/One");
     QVERIFY(QDir().mkpath(repo));
     env.writeBytes("repos/One/QuorvaneBaseDB.DB", "x");
-    const QString job = env.writeFile("X.Quorvane", "; a job\r\ncommandlinedbdir=" + repo + "\r\nOther=1\r\n");
+    const QString job =
+        env.writeFile("X.Quorvane", "; a job\r\ncommandlinedbdir=" + repo + "\r\nOther=1\r\n");
     const QString JOB = env.writeFile("Y.QUORVANE", "CommandLineDbDir=" + repo + "\r\n");
 
     for (QString& a : args) {
@@ -98,8 +104,8 @@ void tst_StartupOptions::registerWritesJobFileType()
     QVERIFY(StartupOptions::RegisterJobFileType(program));
 
     const QString mime = MimeTypeForTypeName("QX Quorvane Job Definition");
-    QFile entry(RegistrationDataDir() + "/applications/" + mime.mid(QStringLiteral("application/x-").size())
-                + "-open.desktop");
+    QFile entry(RegistrationDataDir() + "/applications/" + mime.mid(QStringLiteral("application/x-").size()) +
+                "-open.desktop");
     QVERIFY2(entry.open(QIODevice::ReadOnly), qPrintable(entry.fileName()));
     const QString text = QString::fromUtf8(entry.readAll());
     QVERIFY2(text.contains("Exec=\"" + program + "\" -PrJob %f"), qPrintable(text));
@@ -121,10 +127,14 @@ void tst_StartupOptions::launcher_data()
     QTest::addColumn<QString>("repoRelative");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("plain") << "Repos/One" << "One";
-    QTest::newRow("trailing separator") << "Repos/One/" << "One";
-    QTest::newRow("blanks") << "My Repos/Big One" << "Big One";
-    QTest::newRow("shell characters") << "R/a$b`c\"d\\e%f" << "a$b`c\"d\\e%f";
+    QTest::newRow("plain") << "Repos/One"
+                           << "One";
+    QTest::newRow("trailing separator") << "Repos/One/"
+                                        << "One";
+    QTest::newRow("blanks") << "My Repos/Big One"
+                            << "Big One";
+    QTest::newRow("shell characters") << "R/a$b`c\"d\\e%f"
+                                      << "a$b`c\"d\\e%f";
 }
 
 void tst_StartupOptions::launcher()
@@ -159,7 +169,8 @@ void tst_StartupOptions::launcherReplacesExisting()
     const QString second = DesktopLauncher::Write(desktop, "/b/quorvane", env.path("y/One"));
     QCOMPARE(second, first);
     QCOMPARE(QDir(desktop).entryList(QDir::Files).size(), 1);
-    QCOMPARE(DesktopLauncher::SplitExecLine(DesktopLauncher::ReadKey(second, "Exec")).value(0), "/b/quorvane");
+    QCOMPARE(DesktopLauncher::SplitExecLine(DesktopLauncher::ReadKey(second, "Exec")).value(0),
+             "/b/quorvane");
 }
 
 void tst_StartupOptions::launcherUnwritableNamesFile()

@@ -1,9 +1,9 @@
 #include "tests/impact/RepositoryMaker.h"
 
-#include "store/Engine.h"
 #include "base/QuorvaneErrors.h"
-#include "store/RepositorySchema.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/Engine.h"
+#include "store/RepositorySchema.h"
 
 #include <QFile>
 #include <QVariant>

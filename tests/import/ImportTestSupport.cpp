@@ -1,7 +1,7 @@
 #include "tests/import/ImportTestSupport.h"
 
-#include "store/CreateDB.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/CreateDB.h"
 
 #include <QDir>
 #include <QFile>

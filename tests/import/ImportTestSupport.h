@@ -1,9 +1,9 @@
 #pragma once
 
-#include "store/BDE_Data.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "store/BDE_Data.h"
 #include "tests/support/TestEnv.h"
 
 #include <QSqlRecord>
@@ -62,8 +62,8 @@ public:
     {
         ++m_steps;
         ++totalSteps;
-        if (breakAtStep > 0 && m_steps == breakAtStep && captions.last().startsWith(QStringLiteral("Start importing"))
-            && --breakInFile == 0 && m_onBreak)
+        if (breakAtStep > 0 && m_steps == breakAtStep &&
+            captions.last().startsWith(QStringLiteral("Start importing")) && --breakInFile == 0 && m_onBreak)
             m_onBreak();
     }
     void SetOnBreak(std::function<void()> handler) override { m_onBreak = std::move(handler); }

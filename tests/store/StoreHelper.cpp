@@ -3,8 +3,8 @@
 //   store_helper insert DIR ROWS MS        batches committed every MS ms; "committed N" after each
 //   store_helper lock DIR                  holds a write transaction; "locked"; waits to be killed
 //   store_helper readonly DIR              "readonly=0|1", then "error=..." of a write, "count=N"
-#include "store/Engine.h"
 #include "base/QuorvaneErrors.h"
+#include "store/Engine.h"
 
 #include <QCoreApplication>
 #include <QThread>

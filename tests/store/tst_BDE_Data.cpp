@@ -1,12 +1,12 @@
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
-#include "base/MessageSink.h"
-#include "base/QuorvaneErrors.h"
 #include "store/RepositorySchema.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
 #include "tests/store/StoreTestUtil.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

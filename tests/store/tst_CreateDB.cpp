@@ -1,13 +1,13 @@
-#include "store/BDE_Data.h"
 #include "base/Configuration.h"
-#include "store/CreateDB.h"
-#include "store/Engine.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "store/RepositorySchema.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "store/Engine.h"
+#include "store/RepositorySchema.h"
 #include "tests/store/StoreTestUtil.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
-#include "base/QuorvaneErrors.h"
 #include "store/RepositorySchema.h"
-#include "base/SharedRoutinesCommon.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
 
@@ -221,10 +221,14 @@ void TestEngine::statisticsLeadLookupsToTheNameIndex()
     Engine& e = repo.db;
     e.Begin();
     for (int i = 0; i < 2000; ++i)
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name) values (:h, :t, :n)"),
-               {{QStringLiteral("h"), QString::number(i)}, {QStringLiteral("t"), i % 2}, {QStringLiteral("n"), QStringLiteral("N%1").arg(i)}});
+        e.Exec(QStringLiteral(
+                   "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name) values (:h, :t, :n)"),
+               {{QStringLiteral("h"), QString::number(i)},
+                {QStringLiteral("t"), i % 2},
+                {QStringLiteral("n"), QStringLiteral("N%1").arg(i)}});
     e.Commit();
-    const QString lookup = QStringLiteral("select AutoKey from QuorvaneBaseDB where Source_Type = 1 and Source_Name = 'N7'");
+    const QString lookup =
+        QStringLiteral("select AutoKey from QuorvaneBaseDB where Source_Type = 1 and Source_Name = 'N7'");
     const auto plan = [&] {
         QStringList details;
         for (const QSqlRecord& r : e.SelectAll(QStringLiteral("explain query plan ") + lookup))

@@ -14,15 +14,23 @@ ScriptedDialogs& ScriptedDialogs::expectOpenFile(const QStringList& files, int f
 
 ScriptedDialogs& ScriptedDialogs::expectSaveFile(const QString& file, int filterIndex)
 {
-    m_script.push_back({QStringLiteral("save"), QString(), MsgButton::NoButton,
-                        file.isEmpty() ? QStringList() : QStringList{file}, filterIndex, {}});
+    m_script.push_back({QStringLiteral("save"),
+                        QString(),
+                        MsgButton::NoButton,
+                        file.isEmpty() ? QStringList() : QStringList{file},
+                        filterIndex,
+                        {}});
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectDirectory(const QString& dir)
 {
-    m_script.push_back({QStringLiteral("directory"), QString(), MsgButton::NoButton,
-                        dir.isEmpty() ? QStringList() : QStringList{dir}, 0, {}});
+    m_script.push_back({QStringLiteral("directory"),
+                        QString(),
+                        MsgButton::NoButton,
+                        dir.isEmpty() ? QStringList() : QStringList{dir},
+                        0,
+                        {}});
     return *this;
 }
 
@@ -45,7 +53,8 @@ bool ScriptedDialogs::take(const QString& kind, const QString& text, Step& step)
         return false;
     }
     if (!step.textPart.isEmpty() && !text.contains(step.textPart)) {
-        m_failures << QStringLiteral("expected a message containing \"%1\", got \"%2\"").arg(step.textPart, text);
+        m_failures
+            << QStringLiteral("expected a message containing \"%1\", got \"%2\"").arg(step.textPart, text);
         return false;
     }
     return true;

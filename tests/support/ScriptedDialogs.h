@@ -23,8 +23,8 @@ public:
 
     ScriptedDialogs& expectMessage(const QString& textPart, MsgButton answer = MsgButton::Ok);
     ScriptedDialogs& expectOpenFile(const QStringList& files, int filterIndex = 0); // empty: cancel
-    ScriptedDialogs& expectSaveFile(const QString& file, int filterIndex = 0); // empty: cancel
-    ScriptedDialogs& expectDirectory(const QString& dir); // empty: cancel
+    ScriptedDialogs& expectSaveFile(const QString& file, int filterIndex = 0);      // empty: cancel
+    ScriptedDialogs& expectDirectory(const QString& dir);                           // empty: cancel
     ScriptedDialogs& expectFont(const FontSpec& font);
 
     MsgButton Message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption) override;
@@ -63,6 +63,6 @@ private:
 // Fails the current test unless the dialogs ran exactly as scripted.
 #define QVERIFY_DIALOGS(d)                                                                                   \
     do {                                                                                                     \
-        const QStringList problems__ = (d).problems();                                                      \
-        QVERIFY2(problems__.isEmpty(), qPrintable(problems__.join(QLatin1Char('\n'))));                       \
+        const QStringList problems__ = (d).problems();                                                       \
+        QVERIFY2(problems__.isEmpty(), qPrintable(problems__.join(QLatin1Char('\n'))));                      \
     } while (false)

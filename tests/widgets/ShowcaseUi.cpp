@@ -1,12 +1,12 @@
 // Puts the status bar, the progress window and the about box on screen in their typical
 // states, for looking at them (under xvfb: run, then take a screenshot). Not installed.
+#include "base/SharedRoutinesCommon.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/Progress.h"
 #include "widgets/QtDialogs.h"
 #include "widgets/QuorvaneBaseForm.h"
-#include "base/SharedRoutinesCommon.h"
 #include "widgets/SharedRoutinesUi.h"
 
 #include <QLabel>
@@ -56,10 +56,11 @@ int main(int argc, char** argv)
         sampleWindow(QStringLiteral("Warning"), {10, 200})
             ->MyStB->ShowWarning(QStringLiteral("The repository lies on a network drive"));
         sampleWindow(QStringLiteral("Error, cut to the bar"), {10, 390})
-            ->MyStB->ShowError(QStringLiteral("Cannot open the file /home/analyst/projects/portfolio/relations/"
-                                              "2026-12-31/derived_relations_of_all_programs.txt: "
-                                              "No such file or directory (the import stopped before line 1)"),
-                               true);
+            ->MyStB->ShowError(
+                QStringLiteral("Cannot open the file /home/analyst/projects/portfolio/relations/"
+                               "2026-12-31/derived_relations_of_all_programs.txt: "
+                               "No such file or directory (the import stopped before line 1)"),
+                true);
         TfrmQuorvaneBaseForm* list = sampleWindow(QStringLiteral("Message list"), {10, 580});
         list->MyStB->AddWarning(QStringLiteral("Line 12: unknown type XYZ"));
         list->MyStB->AddError(QStringLiteral("Line 40: no target name"), true);
@@ -102,7 +103,9 @@ int main(int argc, char** argv)
         auto* about = new TAboutBoxDlg;
         about->PgmTitle = QStringLiteral("Quorvane II.");
         about->Heading = QStringLiteral("Quorvane II.");
-        about->MemoContent = QStringLiteral("Repository: /home/analyst/repositories/legacy-portfolio/mainframe/production/2026-12\r\nVersion: 0.4");
+        about->MemoContent = QStringLiteral(
+            "Repository: "
+            "/home/analyst/repositories/legacy-portfolio/mainframe/production/2026-12\r\nVersion: 0.4");
         QTimer::singleShot(0, [about] { about->Execute(); });
     }
     // exit, not quit: a visible progress window refuses to close.

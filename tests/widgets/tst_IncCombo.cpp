@@ -1,5 +1,5 @@
-#include "widgets/IncCombo.h"
 #include "base/QuorvaneErrors.h"
+#include "widgets/IncCombo.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnv.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/QuorvaneBaseForm.h"
-#include "base/QuorvaneErrors.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
 #include "widgets/SharedRoutinesUi.h"
-#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -161,17 +161,28 @@ void TestMyStatusBar::severityAndColour_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("list");
 
-    QTest::newRow("warning then error rises") << "aW:w aE:e" << "err" << 2 << 2 << kMore << "- w\r\n- e";
-    QTest::newRow("error then warning stays") << "aE:e aW:w" << "err" << 2 << 2 << kMore << "- e\r\n- w";
-    QTest::newRow("info then warning") << "aI:i aW:w" << "warn" << 1 << 1 << kMore << "- i\r\n- w";
-    QTest::newRow("info alone is quiet") << "aI:i" << "face" << 0 << 0 << "i" << "- i";
-    QTest::newRow("show info after add error joins the list")
-        << "aE:e sI:i" << "err" << 2 << 2 << kMore << "- e\r\n- i";
-    QTest::newRow("show warning after add error joins the list")
-        << "aE:e sW:w" << "err" << 2 << 2 << kMore << "- e\r\n- w";
-    QTest::newRow("show error alone") << "sE:e" << "err" << 2 << 1 << "e" << "";
-    QTest::newRow("show info replaces a shown error") << "sE:e sI:i" << "face" << 2 << 1 << "i" << "";
-    QTest::newRow("show warning alone") << "sW:w" << "warn" << 1 << 1 << "w" << "";
+    QTest::newRow("warning then error rises") << "aW:w aE:e"
+                                              << "err" << 2 << 2 << kMore << "- w\r\n- e";
+    QTest::newRow("error then warning stays") << "aE:e aW:w"
+                                              << "err" << 2 << 2 << kMore << "- e\r\n- w";
+    QTest::newRow("info then warning") << "aI:i aW:w"
+                                       << "warn" << 1 << 1 << kMore << "- i\r\n- w";
+    QTest::newRow("info alone is quiet") << "aI:i"
+                                         << "face" << 0 << 0 << "i"
+                                         << "- i";
+    QTest::newRow("show info after add error joins the list") << "aE:e sI:i"
+                                                              << "err" << 2 << 2 << kMore << "- e\r\n- i";
+    QTest::newRow("show warning after add error joins the list") << "aE:e sW:w"
+                                                                 << "err" << 2 << 2 << kMore << "- e\r\n- w";
+    QTest::newRow("show error alone") << "sE:e"
+                                      << "err" << 2 << 1 << "e"
+                                      << "";
+    QTest::newRow("show info replaces a shown error") << "sE:e sI:i"
+                                                      << "face" << 2 << 1 << "i"
+                                                      << "";
+    QTest::newRow("show warning alone") << "sW:w"
+                                        << "warn" << 1 << 1 << "w"
+                                        << "";
 }
 
 void TestMyStatusBar::severityAndColour()
@@ -239,7 +250,8 @@ void TestMyStatusBar::longTextIsCutWithRestInHint()
     QCOMPARE(m_bar->hint(), text.left(k) + QStringLiteral("\r\n") + text.mid(k));
 
     // The prefix fits the room left beside the dots, and the next longer try did not.
-    const int room = std::max(m_bar->contentsRect().width() - TextWidth(QStringLiteral("..."), m_bar->font()), 10);
+    const int room =
+        std::max(m_bar->contentsRect().width() - TextWidth(QStringLiteral("..."), m_bar->font()), 10);
     QVERIFY(TextWidth(text.left(k), m_bar->font()) <= room);
     if (k < firstTry)
         QVERIFY(TextWidth(text.left(k + 5), m_bar->font()) > room);
@@ -260,7 +272,8 @@ void TestMyStatusBar::shortTextAfterCutDropsOldHint()
     m_dialogs->expectMessage(QStringLiteral("The following error occured....\r\n\r\ndone"));
     m_bar->Click();
     QVERIFY_DIALOGS(*m_dialogs);
-    QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("The following error occured....\r\n\r\ndone")});
+    QCOMPARE(m_dialogs->messages(),
+             QStringList{QStringLiteral("The following error occured....\r\n\r\ndone")});
 }
 
 void TestMyStatusBar::endingTheOperation_data()

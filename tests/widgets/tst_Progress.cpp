@@ -1,7 +1,7 @@
-#include "widgets/Progress.h"
 #include "base/QuorvaneErrors.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
+#include "widgets/Progress.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -348,7 +348,8 @@ void TestProgress::longCaptionWidensShortDoesNotNarrow()
     const int initial = m_win->width();
     const QString longCaption = QStringLiteral("Importing a relation file with a rather long name.txt");
     m_win->StartProgress(10, longCaption);
-    const int needed = QFontMetrics(m_win->font()).horizontalAdvance(longCaption + QStringLiteral("WWWWWWWW"));
+    const int needed =
+        QFontMetrics(m_win->font()).horizontalAdvance(longCaption + QStringLiteral("WWWWWWWW"));
     QVERIFY(needed > initial);
     QCOMPARE(m_win->width(), needed);
     QCOMPARE(m_win->ProgressBarBase->width(), needed - 16);
@@ -360,7 +361,8 @@ void TestProgress::longCaptionWidensShortDoesNotNarrow()
     m_win->HideProgress();
     const QString longer = longCaption + longCaption;
     m_win->BeginSubProgress(3, longer);
-    QCOMPARE(m_win->width(), QFontMetrics(m_win->font()).horizontalAdvance(longer + QStringLiteral("WWWWWWWW")));
+    QCOMPARE(m_win->width(),
+             QFontMetrics(m_win->font()).horizontalAdvance(longer + QStringLiteral("WWWWWWWW")));
 }
 
 void TestProgress::closeIsBreakRequest()
@@ -407,7 +409,7 @@ void TestProgress::keysAndMouse()
         QCOMPARE(flags(), QString());
     }
     QCOMPARE(m_win->BreakRequested, breaks); // a released key leaves the request
-    QVERIFY(m_win->isVisible()); // Esc does not close the window
+    QVERIFY(m_win->isVisible());             // Esc does not close the window
 }
 
 void TestProgress::centredOnOwnerWindow()
@@ -420,7 +422,8 @@ void TestProgress::centredOnOwnerWindow()
     win.StartProgress(10, QStringLiteral("Import"));
     QVERIFY(win.isWindow());
     const QPoint delta = win.frameGeometry().center() - owner.frameGeometry().center();
-    QVERIFY2(delta.manhattanLength() <= 2, qPrintable(QStringLiteral("off by %1,%2").arg(delta.x()).arg(delta.y())));
+    QVERIFY2(delta.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("off by %1,%2").arg(delta.x()).arg(delta.y())));
     win.HideProgress();
 }
 

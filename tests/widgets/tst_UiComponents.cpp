@@ -1,13 +1,13 @@
+#include "base/QuorvaneErrors.h"
+#include "base/SharedRoutinesCommon.h"
+#include "base/StringListHolder.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestEnv.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DropTargets.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/QtDialogs.h"
-#include "base/QuorvaneErrors.h"
-#include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
-#include "base/StringListHolder.h"
-#include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -109,12 +109,18 @@ void TestUiComponents::dispatcherShowsFailureOnce_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("box");
 
-    QTest::newRow("program error") << "quorvane" << "Cannot open C:\\R\\QuorvaneBaseDB.DB";
-    QTest::newRow("database error") << "database" << "Key violation: UNIQUE constraint failed";
-    QTest::newRow("standard exception") << "std" << "bad thing";
-    QTest::newRow("anything else") << "int" << "Unknown error";
-    QTest::newRow("silent abort") << "silent" << "";
-    QTest::newRow("no failure") << "none" << "";
+    QTest::newRow("program error") << "quorvane"
+                                   << "Cannot open C:\\R\\QuorvaneBaseDB.DB";
+    QTest::newRow("database error") << "database"
+                                    << "Key violation: UNIQUE constraint failed";
+    QTest::newRow("standard exception") << "std"
+                                        << "bad thing";
+    QTest::newRow("anything else") << "int"
+                                   << "Unknown error";
+    QTest::newRow("silent abort") << "silent"
+                                  << "";
+    QTest::newRow("no failure") << "none"
+                                << "";
 }
 
 void TestUiComponents::dispatcherShowsFailureOnce()
@@ -201,9 +207,9 @@ void TestUiComponents::qtMessageBox_data()
                                   << int(QMessageBox::Critical);
     QTest::newRow("information, ok") << int(MsgIcon::Information) << int(MsgButton::Ok) << int(MsgButton::Ok)
                                      << int(QMessageBox::Information);
-    QTest::newRow("question, yes to all") << int(MsgIcon::Question)
-                                          << int(MsgButton::Yes | MsgButton::YesToAll | MsgButton::Cancel)
-                                          << int(MsgButton::YesToAll) << int(QMessageBox::Question);
+    QTest::newRow("question, yes to all")
+        << int(MsgIcon::Question) << int(MsgButton::Yes | MsgButton::YesToAll | MsgButton::Cancel)
+        << int(MsgButton::YesToAll) << int(QMessageBox::Question);
 }
 
 void TestUiComponents::qtMessageBox()
@@ -214,8 +220,8 @@ void TestUiComponents::qtMessageBox()
     QFETCH(int, qtIcon);
 
     const QMap<int, QMessageBox::StandardButton> toQt = {
-        {int(MsgButton::Yes), QMessageBox::Yes},       {int(MsgButton::No), QMessageBox::No},
-        {int(MsgButton::Abort), QMessageBox::Abort},   {int(MsgButton::Ok), QMessageBox::Ok},
+        {int(MsgButton::Yes), QMessageBox::Yes},           {int(MsgButton::No), QMessageBox::No},
+        {int(MsgButton::Abort), QMessageBox::Abort},       {int(MsgButton::Ok), QMessageBox::Ok},
         {int(MsgButton::YesToAll), QMessageBox::YesToAll}, {int(MsgButton::Cancel), QMessageBox::Cancel},
     };
     QtDialogs dialogs;
@@ -230,8 +236,9 @@ void TestUiComponents::qtMessageBox()
         seenButtons = static_cast<int>(box->buttons().size());
         box->button(toQt.value(press))->click();
     });
-    const MsgButton answer = dialogs.Message(QStringLiteral("line one\r\nline two"), static_cast<MsgIcon>(icon),
-                                             MsgButtons::fromInt(buttons), QStringLiteral("Quorvane"));
+    const MsgButton answer =
+        dialogs.Message(QStringLiteral("line one\r\nline two"), static_cast<MsgIcon>(icon),
+                        MsgButtons::fromInt(buttons), QStringLiteral("Quorvane"));
     QCOMPARE(int(answer), press);
     QCOMPARE(seenText, QStringLiteral("line one\nline two"));
     QCOMPARE(seenIcon, qtIcon);
@@ -259,7 +266,8 @@ void TestUiComponents::qtOpenFile()
     options.filterIndex = 1;
     options.directory = m_env->path(QStringLiteral("in"));
     const FileDialogResult r = dialogs.OpenFile(options);
-    QCOMPARE(filters, (QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)")}));
+    QCOMPARE(filters,
+             (QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("Text files (*.txt)")}));
     QCOMPARE(selectedFilter, QStringLiteral("Text files (*.txt)"));
     QVERIFY(r.accepted);
     QCOMPARE(r.files, QStringList{a});
@@ -346,7 +354,8 @@ void TestUiComponents::aboutBoxTexts()
     std::unique_ptr<TfrmAbout> plain(dlg.CreateWindow());
     QCOMPARE(plain->LabelTitle->text(), VersionInfoValue(QStringLiteral("ProductName")));
     QCOMPARE(plain->LabelDescription->text(), VersionInfoValue(QStringLiteral("FileDescription")));
-    QCOMPARE(plain->LabelFileVersion->text(), "File Version: " + VersionInfoValue(QStringLiteral("FileVersion")));
+    QCOMPARE(plain->LabelFileVersion->text(),
+             "File Version: " + VersionInfoValue(QStringLiteral("FileVersion")));
     QCOMPARE(plain->LabelProductVersion->text(),
              "Product Version: " + VersionInfoValue(QStringLiteral("ProductVersion")));
     QCOMPARE(plain->LabelCopyright->text(), VersionInfoValue(QStringLiteral("LegalCopyright")));
@@ -356,7 +365,8 @@ void TestUiComponents::aboutBoxTexts()
     // Built on: the program file's time, as year, month name, day, weekday and time.
     const QString built = plain->LabelBuilt->text();
     const QDateTime when = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
-    const QRegularExpression form(QStringLiteral("^Built on: (\\d{4}) (\\S+) (\\d{2}),(\\S+) (\\d{2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpression form(
+        QStringLiteral("^Built on: (\\d{4}) (\\S+) (\\d{2}),(\\S+) (\\d{2}):(\\d{2}):(\\d{2})$"));
     const QRegularExpressionMatch m = form.match(built);
     QVERIFY2(m.hasMatch(), qPrintable(built));
     QCOMPARE(m.captured(1).toInt(), when.date().year());
@@ -383,10 +393,10 @@ void TestUiComponents::aboutBoxMemo_data()
     QTest::addColumn<int>("height");
 
     QTest::newRow("empty: hidden") << "" << false << "" << 0 << 0;
-    QTest::newRow("centred") << "Repository: /data/r\r\nVersion 0.4" << true << "Repository: /data/r\nVersion 0.4"
-                             << int(Qt::AlignHCenter) << 38;
-    QTest::newRow("at sign: left") << "@one\r\ntwo\r\nthree" << true << "one\ntwo\nthree" << int(Qt::AlignLeft)
-                                   << 57;
+    QTest::newRow("centred") << "Repository: /data/r\r\nVersion 0.4" << true
+                             << "Repository: /data/r\nVersion 0.4" << int(Qt::AlignHCenter) << 38;
+    QTest::newRow("at sign: left") << "@one\r\ntwo\r\nthree" << true << "one\ntwo\nthree"
+                                   << int(Qt::AlignLeft) << 57;
 }
 
 void TestUiComponents::aboutBoxMemo()

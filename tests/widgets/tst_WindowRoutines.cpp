@@ -1,5 +1,5 @@
-#include "widgets/SharedRoutinesUi.h"
 #include "tests/support/TestEnv.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -240,7 +240,8 @@ void TestWindowRoutines::fitGridColumns_data()
     QTest::addColumn<QList<int>>("widths");
     QTest::addColumn<bool>("hideSecond");
     QTest::addColumn<bool>("result");
-    QTest::addColumn<QString>("expect"); // "fill": sections fill the client width - 1; "titles": last at title width
+    QTest::addColumn<QString>(
+        "expect"); // "fill": sections fill the client width - 1; "titles": last at title width
 
     QTest::newRow("narrow columns: last grows") << QList<int>{40, 40, 40} << false << true << "fill";
     QTest::newRow("hidden column ignored") << QList<int>{40, 300, 40} << true << true << "fill";
@@ -258,7 +259,8 @@ void TestWindowRoutines::fitGridColumns()
     QStandardItemModel model(3, 3);
     const QStringList titles =
         expect == QLatin1String("titles")
-            ? QStringList{QString(20, QLatin1Char('T')), QString(20, QLatin1Char('T')), QString(20, QLatin1Char('T'))}
+            ? QStringList{QString(20, QLatin1Char('T')), QString(20, QLatin1Char('T')),
+                          QString(20, QLatin1Char('T'))}
             : QStringList{QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Description")};
     model.setHorizontalHeaderLabels(titles);
     QTableView grid;

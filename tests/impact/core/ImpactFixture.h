@@ -1,9 +1,9 @@
 #pragma once
 
-#include "impact/core/ImpactEngine.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "impact/core/ImpactEngine.h"
 
 #include <QHash>
 #include <QSqlDatabase>

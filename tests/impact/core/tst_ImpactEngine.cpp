@@ -1,9 +1,9 @@
 #include "base/Configuration.h"
-#include "impact/core/ImpactEngine.h"
-#include "tests/impact/core/ImpactFixture.h"
-#include "impact/core/MyStringList.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "base/SharedRoutinesCommon.h"
+#include "impact/core/ImpactEngine.h"
+#include "impact/core/MyStringList.h"
+#include "tests/impact/core/ImpactFixture.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

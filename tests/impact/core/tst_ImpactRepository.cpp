@@ -1,9 +1,9 @@
+#include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactRepository.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
-#include "impact/core/ImpactEngine.h"
-#include "tests/impact/core/ImpactFixture.h"
-#include "impact/core/ImpactRepository.h"
 #include "tests/impact/RepositoryMaker.h"
+#include "tests/impact/core/ImpactFixture.h"
 #include "tests/support/TestEnv.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "impact/core/PellamXML.h"
 #include "base/QuorvaneErrors.h"
+#include "impact/core/PellamXML.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

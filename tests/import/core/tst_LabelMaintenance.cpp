@@ -1,7 +1,7 @@
-#include "tests/import/ImportTestSupport.h"
-#include "import/core/LabelMaintenance.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "base/SharedRoutinesCommon.h"
+#include "import/core/LabelMaintenance.h"
+#include "tests/import/ImportTestSupport.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QtTest>
 
@@ -28,10 +28,12 @@ static void AddTypes(TestRepository& repo)
 {
     repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'PROG','PROG')");
     repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (2,'CALL','CALL')");
-    repo.db().Exec("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName) "
-                   "values (1,1,'USES','USES')");
-    repo.db().Exec("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName) "
-                   "values (1,2,'USES','USES')");
+    repo.db().Exec(
+        "insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName) "
+        "values (1,1,'USES','USES')");
+    repo.db().Exec(
+        "insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName) "
+        "values (1,2,'USES','USES')");
 }
 
 void TestLabelMaintenance::missingLabelsAddedAndReported()
@@ -42,9 +44,11 @@ void TestLabelMaintenance::missingLabelsAddedAndReported()
     RecordingMessages messages;
     QCOMPARE(labels.AddMissingLabels(&messages), (QStringList{"PROG", "CALL", "USES"}));
     QCOMPARE(messages.of("warning"), QStringList{"New types or relations forund:PROG,CALL,USES"});
-    QCOMPARE(repo.column("select type_short || ':' || type_long || ':' || isLayer1 || isLayer2 || isLayer3 || isLayer4 "
-                         "from Type_Code"),
-             (QStringList{"CALL:CALL:1110", "PROG:PROG:1110"}));
+    QCOMPARE(
+        repo.column(
+            "select type_short || ':' || type_long || ':' || isLayer1 || isLayer2 || isLayer3 || isLayer4 "
+            "from Type_Code"),
+        (QStringList{"CALL:CALL:1110", "PROG:PROG:1110"}));
     QCOMPARE(repo.column("select rel_short || ':' || rel_long || ':' || rev_rel_long from Relation_Code"),
              QStringList{"USES:USES:USES by"});
     // Nothing new the second time: no rows, no warning.
@@ -58,23 +62,28 @@ void TestLabelMaintenance::applyLabelsToCodeTables()
 {
     TestRepository repo;
     AddTypes(repo);
-    repo.db().Exec("insert into QuorvaneBaseDB (AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name) "
-                   "values ('h',1,'A',1,1,'B')");
+    repo.db().Exec(
+        "insert into QuorvaneBaseDB (AutoHash,Source_Type,Source_Name,Relation,Target_Type,Target_Name) "
+        "values ('h',1,'A',1,1,'B')");
     repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
                    "values ('prog','Program',0,0,0,0)");
     repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
                    "values ('CALL','Call site',0,1,0,1)");
-    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('USES','uses','used by')");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('USES','uses','used by')");
     LabelMaintenance labels(*repo.dm);
     bool after = false;
     labels.afterApply = [&] { after = true; };
     labels.Apply();
     QVERIFY(after);
-    QCOMPARE(repo.column("select Type_SName || ':' || Type_LName || ':' || isLayer1 || isLayer2 || isLayer3 || "
-                         "isLayer4 || ':' || isSource_type || isTarget_type from Types_LDB"),
-             (QStringList{"CALL:Call site:0101:00", "PROG:Program:1110:11"}));
-    QCOMPARE(repo.column("select Relation_Type_Code || Relation_LName || ':' || Relation_LName_Rev from Relations_LDB"),
-             (QStringList{"1uses:used by", "2uses:used by"}));
+    QCOMPARE(
+        repo.column("select Type_SName || ':' || Type_LName || ':' || isLayer1 || isLayer2 || isLayer3 || "
+                    "isLayer4 || ':' || isSource_type || isTarget_type from Types_LDB"),
+        (QStringList{"CALL:Call site:0101:00", "PROG:Program:1110:11"}));
+    QCOMPARE(
+        repo.column(
+            "select Relation_Type_Code || Relation_LName || ':' || Relation_LName_Rev from Relations_LDB"),
+        (QStringList{"1uses:used by", "2uses:used by"}));
     QCOMPARE(repo.dm->TypeLongName(1), QStringLiteral("Program"));
     QCOMPARE(repo.dm->RelationReverseName(1), QStringLiteral("used by"));
 }
@@ -86,10 +95,12 @@ void TestLabelMaintenance::roundTrip_data()
     QTest::addColumn<QString>("firstLine");
     QTest::newRow("types csv") << int(Page::Types) << int(Form::Csv)
                                << "type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;";
-    QTest::newRow("types sql") << int(Page::Types) << int(Form::Sql)
-                               << "insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                                  "values ('CALL','Call site',00,01,00,0)";
-    QTest::newRow("relations csv") << int(Page::Relations) << int(Form::Csv) << "rel_short;rel_long;rev_rel_long;";
+    QTest::newRow("types sql")
+        << int(Page::Types) << int(Form::Sql)
+        << "insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+           "values ('CALL','Call site',00,01,00,0)";
+    QTest::newRow("relations csv") << int(Page::Relations) << int(Form::Csv)
+                                   << "rel_short;rel_long;rev_rel_long;";
     QTest::newRow("relations sql") << int(Page::Relations) << int(Form::Sql)
                                    << "insert into relation_code (rel_short,rel_long,rev_rel_long) values "
                                       "('CALL','calls','called by')";
@@ -107,14 +118,18 @@ void TestLabelMaintenance::roundTrip()
                    "values ('PROG','O''Hara program',1,1,1,0)");
     repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
                    "values ('FILE','File',1,0,0,1)");
-    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
-    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('OWNS','owns','O''s owner')");
-    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('USES','uses','used by')");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('OWNS','owns','O''s owner')");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('USES','uses','used by')");
     const QString table = page == int(Page::Types) ? "Type_Code" : "Relation_Code";
-    const QString all = page == int(Page::Types)
-                            ? "select type_short || '|' || type_long || '|' || coalesce(isLayer1,'-') || "
-                              "coalesce(isLayer2,'-') || coalesce(isLayer3,'-') || coalesce(isLayer4,'-') from Type_Code"
-                            : "select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code";
+    const QString all =
+        page == int(Page::Types)
+            ? "select type_short || '|' || type_long || '|' || coalesce(isLayer1,'-') || "
+              "coalesce(isLayer2,'-') || coalesce(isLayer3,'-') || coalesce(isLayer4,'-') from Type_Code"
+            : "select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code";
     QStringList before = repo.column(all);
     if (page == int(Page::Types))
         before.replaceInStrings("-", "0"); // a missing flag is written as 0
@@ -146,11 +161,14 @@ void TestLabelMaintenance::csvShortLineAndPageDecidesTable()
     TestRepository repo;
     LabelMaintenance labels(*repo.dm);
     const QString file = repo.env.writeFile(
-        "types.csv", "type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;\r\nCOPY;Copy, \"book\"\r\n\r\n");
+        "types.csv",
+        "type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;\r\nCOPY;Copy, \"book\"\r\n\r\n");
     QCOMPARE(labels.ImportLabelFile(file, Page::Types).processed, 1);
-    QCOMPARE(repo.column("select type_short || '|' || type_long || '|' || isLayer1 || isLayer2 || isLayer3 || isLayer4 "
-                         "from Type_Code"),
-             QStringList{"COPY|Copy   book|0000"});
+    QCOMPARE(
+        repo.column(
+            "select type_short || '|' || type_long || '|' || isLayer1 || isLayer2 || isLayer3 || isLayer4 "
+            "from Type_Code"),
+        QStringList{"COPY|Copy   book|0000"});
     // The page, not the file, decides the table.
     QCOMPARE(labels.ImportLabelFile(file, Page::Relations).failed, 0);
     QCOMPARE(repo.column("select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code"),
@@ -161,14 +179,15 @@ void TestLabelMaintenance::sqlLinesOtherThanOneInsertFail_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("insert") << "insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                               "values ('A','a',01,1,1,0)"
-                            << true;
+    QTest::newRow("insert")
+        << "insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+           "values ('A','a',01,1,1,0)"
+        << true;
     QTest::newRow("insert, semicolon, other case")
         << "INSERT INTO type_code.db (TYPE_SHORT,type_long) VALUES ('B', 'b ; it''s');" << true;
     QTest::newRow("delete") << "delete from Type_Code" << false;
-    QTest::newRow("second statement") << "insert into Type_Code (type_short) values ('C'); delete from Type_Code"
-                                      << false;
+    QTest::newRow("second statement")
+        << "insert into Type_Code (type_short) values ('C'); delete from Type_Code" << false;
     QTest::newRow("other table") << "insert into Types_LDB (Type_Code,Type_SName) values (9,'X')" << false;
     QTest::newRow("subselect value") << "insert into Type_Code (type_short) values ((select 'D'))" << false;
     QTest::newRow("unknown column") << "insert into Type_Code (type_short,evil) values ('E',1)" << false;
@@ -190,7 +209,8 @@ void TestLabelMaintenance::sqlLinesOtherThanOneInsertFail()
     QCOMPARE(result.failed, accepted ? 0 : 1);
     QCOMPARE(repo.count("select count(*) from Type_Code"), accepted ? 2 : 1);
     QCOMPARE(repo.count("select count(*) from Types_LDB"), 0);
-    QCOMPARE(messages.of("error"), accepted ? QStringList{} : QStringList{"1 of 1 records were duplicates and ignored"});
+    QCOMPARE(messages.of("error"),
+             accepted ? QStringList{} : QStringList{"1 of 1 records were duplicates and ignored"});
 }
 
 void TestLabelMaintenance::clearTable()

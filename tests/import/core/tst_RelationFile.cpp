@@ -1,5 +1,5 @@
-#include "import/core/ImportCodeMaps.h"
 #include "base/ProgressSink.h"
+#include "import/core/ImportCodeMaps.h"
 #include "import/core/RelationFile.h"
 
 #include <QtTest>
@@ -42,7 +42,8 @@ void TestRelationFile::splitLine_data()
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("plain") << "PROG;A;CALL;PROG;B" << QStringList{"PROG", "A", "CALL", "PROG", "B"};
     QTest::newRow("trailing separator") << "A;x;R;B;y;" << QStringList{"A", "x", "R", "B", "y", ""};
-    QTest::newRow("apostrophe comma quote") << "A;O'Brien,J;R;B;\"y\"" << QStringList{"A", "O Brien J", "R", "B", " y "};
+    QTest::newRow("apostrophe comma quote")
+        << "A;O'Brien,J;R;B;\"y\"" << QStringList{"A", "O Brien J", "R", "B", " y "};
     QTest::newRow("empty") << "" << QStringList{""};
     QTest::newRow("spaces kept untrimmed") << " a ; b " << QStringList{" a ", " b "};
 }
@@ -86,7 +87,8 @@ void TestRelationFile::commentAndHeader_data()
     QTest::newRow("comment mark alone") << "/*;a;b;c;d" << true << false;
     QTest::newRow("comment mark padded") << " /* ;a" << true << false;
     QTest::newRow("comment with text") << "/* note;a;b;c;d" << false << false;
-    QTest::newRow("export header") << "Type;Base Entity;Rel;Type;Target Entity;Target Description;" << false << true;
+    QTest::newRow("export header") << "Type;Base Entity;Rel;Type;Target Entity;Target Description;" << false
+                                   << true;
     QTest::newRow("header other case") << " TYPE ; base entity ;rel;type;TARGET ENTITY" << false << true;
     QTest::newRow("header cut short") << "Type;Base Entity;Rel;Type" << false << false;
     QTest::newRow("almost header") << "Type;Base Entity;Rel;Type;Target" << false << false;
@@ -106,9 +108,11 @@ void TestRelationFile::repeatedLines_data()
 {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QStringList>("output");
-    QTest::newRow("identical") << QStringList{"B;1", "A;x;R;B;y", "A;x;R;B;y"} << QStringList{"A;x;R;B;y", "B;1"};
+    QTest::newRow("identical") << QStringList{"B;1", "A;x;R;B;y", "A;x;R;B;y"}
+                               << QStringList{"A;x;R;B;y", "B;1"};
     QTest::newRow("longer repeat") << QStringList{"A;x;R;B;y;text", "A;x;R;B;y"} << QStringList{"A;x;R;B;y"};
-    QTest::newRow("longer name kept") << QStringList{"A;x;R;B;yz", "A;x;R;B;y"} << QStringList{"A;x;R;B;y", "A;x;R;B;yz"};
+    QTest::newRow("longer name kept")
+        << QStringList{"A;x;R;B;yz", "A;x;R;B;y"} << QStringList{"A;x;R;B;y", "A;x;R;B;yz"};
     QTest::newRow("chain") << QStringList{"A;x;y", "A", "A;x"} << QStringList{"A"};
     QTest::newRow("case differs") << QStringList{"a;x", "A;x", "a;x"} << QStringList{"A;x", "a;x"};
     QTest::newRow("empty lines stay") << QStringList{"", ";a", ""} << QStringList{"", "", ";a"};
@@ -143,10 +147,22 @@ void TestRelationFile::sortAgreesWithCaseInsensitiveOrder()
     // Long shared prefixes, case differences past the first 32 characters, characters beyond
     // one byte (which fold differently) and embedded NULs.
     const QString base = QStringLiteral("PROG;PGM100001;CALL;PROG;PGM2000");
-    QStringList lines{base + "1_a", base.toLower() + "1_A", base + "1_B", base, base.left(20),
-                      QString::fromUtf8("\u00c9cole;x"), QString::fromUtf8("\u00e9cole;y"), QString::fromUtf8("\u0141ad;x"),
-                      QString::fromUtf8("\u0142ad;x"), QString::fromUtf8("\u212aelvin"), "kelvin", "Kelvin",
-                      QString(QChar(0)) + "z", "", "a" + QString(QChar(0)), "a"};
+    QStringList lines{base + "1_a",
+                      base.toLower() + "1_A",
+                      base + "1_B",
+                      base,
+                      base.left(20),
+                      QString::fromUtf8("\u00c9cole;x"),
+                      QString::fromUtf8("\u00e9cole;y"),
+                      QString::fromUtf8("\u0141ad;x"),
+                      QString::fromUtf8("\u0142ad;x"),
+                      QString::fromUtf8("\u212aelvin"),
+                      "kelvin",
+                      "Kelvin",
+                      QString(QChar(0)) + "z",
+                      "",
+                      "a" + QString(QChar(0)),
+                      "a"};
     for (int i = 0; i < 200; ++i)
         lines.append(base + QString::number(i % 17) + (i % 2 ? "x" : "X") + QString::number(i));
     QStringList sorted = lines;
@@ -164,10 +180,14 @@ void TestRelationFile::errorsFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("errors");
-    QTest::newRow("csv") << "/d/rel.csv" << "/d/rel.errors.txt";
-    QTest::newRow("capitals") << "/d/REL.CSV" << "/d/REL.errors.txt";
-    QTest::newRow("two dots") << "/d/a.b.csv" << "/d/a.b.errors.txt";
-    QTest::newRow("dotted dir, no ext") << "/d.x/rel" << "/d.x/rel.errors.txt";
+    QTest::newRow("csv") << "/d/rel.csv"
+                         << "/d/rel.errors.txt";
+    QTest::newRow("capitals") << "/d/REL.CSV"
+                              << "/d/REL.errors.txt";
+    QTest::newRow("two dots") << "/d/a.b.csv"
+                              << "/d/a.b.errors.txt";
+    QTest::newRow("dotted dir, no ext") << "/d.x/rel"
+                                        << "/d.x/rel.errors.txt";
 }
 
 void TestRelationFile::errorsFileName()
@@ -193,7 +213,8 @@ void TestRelationFile::derivedLines()
     const QStringList test = SplitLine(QStringLiteral("test; T1 ;RUNS;FUNC; pkg.sub.Class.run "));
     QVERIFY(ProducesDerivedLines(test));
     QCOMPARE(DerivedLines(test.at(BaseName), test.at(TargetName)),
-             (QStringList{"TEST;T1;EXEC;CLAS;pkg;\r\n", "TEST;T1;EXEC;FUNC;run;\r\n", "CLAS;pkg;EXEC;FUNC;run;\r\n"}));
+             (QStringList{"TEST;T1;EXEC;CLAS;pkg;\r\n", "TEST;T1;EXEC;FUNC;run;\r\n",
+                          "CLAS;pkg;EXEC;FUNC;run;\r\n"}));
     QVERIFY(!ProducesDerivedLines(SplitLine(QStringLiteral("TEST;T1;RUNS;FUNC;run"))));
     QVERIFY(!ProducesDerivedLines(SplitLine(QStringLiteral("PROG;T1;RUNS;FUNC;a.b"))));
 }

@@ -1,10 +1,10 @@
-#include "tests/import/ImportTestSupport.h"
+#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
 #include "store/RepositorySchema.h"
+#include "tests/import/ImportTestSupport.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,23 +76,29 @@ void TestRelationImporter::linesToRows_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("duplicates");
-    const QString export_header = QStringLiteral("Type;Base Entity;Rel;Type;Target Entity;Target Description;");
-    QTest::newRow("header anywhere") << QStringList{"PROG;A;CALL;PROG;B", export_header, "PROG;C;CALL;PROG;D;text"}
+    const QString export_header =
+        QStringLiteral("Type;Base Entity;Rel;Type;Target Entity;Target Description;");
+    QTest::newRow("header anywhere") << QStringList{"PROG;A;CALL;PROG;B", export_header,
+                                                    "PROG;C;CALL;PROG;D;text"}
                                      << QStringList{"PROG;A;CALL;PROG;B;", "PROG;C;CALL;PROG;D;text"} << 0;
-    QTest::newRow("identical lines") << QStringList{"A;x;R;B;y", "A;x;R;B;y"} << QStringList{"A;x;R;B;y;"} << 0;
-    QTest::newRow("longer line repeats") << QStringList{"A;x;R;B;y;text", "A;x;R;B;y"} << QStringList{"A;x;R;B;y;"} << 0;
-    QTest::newRow("longer name is another") << QStringList{"A;x;R;B;y", "A;x;R;B;yz"}
-                                            << QStringList{"A;x;R;B;y;", "A;x;R;B;yz;"} << 0;
-    QTest::newRow("description not in identity") << QStringList{"A;x;R;B;y;", "A;x;R;B;y;text;"}
-                                                 << QStringList{"A;x;R;B;y;"} << 1;
-    QTest::newRow("apostrophe comma quote as spaces") << QStringList{"PROG;O'Brien;CALL;PROG;a,b;say \"hi\""}
-                                                      << QStringList{"PROG;O Brien;CALL;PROG;a b;say  hi"} << 0;
+    QTest::newRow("identical lines") << QStringList{"A;x;R;B;y", "A;x;R;B;y"} << QStringList{"A;x;R;B;y;"}
+                                     << 0;
+    QTest::newRow("longer line repeats")
+        << QStringList{"A;x;R;B;y;text", "A;x;R;B;y"} << QStringList{"A;x;R;B;y;"} << 0;
+    QTest::newRow("longer name is another")
+        << QStringList{"A;x;R;B;y", "A;x;R;B;yz"} << QStringList{"A;x;R;B;y;", "A;x;R;B;yz;"} << 0;
+    QTest::newRow("description not in identity")
+        << QStringList{"A;x;R;B;y;", "A;x;R;B;y;text;"} << QStringList{"A;x;R;B;y;"} << 1;
+    QTest::newRow("apostrophe comma quote as spaces")
+        << QStringList{"PROG;O'Brien;CALL;PROG;a,b;say \"hi\""}
+        << QStringList{"PROG;O Brien;CALL;PROG;a b;say  hi"} << 0;
     QTest::newRow("words ignore case, names keep it")
         << QStringList{"prog;Main;call;PROG;X", "PROG;MAIN;CALL;prog;X", "Prog;Main;Call;pRoG;X"}
         << QStringList{"PROG;MAIN;CALL;PROG;X;", "PROG;Main;CALL;PROG;X;"} << 1;
-    QTest::newRow("comment text is a type") << QStringList{"/* note;a;R;B;y"} << QStringList{"/* N;a;R;B;y;"} << 0;
-    QTest::newRow("runs together, same hash") << QStringList{"P;AB;C;P;x", "P;A;BC;P;x"} << QStringList{"P;A;BC;P;x;"}
-                                              << 1;
+    QTest::newRow("comment text is a type")
+        << QStringList{"/* note;a;R;B;y"} << QStringList{"/* N;a;R;B;y;"} << 0;
+    QTest::newRow("runs together, same hash")
+        << QStringList{"P;AB;C;P;x", "P;A;BC;P;x"} << QStringList{"P;A;BC;P;x;"} << 1;
     const QString longName(70, QLatin1Char('n'));
     QTest::newRow("long name cut, hash whole")
         << QStringList{"P;" + longName + ";C;P;x", "P;" + longName + "2;C;P;x"}
@@ -114,12 +120,14 @@ void TestRelationImporter::linesToRows()
 void TestRelationImporter::errorsFileEntries()
 {
     ImportRun run;
-    QVERIFY(run.importLines({"", "/*;a;b;c;d", "PROG;...;CALL;PROG;x", "PROG;a;CALL;PROG; ..", "short;line"}));
+    QVERIFY(
+        run.importLines({"", "/*;a;b;c;d", "PROG;...;CALL;PROG;x", "PROG;a;CALL;PROG; ..", "short;line"}));
     // Sorted: "", "/*;a;b;c;d", "PROG;...;CALL;PROG;x", "PROG;a;CALL;PROG; ..", "short;line"
-    QCOMPARE(run.errorsText(), QStringLiteral("00000 \r\n"
-                                              "Source name invalid or empty - ...\r\n00002 PROG;...;CALL;PROG;x\r\n"
-                                              "Target name invalid or empty -  ..\r\n00003 PROG;a;CALL;PROG; ..\r\n"
-                                              "00004 short;line\r\n"));
+    QCOMPARE(run.errorsText(),
+             QStringLiteral("00000 \r\n"
+                            "Source name invalid or empty - ...\r\n00002 PROG;...;CALL;PROG;x\r\n"
+                            "Target name invalid or empty -  ..\r\n00003 PROG;a;CALL;PROG; ..\r\n"
+                            "00004 short;line\r\n"));
     QCOMPARE(run.repo.relationRows(), QStringList{"PROG;a;CALL;PROG;_AutoName_rel.csv_3;"});
     QCOMPARE(run.importer.LastSummary().skipped, 4);
     // A clean file leaves no errors file, also not the one of an earlier run.
@@ -131,15 +139,18 @@ void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
 {
     ImportRun run;
     QVERIFY(run.importLines({"P;c;R;P;d"}, QStringLiteral("first.csv")));
-    QCOMPARE(run.messages.of(QStringLiteral("error")).last(), QStringLiteral("1 records read from first.csv "));
+    QCOMPARE(run.messages.of(QStringLiteral("error")).last(),
+             QStringLiteral("1 records read from first.csv "));
     QVERIFY(run.importLines({"P;a;R;P;b", "P;c;R;P;d", "P;e;R;P;f", "P;g;R;P;h", "P;i;R;P;j"},
                             QStringLiteral("five.csv")));
-    QCOMPARE(run.messages.of(QStringLiteral("warning")).last(), QStringLiteral("Start importing 5 records from five.csv "));
+    QCOMPARE(run.messages.of(QStringLiteral("warning")).last(),
+             QStringLiteral("Start importing 5 records from five.csv "));
     QCOMPARE(run.messages.of(QStringLiteral("error")).last(),
              QStringLiteral("Of 5 records read,0 skipped  from five.csv 1 are duplicates"));
     QCOMPARE(run.importer.ImportedTotal, 1 + 4);
     QCOMPARE(run.progress.captions.mid(run.progress.captions.size() - 3),
-             (QStringList{"Loaded 5 records from five.csv, now sorting... ", "Removing duplicates from 5 records five.csv ",
+             (QStringList{"Loaded 5 records from five.csv, now sorting... ",
+                          "Removing duplicates from 5 records five.csv ",
                           "Start importing 5 records from five.csv "}));
     QVERIFY(!run.progress.HasBreakHandler());
 }
@@ -147,7 +158,8 @@ void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
 void TestRelationImporter::sameFileTwiceStoresNothingNew()
 {
     ImportRun run;
-    const QString path = run.repo.writeRelations(QStringLiteral("rel.csv"), {"P;a;R;P;b", "P;c;R;Q;d", "Q;e;S;P;f"});
+    const QString path =
+        run.repo.writeRelations(QStringLiteral("rel.csv"), {"P;a;R;P;b", "P;c;R;Q;d", "Q;e;S;P;f"});
     QVERIFY(run.import(path));
     const QStringList rows = run.repo.relationRows();
     QVERIFY(run.import(path));
@@ -162,24 +174,29 @@ void TestRelationImporter::firstCodesAndRelationPerBaseType()
     QVERIFY(run.importLines({"PROG;a;CALL;COPY;b", "COPY;c;CALL;PROG;d"}));
     QCOMPARE(run.repo.column(QStringLiteral("select Type_SName || '=' || Type_Code from Types_LDB")),
              (QStringList{"COPY=1", "PROG=2"})); // the sorted file starts with COPY
-    QCOMPARE(run.repo.column(QStringLiteral(
-                 "select Relation_SName || '+' || Relation_Type_Code || '=' || Relation_Code from Relations_LDB")),
-             (QStringList{"CALL+1=1", "CALL+2=1"}));
+    QCOMPARE(
+        run.repo.column(QStringLiteral(
+            "select Relation_SName || '+' || Relation_Type_Code || '=' || Relation_Code from Relations_LDB")),
+        (QStringList{"CALL+1=1", "CALL+2=1"}));
     QVERIFY(run.inserter.Maps().HasRelationTypeKey(QStringLiteral("CALL+0001")));
     QVERIFY(run.inserter.Maps().HasRelationTypeKey(QStringLiteral("CALL+0002")));
     // The rows made by the import carry the word as both names.
-    QCOMPARE(run.repo.column(QStringLiteral("select Type_LName from Types_LDB")), (QStringList{"COPY", "PROG"}));
+    QCOMPARE(run.repo.column(QStringLiteral("select Type_LName from Types_LDB")),
+             (QStringList{"COPY", "PROG"}));
     QCOMPARE(run.repo.relationRows(), (QStringList{"COPY;c;CALL;PROG;d;", "PROG;a;CALL;COPY;b;"}));
-    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from Relations_LDB where Relation_LName = 'CALL' and "
-                                           "Relation_LName_Rev is null")),
-             2);
+    QCOMPARE(
+        run.repo.count(QStringLiteral("select count(*) from Relations_LDB where Relation_LName = 'CALL' and "
+                                      "Relation_LName_Rev is null")),
+        2);
 }
 
 void TestRelationImporter::newCodesSkipGapsInStoredCodes()
 {
     ImportRun run;
-    run.repo.db().Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1,'PROG','p')"));
-    run.repo.db().Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (2,'COPY','c')"));
+    run.repo.db().Exec(
+        QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1,'PROG','p')"));
+    run.repo.db().Exec(
+        QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (2,'COPY','c')"));
     run.repo.db().Exec(QStringLiteral("update Types_LDB set Type_Code = 3 where Type_SName = 'COPY'"));
     run.inserter.LoadMaps();
     // Two entries; the next code by count would be 3, which COPY has.
@@ -192,7 +209,8 @@ void TestRelationImporter::newCodesSkipGapsInStoredCodes()
 void TestRelationImporter::testRecordsDeriveRelationsImportedAfterwards()
 {
     ImportRun run;
-    QVERIFY(run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "TEST;T2;RUNS;FUNC;plain"}, QStringLiteral("tests.csv")));
+    QVERIFY(run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "TEST;T2;RUNS;FUNC;plain"},
+                            QStringLiteral("tests.csv")));
     QCOMPARE(run.importer.Summaries().size(), 2);
     const QString derived = run.importer.Summaries().at(0).derivedFile;
     QCOMPARE(run.importer.Summaries().at(1).path, derived);
@@ -232,11 +250,18 @@ void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
     QVERIFY(!run.importer.StopActionVisible());
     QVERIFY(!run.progress.HasBreakHandler());
     QCOMPARE(run.messages.of(QStringLiteral("error")),
-             (QStringList{"10 records read from q0.csv ", "Processing stopped after reading 4 records from 10 of q1.csv!"}));
+             (QStringList{"10 records read from q0.csv ",
+                          "Processing stopped after reading 4 records from 10 of q1.csv!"}));
     // The first file whole, the record in hand when the stop came and the ones before it.
-    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f0%'")), 10);
-    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f1%'")), 4);
-    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f2%'")), 0);
+    QCOMPARE(
+        run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f0%'")),
+        10);
+    QCOMPARE(
+        run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f1%'")),
+        4);
+    QCOMPARE(
+        run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name like 'f2%'")),
+        0);
     QCOMPARE(run.importer.ImportedTotal, 14);
 }
 
@@ -257,16 +282,19 @@ void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
 {
     ImportRun run;
     // A trigger stands in for a failing disk: every row named "bad" fails to store.
-    run.repo.db().Exec(QStringLiteral("create trigger refuse before insert on QuorvaneBaseDB when new.Source_Name = 'bad' "
-                                      "begin select raise(abort, 'disk I/O error'); end"));
-    QStringList files{run.repo.writeRelations(QStringLiteral("a.csv"), {"P;a;R;P;x", "P;bad;R;P;x", "P;c;R;P;x"}),
-                      run.repo.writeRelations(QStringLiteral("b.csv"), {"P;d;R;P;x"})};
+    run.repo.db().Exec(
+        QStringLiteral("create trigger refuse before insert on QuorvaneBaseDB when new.Source_Name = 'bad' "
+                       "begin select raise(abort, 'disk I/O error'); end"));
+    QStringList files{
+        run.repo.writeRelations(QStringLiteral("a.csv"), {"P;a;R;P;x", "P;bad;R;P;x", "P;c;R;P;x"}),
+        run.repo.writeRelations(QStringLiteral("b.csv"), {"P;d;R;P;x"})};
     run.importer.CloseWhenDone = true;
     QVERIFY_THROWS_EXCEPTION(ESilentAbort, run.importer.ImportQueuedFiles(files));
     QVERIFY(!run.importer.CloseWhenDone);
     const QStringList errors = run.messages.of(QStringLiteral("error"));
     QCOMPARE(errors.size(), 2);
-    QVERIFY2(errors.at(0).startsWith(QStringLiteral("Processing stopped - ")) && errors.at(0).contains("disk I/O error"),
+    QVERIFY2(errors.at(0).startsWith(QStringLiteral("Processing stopped - ")) &&
+                 errors.at(0).contains("disk I/O error"),
              qPrintable(errors.at(0)));
     QCOMPARE(errors.at(1), QStringLiteral("3 records read from a.csv "));
     // Rows go in by AutoHash: those that came before the failing one are kept.
@@ -277,7 +305,8 @@ void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
             before.append(name);
     }
     QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), before);
-    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'bad'")), 0);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'bad'")),
+             0);
 }
 
 void TestRelationImporter::indexesDroppedDuringImportAndRebuilt()
@@ -328,16 +357,18 @@ void TestRelationImporter::maxNameLengthOnlyGrows()
 void TestRelationImporter::badInput_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // null: the file is not there
-    QTest::addColumn<QString>("message"); // part of the last error
+    QTest::addColumn<QString>("message");  // part of the last error
     QTest::addColumn<QStringList>("rows"); // rows added
     QTest::newRow("missing file") << QByteArray() << "bad.csv: the file does not exist" << QStringList{};
     QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 13) << "bad.csv is not a text file"
                             << QStringList{};
     QTest::newRow("empty file") << QByteArray("") << "0 records read from bad.csv " << QStringList{};
-    QTest::newRow("invalid utf-8 read as latin-1") << QByteArray("P;Caf\xe9;R;P;x\r\n") << "1 records read from bad.csv "
-                                                   << QStringList{QString::fromUtf8("P;Caf\u00e9;R;P;x;")};
-    QTest::newRow("10 MB single line") << (QByteArray("P;a;R;P;") + QByteArray(10 * 1024 * 1024, 'z'))
-                                       << "1 records read from bad.csv " << QStringList{"P;a;R;P;" + QString(60, 'z') + ";"};
+    QTest::newRow("invalid utf-8 read as latin-1")
+        << QByteArray("P;Caf\xe9;R;P;x\r\n") << "1 records read from bad.csv "
+        << QStringList{QString::fromUtf8("P;Caf\u00e9;R;P;x;")};
+    QTest::newRow("10 MB single line")
+        << (QByteArray("P;a;R;P;") + QByteArray(10 * 1024 * 1024, 'z')) << "1 records read from bad.csv "
+        << QStringList{"P;a;R;P;" + QString(60, 'z') + ";"};
 }
 
 void TestRelationImporter::badInput()
@@ -393,7 +424,8 @@ void TestRelationImporter::hostSeesTheStages()
     importer.ImportRelationFile(repo.writeRelations("rel.csv", {"P;a;R;P;b"}));
     QVERIFY(!importer.StopActionVisible());
     importer.RebuildIndices();
-    QCOMPARE(host.events, (QStringList{"pending", "place", "started, stop shown", "ended", "refresh", "rebuilt"}));
+    QCOMPARE(host.events,
+             (QStringList{"pending", "place", "started, stop shown", "ended", "refresh", "rebuilt"}));
     // An unreadable file still leaves the indexes pending and refreshes the lists.
     host.events.clear();
     QVERIFY_THROWS_EXCEPTION(ESilentAbort, importer.ImportRelationFile(repo.env.path("missing.csv")));
@@ -408,7 +440,8 @@ void TestRelationImporter::droppedFiles()
     const QString upper = env.writeFile(QStringLiteral("B.CSV"), QStringLiteral("x"));
     const QString other = env.writeFile(QStringLiteral("c.txt"), QStringLiteral("x"));
     QDir().mkpath(env.path(QStringLiteral("folder.csv")));
-    QCOMPARE(DroppedRelationFiles({csv, env.path(QStringLiteral("folder.csv")), other, upper}), (QStringList{csv, upper}));
+    QCOMPARE(DroppedRelationFiles({csv, env.path(QStringLiteral("folder.csv")), other, upper}),
+             (QStringList{csv, upper}));
 }
 
 void TestRelationImporter::chooseFilesRemembersLastFile()

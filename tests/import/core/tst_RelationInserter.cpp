@@ -1,5 +1,5 @@
-#include "tests/import/ImportTestSupport.h"
 #include "import/core/RelationInserter.h"
+#include "tests/import/ImportTestSupport.h"
 
 #include <QtTest>
 
@@ -23,9 +23,10 @@ void TestRelationInserter::autoHash_data()
     QTest::addColumn<QString>("hash");
     QTest::newRow("empty") << QStringList{"", "", "", "", ""} << "d41d8cd98f00b204e9800998ecf8427e";
     // md5("PROGMAINCALLPROGSUB")
-    QTest::newRow("plain") << QStringList{"PROG", "MAIN", "CALL", "PROG", "SUB"}
-                           << QString::fromLatin1(
-                                  QCryptographicHash::hash("PROGMAINCALLPROGSUB", QCryptographicHash::Md5).toHex());
+    QTest::newRow("plain")
+        << QStringList{"PROG", "MAIN", "CALL", "PROG", "SUB"}
+        << QString::fromLatin1(
+               QCryptographicHash::hash("PROGMAINCALLPROGSUB", QCryptographicHash::Md5).toHex());
     QTest::newRow("runs together") << QStringList{"P", "A", "BC", "P", "x"}
                                    << RelationInserter::AutoHash("P", "AB", "C", "P", "x");
 }
@@ -34,10 +35,13 @@ void TestRelationInserter::autoHash()
 {
     QFETCH(QStringList, parts);
     QFETCH(QString, hash);
-    QCOMPARE(RelationInserter::AutoHash(parts.at(0), parts.at(1), parts.at(2), parts.at(3), parts.at(4)), hash);
-    QVERIFY(RelationInserter::AutoHash("P", "a", "R", "P", "x") != RelationInserter::AutoHash("P", "A", "R", "P", "x"));
-    QCOMPARE(QString::fromLatin1(
-                 RelationInserter::AutoHashDigest(parts.at(0), parts.at(1), parts.at(2), parts.at(3), parts.at(4)).toHex()),
+    QCOMPARE(RelationInserter::AutoHash(parts.at(0), parts.at(1), parts.at(2), parts.at(3), parts.at(4)),
+             hash);
+    QVERIFY(RelationInserter::AutoHash("P", "a", "R", "P", "x") !=
+            RelationInserter::AutoHash("P", "A", "R", "P", "x"));
+    QCOMPARE(QString::fromLatin1(RelationInserter::AutoHashDigest(parts.at(0), parts.at(1), parts.at(2),
+                                                                  parts.at(3), parts.at(4))
+                                     .toHex()),
              hash);
 }
 
@@ -63,7 +67,8 @@ void TestRelationInserter::insertRelationNewTypesShareOneRow()
     TestRepository repo;
     repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
                    "values ('PROG','Program',1,1,1,0)");
-    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     inserter.SeedCounters();
@@ -71,9 +76,10 @@ void TestRelationInserter::insertRelationNewTypesShareOneRow()
     QVERIFY(inserter.InsertRelation(-1, "Program", "MAIN", -1, "calls", -1, "Program", "SUB", ""));
     QCOMPARE(repo.column("select Type_Code || ':' || Type_SName || ':' || Type_LName from Types_LDB"),
              QStringList{"1:PROG:Program"});
-    QCOMPARE(repo.column("select Relation_Code || ':' || Relation_Type_Code || ':' || Relation_SName || ':' || "
-                         "Relation_LName || ':' || Relation_LName_Rev from Relations_LDB"),
-             QStringList{"1:1:CALL:calls:called by"});
+    QCOMPARE(
+        repo.column("select Relation_Code || ':' || Relation_Type_Code || ':' || Relation_SName || ':' || "
+                    "Relation_LName || ':' || Relation_LName_Rev from Relations_LDB"),
+        QStringList{"1:1:CALL:calls:called by"});
     QCOMPARE(repo.relationRows(), QStringList{"PROG;MAIN;CALL;PROG;SUB;"});
     QCOMPARE(inserter.MaxSourceType, 1);
     QCOMPARE(inserter.MaxRelationType, 1);
@@ -88,8 +94,9 @@ void TestRelationInserter::insertRelationExistingCodes()
     TestRepository repo;
     repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'PROG','Program')");
     repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (2,'COPY','Copybook')");
-    repo.db().Exec("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
-                   "Relation_LName_Rev) values (1,1,'USES','uses','used by')");
+    repo.db().Exec(
+        "insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
+        "Relation_LName_Rev) values (1,1,'USES','uses','used by')");
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     inserter.SeedCounters();
@@ -97,9 +104,10 @@ void TestRelationInserter::insertRelationExistingCodes()
     // USES with base type COPY: the relation gets its row for that base type, named like
     // the row it already has.
     QVERIFY(inserter.InsertRelation(2, "Copybook", "CPY1", 1, "uses", 1, "Program", "P1", "descr"));
-    QCOMPARE(repo.column("select Relation_Type_Code || ':' || Relation_SName || ':' || Relation_LName || ':' || "
-                         "Relation_LName_Rev from Relations_LDB"),
-             (QStringList{"1:USES:uses:used by", "2:USES:uses:used by"}));
+    QCOMPARE(
+        repo.column("select Relation_Type_Code || ':' || Relation_SName || ':' || Relation_LName || ':' || "
+                    "Relation_LName_Rev from Relations_LDB"),
+        (QStringList{"1:USES:uses:used by", "2:USES:uses:used by"}));
     QCOMPARE(repo.relationRows(), QStringList{"COPY;CPY1;USES;PROG;P1;descr"});
     QCOMPARE(repo.count("select count(*) from Types_LDB"), 2);
 }
@@ -112,8 +120,10 @@ void TestRelationInserter::insertRelationWithoutLabelGetsPlaceholders()
     RelationInserter inserter(*repo.dm);
     inserter.SeedCounters();
     QVERIFY(inserter.InsertRelation(1, "Program", "A", -1, "links", 1, "Program", "B", ""));
-    QCOMPARE(repo.column("select Relation_SName || ':' || Relation_LName || ':' || Relation_LName_Rev from Relations_LDB"),
-             QStringList{"???:links:??? by"});
+    QCOMPARE(
+        repo.column(
+            "select Relation_SName || ':' || Relation_LName || ':' || Relation_LName_Rev from Relations_LDB"),
+        QStringList{"???:links:??? by"});
     QCOMPARE(repo.count("select count(*) from QuorvaneBaseDB where AutoHash = '" +
                         RelationInserter::AutoHash("PROG", "A", "???", "PROG", "B") + "'"),
              1);
@@ -123,7 +133,8 @@ void TestRelationInserter::insertRelationUnexpectedFailureReported()
 {
     TestRepository repo;
     repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'PROG','Program')");
-    repo.db().Exec("create trigger refuse before insert on QuorvaneBaseDB begin select raise(abort, 'disk full'); end");
+    repo.db().Exec(
+        "create trigger refuse before insert on QuorvaneBaseDB begin select raise(abort, 'disk full'); end");
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     RecordingMessages messages;

@@ -3,20 +3,20 @@
 // xvfb). Not installed.
 //
 //   quorvane_import_showcase <build dir> <source dir> <output dir>
-#include "store/BDE_Data.h"
 #include "base/Configuration.h"
-#include "store/CreateDB.h"
-#include "widgets/DBGridWithDrag.h"
-#include "import/ui/Dataimporter.h"
-#include "store/Engine.h"
-#include "widgets/IncCombo.h"
+#include "base/SharedRoutinesCommon.h"
 #include "import/core/LabelMaintenance.h"
-#include "store/LazyTableModel.h"
+#include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/Progress.h"
 #include "widgets/QtDialogs.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     labels.Labels().AddMissingLabels();
     labels.Labels().ClearTable(LabelMaintenance::Page::Types);
     labels.Labels().ClearTable(LabelMaintenance::Page::Relations);
-    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"), LabelMaintenance::Page::Types);
+    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"),
+                                    LabelMaintenance::Page::Types);
     labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
                                     LabelMaintenance::Page::Relations);
     labels.Labels().AddMissingLabels();
@@ -104,15 +105,17 @@ int main(int argc, char** argv)
 
     whileModal(content, QStringLiteral("content-edit.png"), [&] {
         content.DBGridBaseDB->selectRow(3);
-        content.DBGridBaseDB->selectionModel()->select(content.Model()->index(5, 0),
-                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        content.DBGridBaseDB->selectionModel()->select(
+            content.Model()->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     });
     content.ShowForEditing();
 
     // An import of a larger generated file, caught half-way.
     QStringList lines;
     for (int i = 0; i < 150000; ++i)
-        lines << QStringLiteral("PROG;GEN%1;CALL;PROG;GEN%2;generated").arg(i, 6, 10, QLatin1Char('0')).arg((i * 37) % 150000, 6, 10, QLatin1Char('0'));
+        lines << QStringLiteral("PROG;GEN%1;CALL;PROG;GEN%2;generated")
+                     .arg(i, 6, 10, QLatin1Char('0'))
+                     .arg((i * 37) % 150000, 6, 10, QLatin1Char('0'));
     const QString big = temp.path() + QStringLiteral("/generated.csv");
     QFile f(big);
     if (f.open(QIODevice::WriteOnly))

@@ -1,13 +1,13 @@
 #include "base/Configuration.h"
-#include "widgets/DBGridWithDrag.h"
-#include "widgets/DBNavigator.h"
 #include "import/ui/Dataimporter.h"
 #include "store/Engine.h"
-#include "tests/import/ImportTestSupport.h"
-#include "widgets/IncCombo.h"
 #include "store/LazyTableModel.h"
-#include "widgets/MyStatusBar.h"
+#include "tests/import/ImportTestSupport.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/IncCombo.h"
+#include "widgets/MyStatusBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +69,8 @@ struct Window
         QStringList out;
         LazyTableModel* m = w.Model();
         for (int r = 0; r < qMin(limit, m->rowCount()); ++r)
-            out << m->value(r, QStringLiteral("Source_Name")).toString() + ";" + m->value(r, QStringLiteral("Target_Name")).toString();
+            out << m->value(r, QStringLiteral("Source_Name")).toString() + ";" +
+                       m->value(r, QStringLiteral("Target_Name")).toString();
         return out;
     }
     int currentRow() const { return w.DBGridBaseDB->currentIndex().row(); }
@@ -114,11 +115,14 @@ void TestDataimporter::modes_data()
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<bool>("importVisible");
     const QStringList moves{"nbFirst", "nbPrior", "nbNext", "nbLast"};
-    QTest::newRow("view") << 0 << "View repository data" << int(QAbstractItemView::SingleSelection) << false << moves << false;
+    QTest::newRow("view") << 0 << "View repository data" << int(QAbstractItemView::SingleSelection) << false
+                          << moves << false;
     QTest::newRow("edit") << 1 << "Edit repository data" << int(QAbstractItemView::ExtendedSelection) << false
                           << moves + QStringList{"nbInsert", "nbDelete"} << false;
-    QTest::newRow("import") << 2 << "Import repository data" << int(QAbstractItemView::ExtendedSelection) << true
-                            << moves + QStringList{"nbInsert", "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh"} << true;
+    QTest::newRow("import") << 2 << "Import repository data" << int(QAbstractItemView::ExtendedSelection)
+                            << true << moves + QStringList{"nbInsert", "nbDelete", "nbEdit",
+                                                           "nbPost",   "nbCancel", "nbRefresh"}
+                            << true;
 }
 
 void TestDataimporter::modes()
@@ -147,8 +151,8 @@ void TestDataimporter::modes()
         QCOMPARE(t.w.ActImportFile->isVisible(), importVisible);
         QCOMPARE(mainImport.isEnabled(), importVisible);
         QCOMPARE(t.w.DBGridBaseDB->acceptDrops(), importVisible);
-        QCOMPARE(t.w.VisibleFields(), QStringList({"l_Source_Type", "Source_Name", "l_Relation", "l_Target_Type",
-                                                   "Target_Name", "Target_Descr"}));
+        QCOMPARE(t.w.VisibleFields(), QStringList({"l_Source_Type", "Source_Name", "l_Relation",
+                                                   "l_Target_Type", "Target_Name", "Target_Descr"}));
     };
     if (mode == 0) {
         t.view();
@@ -174,12 +178,24 @@ void TestDataimporter::filters_data()
     QTest::addColumn<bool>("baseName"); // "Filter base name" on the first row left
     QTest::addColumn<QStringList>("rows");
     const QStringList all{"MAIN'O;X", "MAIN'O;Y", "MAIN'O;Z", "Main;X", "P;X"};
-    QTest::newRow("no filter") << "." << "." << "." << false << all;
-    QTest::newRow("base type") << "PROG" << "." << "." << false << QStringList{"MAIN'O;X", "MAIN'O;Y", "Main;X"};
-    QTest::newRow("relation") << "." << "USES" << "." << false << QStringList{"MAIN'O;Z"};
-    QTest::newRow("target type") << "." << "." << "COPY" << false << QStringList{"MAIN'O;Y"};
-    QTest::newRow("base type and apostrophe name") << "PROG" << "." << "." << true << QStringList{"MAIN'O;X", "MAIN'O;Y"};
-    QTest::newRow("apostrophe name") << "." << "." << "." << true << QStringList{"MAIN'O;X", "MAIN'O;Y", "MAIN'O;Z"};
+    QTest::newRow("no filter") << "."
+                               << "."
+                               << "." << false << all;
+    QTest::newRow("base type") << "PROG"
+                               << "."
+                               << "." << false << QStringList{"MAIN'O;X", "MAIN'O;Y", "Main;X"};
+    QTest::newRow("relation") << "."
+                              << "USES"
+                              << "." << false << QStringList{"MAIN'O;Z"};
+    QTest::newRow("target type") << "."
+                                 << "."
+                                 << "COPY" << false << QStringList{"MAIN'O;Y"};
+    QTest::newRow("base type and apostrophe name") << "PROG"
+                                                   << "."
+                                                   << "." << true << QStringList{"MAIN'O;X", "MAIN'O;Y"};
+    QTest::newRow("apostrophe name") << "."
+                                     << "."
+                                     << "." << true << QStringList{"MAIN'O;X", "MAIN'O;Y", "MAIN'O;Z"};
 }
 
 void TestDataimporter::filters()
@@ -190,8 +206,8 @@ void TestDataimporter::filters()
     QFETCH(bool, baseName);
     QFETCH(QStringList, rows);
     Window t;
-    t.load({"PROG;MAIN-O;CALL;PROG;X", "PROG;MAIN-O;CALL;COPY;Y", "JOB;MAIN-O;USES;PROG;Z", "PROG;Main;CALL;PROG;X",
-            "JOB;P;CALL;PROG;X"});
+    t.load({"PROG;MAIN-O;CALL;PROG;X", "PROG;MAIN-O;CALL;COPY;Y", "JOB;MAIN-O;USES;PROG;Z",
+            "PROG;Main;CALL;PROG;X", "JOB;P;CALL;PROG;X"});
     // An import stores an apostrophe as a space; a name with one comes from an edit.
     t.repo.db().Exec("update QuorvaneBaseDB set Source_Name = 'MAIN''O' where Source_Name = 'MAIN-O'");
     t.view();
@@ -206,7 +222,8 @@ void TestDataimporter::filters()
     QStringList got = t.rows();
     got.sort();
     QCOMPARE(got, rows);
-    QCOMPARE(t.w.Model()->filter().isEmpty(), baseType == "." && relation == "." && targetType == "." && !baseName);
+    QCOMPARE(t.w.Model()->filter().isEmpty(),
+             baseType == "." && relation == "." && targetType == "." && !baseName);
     QVERIFY_DIALOGS(t.dialogs);
 }
 
@@ -262,7 +279,8 @@ void TestDataimporter::copyPutsFilteredRowsOnClipboard()
     QVERIFY(t.w.ActCopy->isEnabled());
     t.w.ActCopy->trigger();
     QCOMPARE(QApplication::clipboard()->text(),
-             QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description\r\nPROG;A;CALL;COPY;B;text"));
+             QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target "
+                            "Description\r\nPROG;A;CALL;COPY;B;text"));
 }
 
 void TestDataimporter::locate_data()
@@ -270,12 +288,18 @@ void TestDataimporter::locate_data()
     QTest::addColumn<bool>("targetField");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("found"); // "base;target", empty: not found
-    QTest::newRow("prefix any case") << false << "ab" << "Abc;x1";
-    QTest::newRow("capitals") << false << "AB" << "Abc;x1";
-    QTest::newRow("blanks trimmed") << false << "  aB " << "Abc;x1";
-    QTest::newRow("later name") << false << "ZZ" << "zz;X3";
-    QTest::newRow("target field") << true << "X3" << "zz;X3";
-    QTest::newRow("not found") << false << "q" << "";
+    QTest::newRow("prefix any case") << false << "ab"
+                                     << "Abc;x1";
+    QTest::newRow("capitals") << false << "AB"
+                              << "Abc;x1";
+    QTest::newRow("blanks trimmed") << false << "  aB "
+                                    << "Abc;x1";
+    QTest::newRow("later name") << false << "ZZ"
+                                << "zz;X3";
+    QTest::newRow("target field") << true << "X3"
+                                  << "zz;X3";
+    QTest::newRow("not found") << false << "q"
+                               << "";
 }
 
 void TestDataimporter::locate()
@@ -284,7 +308,8 @@ void TestDataimporter::locate()
     QFETCH(QString, text);
     QFETCH(QString, found);
     Window t;
-    t.load({"PROG;aaa;CALL;PROG;x2", "PROG;Abc;CALL;PROG;x1", "PROG;xAB;CALL;PROG;x0", "PROG;zz;CALL;PROG;X3"});
+    t.load(
+        {"PROG;aaa;CALL;PROG;x2", "PROG;Abc;CALL;PROG;x1", "PROG;xAB;CALL;PROG;x0", "PROG;zz;CALL;PROG;X3"});
     t.view();
     if (targetField) {
         t.w.SpeedButtonLocate->click();
@@ -310,14 +335,15 @@ void TestDataimporter::titleClickSortsUnlessIndexesPending()
     QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
     emit header->sectionClicked(t.w.Model()->columnIndex("Target_Name"));
     QCOMPARE(t.rows(), QStringList({"c;x", "b;y", "a;z"}));
-    QCOMPARE(t.rows().value(t.currentRow()), QStringLiteral("b;y")); // the current row stays current
+    QCOMPARE(t.rows().value(t.currentRow()), QStringLiteral("b;y"));       // the current row stays current
     emit header->sectionClicked(t.w.Model()->columnIndex("Target_Descr")); // no index: unchanged
     QCOMPARE(t.rows(), QStringList({"c;x", "b;y", "a;z"}));
 
     t.w.ImportRelationFile(t.repo.writeRelations("more.csv", {"PROG;d;CALL;PROG;w"}));
     QVERIFY(t.w.IndexesPending());
     QVERIFY(t.w.ActBuildIndices->isEnabled());
-    QVERIFY(!t.w.EditLocate->isEnabled() && !t.w.ActFilterBase->isEnabled() && !t.w.SpeedButtonLocate->isEnabled());
+    QVERIFY(!t.w.EditLocate->isEnabled() && !t.w.ActFilterBase->isEnabled() &&
+            !t.w.SpeedButtonLocate->isEnabled());
     const QStringList pendingOrder = t.rows();
     emit header->sectionClicked(t.w.Model()->columnIndex("Source_Name"));
     QCOMPARE(t.rows(), pendingOrder);
@@ -334,22 +360,26 @@ void TestDataimporter::unhide_data()
     QTest::addColumn<QStringList>("hide"); // hidden first, in this order
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QStringList>("visible");
-    const QStringList all{"l_Source_Type", "Source_Name", "l_Relation", "l_Target_Type", "Target_Name", "Target_Descr"};
+    const QStringList all{"l_Source_Type", "Source_Name", "l_Relation",
+                          "l_Target_Type", "Target_Name", "Target_Descr"};
     // The first column shown is the left-most: nothing to do.
     QTest::newRow("first column") << QStringList() << "l_Source_Type" << all;
     // The hidden Source_Type stands left of Source_Name: it comes back.
-    QTest::newRow("hidden left neighbour") << QStringList() << "Source_Name"
-                                           << QStringList{"l_Source_Type", "Source_Type", "Source_Name", "l_Relation",
-                                                          "l_Target_Type", "Target_Name", "Target_Descr"};
+    QTest::newRow("hidden left neighbour")
+        << QStringList() << "Source_Name"
+        << QStringList{"l_Source_Type", "Source_Type", "Source_Name", "l_Relation",
+                       "l_Target_Type", "Target_Name", "Target_Descr"};
     // l_Relation's left neighbour, Source_Name, is visible: the right neighbour, the hidden
     // Relation, comes back.
-    QTest::newRow("visible left neighbour") << QStringList() << "l_Relation"
-                                            << QStringList{"l_Source_Type", "Source_Name", "l_Relation", "Relation",
-                                                           "l_Target_Type", "Target_Name", "Target_Descr"};
+    QTest::newRow("visible left neighbour")
+        << QStringList() << "l_Relation"
+        << QStringList{"l_Source_Type", "Source_Name", "l_Relation",  "Relation",
+                       "l_Target_Type", "Target_Name", "Target_Descr"};
     // The last visible column has hidden columns to its right: the next one comes back.
-    QTest::newRow("last visible column") << QStringList() << "Target_Descr"
-                                         << QStringList{"l_Source_Type", "Source_Name", "l_Relation", "l_Target_Type",
-                                                        "Target_Name", "Target_Descr", "AutoKey"};
+    QTest::newRow("last visible column")
+        << QStringList() << "Target_Descr"
+        << QStringList{"l_Source_Type", "Source_Name",  "l_Relation", "l_Target_Type",
+                       "Target_Name",   "Target_Descr", "AutoKey"};
     QTest::newRow("hidden by the user") << QStringList{"Target_Name"} << "Target_Descr" << all;
 }
 
@@ -387,7 +417,8 @@ void TestDataimporter::deleteSelectedRows_data()
     QTest::addColumn<QStringList>("left");
     QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << QStringList{"a;x", "d;x"};
     // Cancel: the navigator deletes the current row only.
-    QTest::newRow("cancel deletes the current row") << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "d;x"};
+    QTest::newRow("cancel deletes the current row")
+        << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "d;x"};
 }
 
 void TestDataimporter::deleteSelectedRows()
@@ -436,7 +467,8 @@ void TestDataimporter::stopDuringThreeQueuedFiles()
     bool stillOpen = false;
     t.modal(&TfrmDataimporter::ShowForImport, [&] {
         stillOpen = t.w.isVisible();
-        QVERIFY(t.w.MyStB->messageList().contains("Processing stopped after reading 4 records from 10 of one.csv!"));
+        QVERIFY(t.w.MyStB->messageList().contains(
+            "Processing stopped after reading 4 records from 10 of one.csv!"));
         QVERIFY(!t.w.ActStopImport->isVisible());
         QVERIFY(!t.w.CloseWhenDone());
     });
@@ -450,7 +482,8 @@ void TestDataimporter::stopDuringThreeQueuedFiles()
 void TestDataimporter::sameFileTwiceThenFinishAndClose()
 {
     Window t;
-    const QString f = t.repo.writeRelations("same.csv", {"PROG;A;CALL;PROG;B", "PROG;C;CALL;PROG;D", "PROG;E;CALL;PROG;F"});
+    const QString f =
+        t.repo.writeRelations("same.csv", {"PROG;A;CALL;PROG;B", "PROG;C;CALL;PROG;D", "PROG;E;CALL;PROG;F"});
     t.repo.dm->PendingImportFiles = {f, f};
     t.dialogs.expectMessage("Finished importing 3 records from 2 files");
     t.w.PostImportPendingFiles();
@@ -472,7 +505,8 @@ void TestDataimporter::dropsImportOnlyCsvFilesInImportMode()
     QDir().mkpath(t.repo.env.path("folder.csv"));
     auto drop = [&] {
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(t.repo.env.path("folder.csv")), QUrl::fromLocalFile(txt), QUrl::fromLocalFile(csv)});
+        mime.setUrls({QUrl::fromLocalFile(t.repo.env.path("folder.csv")), QUrl::fromLocalFile(txt),
+                      QUrl::fromLocalFile(csv)});
         const QPoint p = t.w.DBGridBaseDB->viewport()->rect().center();
         QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t.w.DBGridBaseDB->viewport(), &enter);
@@ -495,7 +529,8 @@ void TestDataimporter::closingRebuildsIndexes()
         t.w.ImportRelationFile(t.repo.writeRelations("a.csv", {"PROG;A;CALL;PROG;B"}));
         QVERIFY(!t.repo.db().IndexExists("Source_Name_I"));
     });
-    for (const char* index : {"Source_Name_I", "Target_Name_I", "Relation_I", "Source_Type_I", "Target_Type_I", "AutoHash_I"})
+    for (const char* index :
+         {"Source_Name_I", "Target_Name_I", "Relation_I", "Source_Type_I", "Target_Type_I", "AutoHash_I"})
         QVERIFY2(t.repo.db().IndexExists(QString::fromLatin1(index)), index);
     QVERIFY(!t.w.ActBuildIndices->isEnabled());
 }
@@ -503,7 +538,8 @@ void TestDataimporter::closingRebuildsIndexes()
 void TestDataimporter::exportHintIsPosted()
 {
     Window t;
-    t.dialogs.expectMessage("Select part of the repository using the list boxes in the \"Filtering\" groupbox");
+    t.dialogs.expectMessage(
+        "Select part of the repository using the list boxes in the \"Filtering\" groupbox");
     t.w.PostExportHint();
     QCOMPARE(t.dialogs.shown().size(), 0); // not before the window runs
     t.view();
@@ -525,11 +561,13 @@ void TestDataimporter::wheelMovesByConfiguredRows()
     QCOMPARE(t.currentRow(), 0);
     QWidget* vp = t.w.DBGridBaseDB->viewport();
     const QPointF p = vp->rect().center();
-    QWheelEvent down(p, vp->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(p, vp->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
     QApplication::sendEvent(vp, &down);
     QApplication::sendEvent(vp, &down);
     QCOMPARE(t.currentRow(), 4);
-    QWheelEvent up(p, vp->mapToGlobal(p), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent up(p, vp->mapToGlobal(p), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(vp, &up);
     QCOMPARE(t.currentRow(), 2);
 }

@@ -1,15 +1,15 @@
-#include "store/BDE_Data.h"
-#include "widgets/DBGridWithDrag.h"
-#include "widgets/DBNavigator.h"
-#include "store/Engine.h"
-#include "tests/import/ImportTestSupport.h"
-#include "store/LazyTableModel.h"
-#include "import/ui/MaintainLabels.h"
-#include "widgets/MyStatusBar.h"
+#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
+#include "import/ui/MaintainLabels.h"
+#include "store/BDE_Data.h"
+#include "store/Engine.h"
+#include "store/LazyTableModel.h"
+#include "tests/import/ImportTestSupport.h"
 #include "tests/support/ScriptedDialogs.h"
-#include "base/SharedRoutinesCommon.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/MyStatusBar.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -48,8 +48,15 @@ struct LabelWindow
             Qt::QueuedConnection);
         w.exec();
     }
-    QStringList types() { return repo.column("select type_short || '|' || type_long || '|' || isLayer1 || isLayer2 || isLayer3 || isLayer4 from Type_Code"); }
-    QStringList relations() { return repo.column("select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code"); }
+    QStringList types()
+    {
+        return repo.column("select type_short || '|' || type_long || '|' || isLayer1 || isLayer2 || isLayer3 "
+                           "|| isLayer4 from Type_Code");
+    }
+    QStringList relations()
+    {
+        return repo.column("select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code");
+    }
 };
 
 class TestMaintainLabels : public QObject
@@ -97,7 +104,8 @@ void TestMaintainLabels::gridsShowTitledColumns()
                     out << g->model()->headerData(c, Qt::Horizontal).toString();
             return out;
         };
-        QCOMPARE(titles(t.w.DBGridTypes), QStringList({"Type code", "Type name", "Analyst", "Developer", "Tester"}));
+        QCOMPARE(titles(t.w.DBGridTypes),
+                 QStringList({"Type code", "Type name", "Analyst", "Developer", "Tester"}));
         QCOMPARE(titles(t.w.DBGridRelations), QStringList({"Rel. code", "Rel. name", "Reverse rel. name"}));
         QCOMPARE(t.w.PageControl1->tabText(0), QStringLiteral("Available object types"));
     });
@@ -137,7 +145,8 @@ void TestMaintainLabels::applyButtonsStoreLabels()
     QCOMPARE(t.repo.column("select Relation_LName_Rev from Relations_LDB"),
              applied ? QStringList({"is called by", "is run by"}) : QStringList({"", ""}));
     if (applied) // a type in no view goes into the first three
-        QCOMPARE(t.repo.column("select isLayer1 || isLayer2 || isLayer3 || isLayer4 from Types_LDB where Type_SName = 'PROG'"),
+        QCOMPARE(t.repo.column("select isLayer1 || isLayer2 || isLayer3 || isLayer4 from Types_LDB where "
+                               "Type_SName = 'PROG'"),
                  QStringList({"1110"}));
     QVERIFY_DIALOGS(t.dialogs);
 }
@@ -177,12 +186,15 @@ void TestMaintainLabels::labelFileRoundTrip()
         t.w.ActExportLabelFile->trigger();
         QCOMPARE(ReadSetting(QLatin1String(Setting::LastLabeFile)), path);
         t.w.ActClearTable->trigger();
-        QCOMPARE(t.repo.count(page == 0 ? "select count(*) from Type_Code" : "select count(*) from Relation_Code"), 0);
+        QCOMPARE(
+            t.repo.count(page == 0 ? "select count(*) from Type_Code" : "select count(*) from Relation_Code"),
+            0);
         t.w.ActImportLabelFile->trigger();
         QVERIFY(t.w.MyStB->shownText().isEmpty());
         QCOMPARE(page == 0 ? t.types() : t.relations(), page == 0 ? types : relations);
         t.w.ActImportLabelFile->trigger(); // again: every line is refused
-        QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("%1 of %1 records were duplicates and ignored").arg(rows));
+        QCOMPARE(t.w.MyStB->shownText(),
+                 QStringLiteral("%1 of %1 records were duplicates and ignored").arg(rows));
         QCOMPARE((page == 0 ? t.w.DBGridTypes : t.w.DBGridRelations)->model()->rowCount(), rows);
     });
     QCOMPARE(page == 0 ? t.types() : t.relations(), page == 0 ? types : relations);
@@ -192,7 +204,8 @@ void TestMaintainLabels::labelFileRoundTrip()
 void TestMaintainLabels::importTargetsCurrentPage()
 {
     LabelWindow t;
-    const QString path = t.repo.env.writeFile("types.csv", "type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;\r\nJCL;Job step;\r\n");
+    const QString path = t.repo.env.writeFile(
+        "types.csv", "type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;\r\nJCL;Job step;\r\n");
     t.dialogs.expectOpenFile({path});
     t.shown([&] {
         t.w.ActClearTable->trigger(); // the types page: new labels of the show gone
@@ -225,7 +238,8 @@ void TestMaintainLabels::navigatorInsertsAndDeletes()
         t.w.DBNavigatorTypes->Click(TDBNavigator::Insert);
         QCOMPARE(m->rowCount(), 3);
         QVERIFY(m->setData(m->index(0, 0), QStringLiteral("JCL")));
-        const QModelIndexList call = m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("CALL"), 1, Qt::MatchExactly);
+        const QModelIndexList call =
+            m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("CALL"), 1, Qt::MatchExactly);
         QCOMPARE(call.size(), 1);
         t.w.DBGridTypes->setCurrentIndex(call.first());
         t.w.DBNavigatorTypes->Click(TDBNavigator::Delete);
