@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the screenshots need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-          sqlite3 xvfb xauth)
+          sqlite3 xvfb xauth clang-format python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
