@@ -5,6 +5,7 @@
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "tree/ui/TreePanel.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DropTargets.h"
 #include "widgets/MyStatusBar.h"
@@ -31,7 +32,7 @@ TImportCommands::TImportCommands(TfrmQuorvaneMain& main, TfrmDataimporter& conte
     bind("ActMaintainLabels", [this] { MaintainLabels(); });
 
     // A click on the import button runs the import without the dialog.
-    TBitBtnWM_Drop* button = m_main.BitBtnWM_Drop_ImportToDB;
+    TBitBtnWM_Drop* button = m_main.TreePanel()->BitBtnWM_Drop_ImportToDB;
     disconnect(button, &QPushButton::clicked, m_main.Act(QStringLiteral("ActLoadDatabase")),
                &QAction::trigger);
     connect(button, &QPushButton::clicked, this,

@@ -8,9 +8,9 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/RepositorySchema.h"
+#include "tree/ui/TreePanel.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
-#include "widgets/DropTargets.h"
 #include "widgets/HelpWindow.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/SharedRoutinesUi.h"
@@ -22,23 +22,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QShortcut>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
-constexpr int PanelTreeWidth = 565;
-constexpr int DefaultTreeIndent = 19;
-
 QString setting(const char* name)
 {
     return QString::fromLatin1(name);
@@ -61,13 +54,9 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
     buildLayout();
     m_dm.SetMessageSink(MyStB);
 
-    // 2, 3. The help is the program's own help window; the controls carry their contexts.
+    // 2, 3. The help is the program's own help window; the controls carry their contexts (the
+    // tree panel's its own).
     setProperty("HelpContext", 9999);
-    BitBtnRootSelect->setProperty("HelpContext", 62);
-    BitBtn2->setProperty("HelpContext", 64);
-    BitBtn3->setProperty("HelpContext", 66);
-    BitBtnWM_Drop_ImportToDB->setProperty("HelpContext", 68);
-    TreeViewMain->setProperty("HelpContext", 72);
 
     // 4 to 8. Configuration, session directories, default repository directory, status bar.
     readConfiguration();
@@ -92,14 +81,12 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
     m_dm.ExeDir = WithTrailingSeparator(QDir::toNativeSeparators(QFileInfo(m_programPath).absolutePath()));
 
     // 14. Tree indentation.
-    const int indent = ReadSettingInt(setting(Setting::TreeIndent), TreeViewMain->indentation());
-    UpDownIndent->setValue(indent);
-    TreeViewMain->setIndentation(indent);
+    m_treePanel->ReadTreeIndent();
 
     // 15, 16.
     FitFormToWorkArea(this);
     layoutPanels();
-    resize(PanelTree->minimumWidth(), height());
+    resize(m_treePanel->minimumWidth(), height());
 
     connect(&m_dm, &TDM_BDE::SourceLibCaptionChanged, this,
             [this](const QString& c) { Act("ActGetSourcelib")->setText(c); });
@@ -123,67 +110,16 @@ void TfrmQuorvaneMain::buildLayout()
     SplitterTree->setObjectName(QStringLiteral("SplitterTree"));
     SplitterTree->setChildrenCollapsible(false);
 
-    PanelTree = new QFrame(SplitterTree);
-    PanelTree->setObjectName(QStringLiteral("PanelTree"));
-    PanelTree->setMinimumWidth(PanelTreeWidth);
-    auto* treeLayout = new QVBoxLayout(PanelTree);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
-    treeLayout->setSpacing(2);
-
-    PanelTop = new QFrame(PanelTree);
-    PanelTop->setObjectName(QStringLiteral("PanelTop"));
-    PanelTop->setMinimumHeight(22);
-    auto* top = new QHBoxLayout(PanelTop);
-    top->setContentsMargins(2, 1, 2, 1);
-    top->setSpacing(2);
-    UpDownIndent = new QSpinBox(PanelTop);
-    UpDownIndent->setObjectName(QStringLiteral("UpDownIndent"));
-    UpDownIndent->setRange(0, 200);
-    UpDownIndent->setToolTip(QStringLiteral("Increase/Decrease tree indentation"));
-    UpDownIndent->setStatusTip(UpDownIndent->toolTip());
-    top->addWidget(UpDownIndent);
-
-    BitBtnRootSelect = new TBitBtnWM_Drop(PanelTop);
-    BitBtnRootSelect->setObjectName(QStringLiteral("BitBtnRootSelect"));
-    BitBtn2 = new QPushButton(PanelTop);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(PanelTop);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtnWM_Drop_ImportToDB = new TBitBtnWM_Drop(PanelTop);
-    BitBtnWM_Drop_ImportToDB->setObjectName(QStringLiteral("BitBtnWM_Drop_ImportToDB"));
-    for (QPushButton* b : {static_cast<QPushButton*>(BitBtnRootSelect), BitBtn2, BitBtn3,
-                           static_cast<QPushButton*>(BitBtnWM_Drop_ImportToDB)}) {
-        b->setAutoDefault(false);
-        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        b->setFocusPolicy(Qt::TabFocus);
-        top->addWidget(b);
-    }
-    top->addStretch(1);
-    linkButton(BitBtnRootSelect, Act("ActAddRootElement"));
-    linkButton(BitBtn2, Act("ActInspectDB"));
-    linkButton(BitBtn3, Act("ActEditDB"));
-    linkButton(BitBtnWM_Drop_ImportToDB, Act("ActLoadDatabase"));
-    // The captions must stay readable in the platform's font, which may be wider than the
-    // panel's design width allows.
-    PanelTree->setMinimumWidth(std::max(PanelTreeWidth, PanelTop->sizeHint().width()));
-    BitBtnRootSelect->OnWMDropFileMessage = [this](QObject*, const QStringList& paths) {
-        if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
-            ActionDispatcher::Run(MyStB, [this, dir = paths.first()] { m_commands->ConnectToDb(dir); });
+    TTreePanel::Links links;
+    links.RootSelect = Act("ActAddRootElement");
+    links.InspectDB = Act("ActInspectDB");
+    links.EditDB = Act("ActEditDB");
+    links.ImportToDB = Act("ActLoadDatabase");
+    links.TreePopup = m_actions->BuildTreePopup(this);
+    links.DirectoryDropped = [this](const QString& dir) {
+        ActionDispatcher::Run(MyStB, [this, dir] { m_commands->ConnectToDb(dir); });
     };
-    treeLayout->addWidget(PanelTop);
-
-    GroupBoxNodeDetails = new QGroupBox(QStringLiteral("Node details"), PanelTree);
-    GroupBoxNodeDetails->setObjectName(QStringLiteral("GroupBoxNodeDetails"));
-    GroupBoxNodeDetails->setMinimumHeight(60);
-    treeLayout->addWidget(GroupBoxNodeDetails);
-
-    TreeViewMain = new QTreeWidget(PanelTree);
-    TreeViewMain->setObjectName(QStringLiteral("TreeViewMain"));
-    TreeViewMain->setHeaderHidden(true);
-    TreeViewMain->setIndentation(DefaultTreeIndent);
-    TreeViewMain->setContextMenuPolicy(Qt::CustomContextMenu);
-    treeLayout->addWidget(TreeViewMain, 1);
-    connect(UpDownIndent, &QSpinBox::valueChanged, TreeViewMain, &QTreeWidget::setIndentation);
+    m_treePanel = new TTreePanel(links, SplitterTree);
 
     PageControlEditor = new QTabWidget(SplitterTree);
     PageControlEditor->setObjectName(QStringLiteral("PageControlEditor"));
@@ -193,10 +129,7 @@ void TfrmQuorvaneMain::buildLayout()
     SplitterEditor = SplitterTree->handle(1);
     SplitterEditor->setObjectName(QStringLiteral("SplitterEditor"));
 
-    PopupMenuTree = m_actions->BuildTreePopup(this);
     PopupMenuViewer = m_actions->BuildViewerPopup(this);
-    connect(TreeViewMain, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenuTree->popup(TreeViewMain->viewport()->mapToGlobal(p)); });
     connect(PageControlEditor, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenuViewer->popup(PageControlEditor->mapToGlobal(p)); });
 
@@ -214,20 +147,6 @@ void TfrmQuorvaneMain::buildLayout()
     connect(contextHelp, &QShortcut::activated, this, &TfrmQuorvaneMain::ShowContextHelp);
 
     m_commands->ConnectActions();
-}
-
-void TfrmQuorvaneMain::linkButton(QPushButton* button, QAction* action)
-{
-    auto sync = [button, action] {
-        QString text = action->text();
-        button->setText(text.replace(QLatin1Char('&'), QLatin1String("&&")));
-        button->setEnabled(action->isEnabled());
-        button->setVisible(action->isVisible());
-        button->setToolTip(TMainActions::Hint(action));
-    };
-    sync();
-    connect(action, &QAction::changed, button, sync);
-    connect(button, &QPushButton::clicked, action, &QAction::trigger);
 }
 
 QAction* TfrmQuorvaneMain::Act(const QString& name) const
@@ -314,8 +233,7 @@ void TfrmQuorvaneMain::FormShow()
     m_dm.GetCommentLib();
     emit LookupsReloaded();
 
-    BitBtnWM_Drop_ImportToDB->setAcceptDrops(true);
-    BitBtnRootSelect->setAcceptDrops(true);
+    m_treePanel->AcceptDrops();
 }
 
 bool TfrmQuorvaneMain::RunShowProcessing()
@@ -403,12 +321,12 @@ void TfrmQuorvaneMain::SetProgressSink(ProgressSink* sink)
 
 bool TfrmQuorvaneMain::TreeHasNodes() const
 {
-    return TreeViewMain->topLevelItemCount() > 0;
+    return m_treePanel->TreeHasNodes();
 }
 
 void TfrmQuorvaneMain::ClearTree()
 {
-    TreeViewMain->clear();
+    m_treePanel->ClearTree();
 }
 
 void TfrmQuorvaneMain::CloseActiveViewerPage()
@@ -464,17 +382,12 @@ void TfrmQuorvaneMain::showEvent(QShowEvent* e)
         return;
     m_shownOnce = true;
     RunShowProcessing();
-    TreeViewMain->setFocus();
-}
-
-void TfrmQuorvaneMain::storeTreeIndent()
-{
-    WriteSettingInt(setting(Setting::TreeIndent), TreeViewMain->indentation());
+    m_treePanel->TreeViewMain->setFocus();
 }
 
 void TfrmQuorvaneMain::hideEvent(QHideEvent* e)
 {
-    storeTreeIndent();
+    m_treePanel->StoreTreeIndent();
     TfrmQuorvaneBaseForm::hideEvent(e);
 }
 

@@ -13,24 +13,19 @@
 class CreateDB;
 class ProgressSink;
 class QAction;
-class QFrame;
-class QGroupBox;
 class QMenu;
 class QMenuBar;
-class QPushButton;
-class QSpinBox;
 class QSplitter;
 class QSplitterHandle;
 class QTabWidget;
-class QTreeWidget;
 class TAboutBoxDlg;
-class TBitBtnWM_Drop;
 class TDM_BDE;
 class TfrmHelp;
 class TMainActions;
 class TRepositoryCommands;
+class TTreePanel;
 
-// The main window: the tree panel with its buttons, the viewer pages beside it, the message
+// The main window: the tree panel (TTreePanel), the viewer pages beside it, the message
 // status bar, the action list with the menus, the start-up from the configuration and the
 // command line, the opening of the repository (building a first one on the very first
 // start) and the closing. The repository and help commands live in TRepositoryCommands; the
@@ -53,19 +48,9 @@ public:
 
     // ---- Controls --------------------------------------------------------------------------
     QMenuBar* MainMenu = nullptr;
-    QFrame* PanelTree = nullptr;
-    QFrame* PanelTop = nullptr;
-    QSpinBox* UpDownIndent = nullptr;
-    TBitBtnWM_Drop* BitBtnRootSelect = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    TBitBtnWM_Drop* BitBtnWM_Drop_ImportToDB = nullptr;
-    QGroupBox* GroupBoxNodeDetails = nullptr;
-    QTreeWidget* TreeViewMain = nullptr;
     QSplitter* SplitterTree = nullptr; // holds the tree panel and the viewer pages
     QSplitterHandle* SplitterEditor = nullptr;
     QTabWidget* PageControlEditor = nullptr;
-    QMenu* PopupMenuTree = nullptr;
     QMenu* PopupMenuViewer = nullptr;
     TAboutBoxDlg* AboutBoxDlg = nullptr;
     FontSpec FontDialog1; // the font for source display
@@ -94,6 +79,8 @@ public:
     ProgressSink* Progress() const { return m_progress; }
 
     // ---- Tree and viewer pages -------------------------------------------------------------
+    // The tree panel ("PanelTree"): the buttons, the node details and the relation tree.
+    TTreePanel* TreePanel() const { return m_treePanel; }
     bool TreeHasNodes() const;
     void ClearTree();
     // Closes the active viewer page; hides the pages when none is left.
@@ -120,10 +107,8 @@ protected:
 
 private:
     void buildLayout();
-    void linkButton(QPushButton* button, QAction* action);
     void readConfiguration();
     void readFontSetting();
-    void storeTreeIndent();
     void layoutPanels();
 
     TDM_BDE& m_dm;
@@ -131,6 +116,7 @@ private:
     QStringList m_args;
     TStartupOptions m_options;
     TMainActions* m_actions = nullptr;
+    TTreePanel* m_treePanel = nullptr;
     std::unique_ptr<TRepositoryCommands> m_commands;
     std::unique_ptr<CreateDB> m_createDB;
     TfrmHelp* m_help = nullptr;

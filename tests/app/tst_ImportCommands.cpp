@@ -9,6 +9,7 @@
 #include "store/Engine.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
+#include "tree/ui/TreePanel.h"
 #include "widgets/DropTargets.h"
 #include "widgets/MyStatusBar.h"
 
@@ -121,7 +122,7 @@ void TestImportCommands::dropOnImportButtonTakesCsvFiles()
     const QString csv = p.file("drop.CSV", {"PROG;A;CALL;PROG;B"});
     const QString txt = p.file("notes.txt", {"PROG;C;CALL;PROG;D"});
     p.dialogs.expectMessage("Finished importing 1 records from 1 files");
-    TBitBtnWM_Drop* button = p.main->BitBtnWM_Drop_ImportToDB;
+    TBitBtnWM_Drop* button = p.main->TreePanel()->BitBtnWM_Drop_ImportToDB;
     QVERIFY(button->acceptDrops());
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(txt), QUrl::fromLocalFile(p.env.path()), QUrl::fromLocalFile(csv)});

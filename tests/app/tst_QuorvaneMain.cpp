@@ -8,6 +8,7 @@
 #include "store/RepositorySchema.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
+#include "tree/ui/TreePanel.h"
 #include "widgets/AboutBox.h"
 #include "widgets/DropTargets.h"
 #include "widgets/HelpWindow.h"
@@ -142,40 +143,41 @@ void tst_QuorvaneMain::layout()
 {
     TDM_BDE dm;
     TfrmQuorvaneMain w(dm, programPath(), {});
+    TTreePanel* panel = w.TreePanel();
     QCOMPARE(w.windowTitle(), "Quorvane -  Database :");
     QCOMPARE(w.minimumSize(), QSize(573, 700));
-    QVERIFY(w.PanelTree->minimumWidth() >= 565);
+    QVERIFY(panel->minimumWidth() >= 565);
     for (const char* name :
          {"PanelTree", "PanelTop", "UpDownIndent", "BitBtnRootSelect", "BitBtn2", "BitBtn3",
           "BitBtnWM_Drop_ImportToDB", "TreeViewMain", "SplitterEditor", "PageControlEditor", "MyStB"})
         QVERIFY2(w.findChild<QWidget*>(name), name);
-    QVERIFY(qobject_cast<TBitBtnWM_Drop*>(w.BitBtnRootSelect));
-    QVERIFY(w.PanelTree->isAncestorOf(w.PanelTop));
-    QVERIFY(w.PanelTop->isAncestorOf(w.BitBtnWM_Drop_ImportToDB));
-    QVERIFY(w.PanelTree->isAncestorOf(w.TreeViewMain));
-    QCOMPARE(w.GroupBoxNodeDetails->title(), "Node details");
-    QCOMPARE(w.UpDownIndent->toolTip(), "Increase/Decrease tree indentation");
-    QCOMPARE(w.BitBtnRootSelect->text(), "Select a root element ");
-    QCOMPARE(w.BitBtnWM_Drop_ImportToDB->text(), "Import data file(s) to the repository");
+    QVERIFY(qobject_cast<TBitBtnWM_Drop*>(panel->BitBtnRootSelect));
+    QVERIFY(panel->isAncestorOf(panel->PanelTop));
+    QVERIFY(panel->PanelTop->isAncestorOf(panel->BitBtnWM_Drop_ImportToDB));
+    QVERIFY(panel->isAncestorOf(panel->TreeViewMain));
+    QCOMPARE(panel->GroupBoxNodeDetails->title(), "Node details");
+    QCOMPARE(panel->UpDownIndent->toolTip(), "Increase/Decrease tree indentation");
+    QCOMPARE(panel->BitBtnRootSelect->text(), "Select a root element ");
+    QCOMPARE(panel->BitBtnWM_Drop_ImportToDB->text(), "Import data file(s) to the repository");
     QVERIFY(w.PageControlEditor->isHidden());
     QVERIFY(w.SplitterEditor->isHidden());
     QVERIFY(!w.StatusBarOnTop()); // StatusBarOnPageTop=N
     QCOMPARE(ReadSetting(Setting::StatusBarOnPageTop), "0");
     QCOMPARE(w.MainMenu->actions().size(), 6);
-    QCOMPARE(TfrmQuorvaneMain::HelpContextOf(w.BitBtn2), 64);
-    QCOMPARE(TfrmQuorvaneMain::HelpContextOf(w.TreeViewMain->viewport()), 72);
-    QCOMPARE(TfrmQuorvaneMain::HelpContextOf(w.GroupBoxNodeDetails), 9999);
+    QCOMPARE(TfrmQuorvaneMain::HelpContextOf(panel->BitBtn2), 64);
+    QCOMPARE(TfrmQuorvaneMain::HelpContextOf(panel->TreeViewMain->viewport()), 72);
+    QCOMPARE(TfrmQuorvaneMain::HelpContextOf(panel->GroupBoxNodeDetails), 9999);
     QCOMPARE(dm.ExeDir, QDir::toNativeSeparators(m_env->path("bin")) + QDir::separator());
     QCOMPARE(dm.DefaultDatabaseDir, defaultDir());
 
     // The buttons run their actions and follow their state.
     QAction* root = w.Act("ActAddRootElement");
-    QVERIFY(!w.BitBtnRootSelect->isEnabled());
+    QVERIFY(!panel->BitBtnRootSelect->isEnabled());
     root->setEnabled(true);
-    QVERIFY(w.BitBtnRootSelect->isEnabled());
+    QVERIFY(panel->BitBtnRootSelect->isEnabled());
     int fired = 0;
     connect(root, &QAction::triggered, this, [&] { ++fired; });
-    QTest::mouseClick(w.BitBtnRootSelect, Qt::LeftButton);
+    QTest::mouseClick(panel->BitBtnRootSelect, Qt::LeftButton);
     QCOMPARE(fired, 1);
     QVERIFY_DIALOGS(*m_dialogs);
 }
@@ -193,7 +195,7 @@ void tst_QuorvaneMain::firstStartBuildsThenReopens()
         QVERIFY(w->HiddenActions.isEmpty());
         QVERIFY(visibleActions(*w).contains("ActLoadDatabase"));
         QVERIFY(!w->Act("ActRepairDB")->isVisible());
-        QVERIFY(w->BitBtnRootSelect->acceptDrops());
+        QVERIFY(w->TreePanel()->BitBtnRootSelect->acceptDrops());
         dm.ParadoxDB().Exec("create table Marker (x integer)");
     }
     const QString installed = ReadSetting(Setting::InstallationDate);
@@ -333,7 +335,7 @@ void tst_QuorvaneMain::deletedRepositoryGivesNoRepositoryState()
         if (m->isVisible())
             menus << m->text();
     QCOMPARE(menus, (QStringList{"Database operations", "Help"}));
-    QVERIFY(!w->BitBtnRootSelect->isVisible());
+    QVERIFY(!w->TreePanel()->BitBtnRootSelect->isVisible());
 
     // Connecting to a repository brings the commands back.
     const QString other = buildRepository("Other");
@@ -385,15 +387,15 @@ void tst_QuorvaneMain::treeIndentSurvivesRestart()
     {
         TDM_BDE dm;
         auto w = start(dm);
-        QCOMPARE(w->TreeViewMain->indentation(), 19);
-        w->UpDownIndent->setValue(33);
-        QCOMPARE(w->TreeViewMain->indentation(), 33);
+        QCOMPARE(w->TreePanel()->TreeViewMain->indentation(), 19);
+        w->TreePanel()->UpDownIndent->setValue(33);
+        QCOMPARE(w->TreePanel()->TreeViewMain->indentation(), 33);
         w->close();
     }
     TDM_BDE dm;
     auto w = start(dm);
-    QCOMPARE(w->UpDownIndent->value(), 33);
-    QCOMPARE(w->TreeViewMain->indentation(), 33);
+    QCOMPARE(w->TreePanel()->UpDownIndent->value(), 33);
+    QCOMPARE(w->TreePanel()->TreeViewMain->indentation(), 33);
 }
 
 void tst_QuorvaneMain::closeRequestsCloseViewerPagesFirst()
@@ -465,7 +467,7 @@ void tst_QuorvaneMain::connectAsksOnlyWithNodes()
     TDM_BDE dm;
     auto w = start(dm, {a});
     if (withNodes) {
-        new QTreeWidgetItem(w->TreeViewMain, {"node"});
+        new QTreeWidgetItem(w->TreePanel()->TreeViewMain, {"node"});
         m_dialogs->expectMessage(
             "If you connect to a different repository, the tree content will be cleared!\r\n"
             "Press OK if you want to continue",
@@ -518,15 +520,16 @@ void tst_QuorvaneMain::droppedDirectoryStartsConnect()
     const QString b = buildRepository("B");
     TDM_BDE dm;
     auto w = start(dm, {a});
+    TBitBtnWM_Drop* root = w->TreePanel()->BitBtnRootSelect;
     m_dialogs->expectOpenFile({b + "/QuorvaneBaseDB.DB"});
-    w->BitBtnRootSelect->OnWMDropFileMessage(w->BitBtnRootSelect, {b});
+    root->OnWMDropFileMessage(root, {b});
     QVERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(m_dialogs->lastFileOptions().directory, b);
     QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + b);
 
     // Files, or more than one item, are not a connect request.
-    w->BitBtnRootSelect->OnWMDropFileMessage(w->BitBtnRootSelect, {b + "/QuorvaneBaseDB.DB"});
-    w->BitBtnRootSelect->OnWMDropFileMessage(w->BitBtnRootSelect, {a, b});
+    root->OnWMDropFileMessage(root, {b + "/QuorvaneBaseDB.DB"});
+    root->OnWMDropFileMessage(root, {a, b});
     QVERIFY_DIALOGS(*m_dialogs);
 }
 
@@ -584,7 +587,7 @@ void tst_QuorvaneMain::helpCommands()
     w->Act("HelpContents1")->trigger();
     QCOMPARE(w->Help().TabsHelp->currentIndex(), 0);
     // The context help of the control that has the focus.
-    w->TreeViewMain->setFocus();
+    w->TreePanel()->TreeViewMain->setFocus();
     w->ShowContextHelp();
     QCOMPARE(w->Help().CurrentPage(), QString("tree-panel.html"));
 }
