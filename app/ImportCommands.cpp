@@ -3,6 +3,7 @@
 #include "app/QuorvaneMain.h"
 #include "import/core/RelationImporter.h"
 #include "import/ui/Dataimporter.h"
+#include "import/ui/ImportDialogs.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "tree/ui/TreePanel.h"
@@ -46,10 +47,10 @@ void TImportCommands::LoadDatabase(bool withDialog)
 {
     TDM_BDE& dm = m_main.DM();
     if (withDialog) {
-        const QStringList files = ChooseRelationFiles();
+        const QStringList files = TImportDialogs::ChooseRelationFiles();
         if (files.isEmpty())
             m_main.MyStB->ShowError(QStringLiteral("No files have been selected for import!"), false);
-        CheckImportTarget(dm.DatabasePath(), m_main.NetworkWarned, *m_main.MyStB);
+        TImportDialogs::CheckImportTarget(dm.DatabasePath(), m_main.NetworkWarned, *m_main.MyStB);
         RememberImportedFiles(files);
         dm.PendingImportFiles.append(files);
     }
@@ -58,7 +59,7 @@ void TImportCommands::LoadDatabase(bool withDialog)
 
 void TImportCommands::DropOnImportButton(const QStringList& paths)
 {
-    CheckImportTarget(m_main.DM().DatabasePath(), m_main.NetworkWarned, *m_main.MyStB);
+    TImportDialogs::CheckImportTarget(m_main.DM().DatabasePath(), m_main.NetworkWarned, *m_main.MyStB);
     const QStringList files = DroppedRelationFiles(paths);
     if (files.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "app/QuorvaneMain.h"
 #include "base/DesktopLauncher.h"
 #include "base/Dialogs.h"
+#include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
 #include "store/BDE_Data.h"
@@ -103,10 +104,49 @@ void TRepositoryCommands::CreateDB()
 {
     confirmTreeClear(QStringLiteral("the tree content will be cleared!\r\nPress OK if you want to continue"));
     leaveRepository();
-    if (m_main.RepositoryCreation().CreateNewRepository()) {
+    if (CreateNewRepository(m_main.RepositoryCreation())) {
         m_main.DM().UseCommandLineDatabase = false;
         m_main.RunShowProcessing();
     }
+}
+
+bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)
+{
+    FileDialogOptions options;
+    options.title = QStringLiteral("Define location for a new Quorvane Database!");
+    options.fileName = QString::fromLatin1(Schema::DatabaseFileName);
+    options.filter = QStringLiteral("Quorvane Databases (QuorvaneBaseDB.DB)");
+    options.defaultSuffix = QStringLiteral("DB");
+    options.directory = creator.NewRepositoryStartDirectory();
+    options.overwritePrompt = true;
+    const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
+    if (!chosen.accepted || chosen.file().isEmpty())
+        return false;
+    const QString target = chosen.file();
+
+    if (!IsLocalDrive(target)) {
+        emit creator.NetworkWarningShown();
+        const MsgButton answer = Dialogs::Current().Message(
+            QStringLiteral(
+                "You are going to create a database on a non-local drive. This \r\ncan cause decreased "
+                "performance, "
+                "especially when loading \r\nlarge amount of data. In this case consider importing into a "
+                "\r\n"
+                "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
+                "using network databases with the intent of changing their \r\ncontent, you should also read "
+                "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
+                "This can \r\nbe found in the same directory as Quorvane.exe"),
+            MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore);
+        if (answer != MsgButton::Ignore) {
+            const QString text =
+                QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
+            if (MessageSink* messages = creator.Messages())
+                messages->ShowError(text, false);
+            throw ESilentAbort();
+        }
+    }
+    creator.CreateRepositoryAt(target);
+    return true;
 }
 
 void TRepositoryCommands::RepairDB()

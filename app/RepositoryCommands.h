@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class CreateDB;
 class TfrmQuorvaneMain;
 
 // The main window's commands on the repository as a whole and on the program: connect to an
@@ -30,6 +31,13 @@ public:
     QString AboutText() const;
 
     static QString NetworkWarningText();
+
+    // A new repository where the analyst chooses: the save dialog ("Define location for a new
+    // Quorvane Database!") starting at the creator's proposal, for a place on a non-local
+    // drive the network question, then the creator builds there and remembers it. False when
+    // the dialog was cancelled; refusing the question ends with ESilentAbort after the
+    // creator's message sink showed why.
+    static bool CreateNewRepository(::CreateDB& creator);
 
 private:
     void confirmTreeClear(const QString& question);

@@ -2,7 +2,6 @@
 
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
-#include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
@@ -189,7 +188,7 @@ bool CreateDB::IsRootDirectory(const QString& directory)
     return self.st_dev != parent.st_dev;
 }
 
-bool CreateDB::CreateNewRepository()
+QString CreateDB::NewRepositoryStartDirectory() const
 {
     const QString fallback =
         WithTrailingSeparator(WithTrailingSeparator(m_dm.DefaultDatabaseDir) + QStringLiteral("ZULU.db"));
@@ -197,44 +196,13 @@ bool CreateDB::CreateNewRepository()
     QString start = QFileInfo(QDir::cleanPath(remembered)).absolutePath();
     if (!QFileInfo(start).isDir() && !QDir().mkpath(start))
         start = DocumentsFolder();
+    return start;
+}
 
-    FileDialogOptions options;
-    options.title = QStringLiteral("Define location for a new Quorvane Database!");
-    options.fileName = QString::fromLatin1(Schema::DatabaseFileName);
-    options.filter = QStringLiteral("Quorvane Databases (QuorvaneBaseDB.DB)");
-    options.defaultSuffix = QStringLiteral("DB");
-    options.directory = start;
-    options.overwritePrompt = true;
-    const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
-    if (!chosen.accepted || chosen.file().isEmpty())
-        return false;
-    const QString target = chosen.file();
-
-    if (!IsLocalDrive(target)) {
-        emit NetworkWarningShown();
-        const MsgButton answer = Dialogs::Current().Message(
-            QStringLiteral(
-                "You are going to create a database on a non-local drive. This \r\ncan cause decreased "
-                "performance, "
-                "especially when loading \r\nlarge amount of data. In this case consider importing into a "
-                "\r\n"
-                "temporary loacal database, and later move it to any final network \r\nlocation.\r\n\r\nWhen "
-                "using network databases with the intent of changing their \r\ncontent, you should also read "
-                "carefully the description of the \r\nPDOXUSRLocation parameter in the Quorvane.ini file. "
-                "This can \r\nbe found in the same directory as Quorvane.exe"),
-            MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore);
-        if (answer != MsgButton::Ignore) {
-            const QString text =
-                QStringLiteral("Creation of a database cancelled due to \"Network file\" warning ");
-            if (m_messages)
-                m_messages->ShowError(text, false);
-            throw ESilentAbort();
-        }
-    }
-    // The save dialog asked before it let an existing repository file be chosen.
-    BuildRepository(target, Existing::Replace);
+void CreateDB::CreateRepositoryAt(const QString& chosenFile)
+{
+    BuildRepository(chosenFile, Existing::Replace);
     WriteSetting(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
-    return true;
 }
 
 void CreateDB::remakeScriptFromMaster(const QString& master)

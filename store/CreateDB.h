@@ -56,11 +56,18 @@ public:
 
     // The main window's status bar (the network warning's refusal goes there).
     void SetMessageSink(MessageSink* sink) { m_messages = sink; }
+    MessageSink* Messages() const { return m_messages; }
     // The progress display while the script runs; none: nothing is shown.
     void SetProgressSink(ProgressSink* sink) { m_progress = sink; }
 
-    // Asks for a place, builds, remembers it. False when the analyst cancelled.
-    bool CreateNewRepository();
+    // Where the save dialog for a new repository starts: the directory of the remembered
+    // "DBPath", else the default database directory; made when missing, the documents folder
+    // when it cannot be made.
+    QString NewRepositoryStartDirectory() const;
+    // Builds the repository at the file the analyst chose for it and remembers its directory
+    // in "DBPath". A repository already there is replaced: the save dialog asked before it let
+    // an existing repository file be chosen.
+    void CreateRepositoryAt(const QString& chosenFile);
     // Builds a repository in the directory of targetFile (".../QuorvaneBaseDB.DB"); afterwards
     // the main connection's directory is that directory and "DBPath" holds it. Failures end
     // with ESilentAbort after their message box. A repository already there is refused,
@@ -91,7 +98,8 @@ public:
     int StatementsFailed() const { return m_statementsFailed; }
 
 signals:
-    // The non-local warning was shown: the main window forgets that it already warned.
+    // The non-local warning before a creation was shown (by the command asking it): the main
+    // window forgets that it already warned.
     void NetworkWarningShown();
 
 private:

@@ -1,7 +1,6 @@
 #include "impact/core/ImpactEngine.h"
 
 #include "base/Configuration.h"
-#include "base/Dialogs.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
@@ -41,41 +40,7 @@ QString fileSafe(const QString& startName)
     return s;
 }
 
-QString savedImpactFolder()
-{
-    const QString last = ReadSettingDefault(QString::fromLatin1(Setting::LastSavedImpactFile),
-                                            DocumentsFolder() + QDir::separator() + QStringLiteral("Impact"));
-    return QFileInfo(last).path();
-}
-
 } // namespace
-
-// ---- The window's defaults -----------------------------------------------------------------
-
-bool TImpactRunView::ConfirmStop(TImpactEngine&)
-{
-    return Dialogs::Current().Message(QStringLiteral("Do you really want to break the current processing?"),
-                                      MsgIcon::Warning, MsgButton::Yes | MsgButton::No) == MsgButton::Yes;
-}
-
-QString TImpactRunView::AskManyOutputFolder(TImpactEngine& engine)
-{
-    FileDialogOptions options;
-    options.title = QStringLiteral("Specify a file to save the impact results");
-    options.filter = QStringLiteral("XML,CSV files(*.xml,*.csv) (*.xml *.csv)");
-    options.directory = savedImpactFolder();
-    options.fileName = fileSafe(engine.StartName) + QStringLiteral("_Impact_FWD");
-    options.defaultSuffix = QStringLiteral("xml");
-    options.overwritePrompt = true;
-    const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
-    if (!chosen.accepted || chosen.file().isEmpty()) {
-        engine.MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
-        throw ESilentAbort();
-    }
-    WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile),
-                 TImpactEngine::ReplaceExtension(chosen.file(), QString()));
-    return QFileInfo(chosen.file()).path();
-}
 
 // ---- Engine --------------------------------------------------------------------------------
 
@@ -396,6 +361,10 @@ void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
     m_messages.ClearMessages();
     m_view->BeginManyRun(*this);
     const QString folder = m_view->AskManyOutputFolder(*this);
+    if (folder.isEmpty()) {
+        MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
+        throw ESilentAbort();
+    }
 
     std::optional<BreakGuard> breakGuard(std::in_place, m_progress, [this] { RequestStop(); });
     prepareRun(TImpactDirection::Forward);
@@ -488,9 +457,21 @@ void TImpactEngine::SaveCsvFile(const QString& path) const
     WriteTextFile(path, CsvText(TCsvForm::File));
 }
 
-void TImpactEngine::SaveResult(const QString& path, bool xml) const
+void TImpactEngine::RememberSavedFile(const QString& path)
 {
     WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile), ReplaceExtension(path, QString()));
+}
+
+QString TImpactEngine::SavedResultsFolder()
+{
+    const QString last = ReadSettingDefault(QString::fromLatin1(Setting::LastSavedImpactFile),
+                                            DocumentsFolder() + QDir::separator() + QStringLiteral("Impact"));
+    return QFileInfo(last).path();
+}
+
+void TImpactEngine::SaveResult(const QString& path, bool xml) const
+{
+    RememberSavedFile(path);
     if (xml)
         ImpactDoc.SaveToFile(ReplaceExtension(path, QStringLiteral(".xml")));
     else

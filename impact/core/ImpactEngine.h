@@ -93,8 +93,9 @@ public:
 
 class TImpactEngine;
 
-// What the window does around a run. The defaults do nothing, except that the stop question
-// and the folder of the several-entities run go through the dialog seam.
+// What the window does around a run. The defaults do nothing and ask no one: a stop request
+// stops the walk, and the several-entities run has no folder unless the view gives one. The
+// window's questions are in impact_ui (TImpactRunDialogs).
 class TImpactRunView
 {
 public:
@@ -110,11 +111,11 @@ public:
     // The several-entities run: before anything else, and after each analysed item.
     virtual void BeginManyRun(TImpactEngine&) {}
     virtual void ItemAnalysed(TImpactEngine&, int /*item*/) {}
-    // "Do you really want to break the current processing?" (warning, Yes and No).
-    virtual bool ConfirmStop(TImpactEngine& engine);
-    // The output folder of the several-entities run; a cancel ends the run with "Save
-    // cancelled!" on the main status bar.
-    virtual QString AskManyOutputFolder(TImpactEngine& engine);
+    // Whether a stop request (the stop button, the progress display's break) stops the walk.
+    virtual bool ConfirmStop(TImpactEngine&) { return true; }
+    // The output folder of the several-entities run. Empty (none chosen) ends the run with
+    // "Save cancelled!" on the main status bar.
+    virtual QString AskManyOutputFolder(TImpactEngine&) { return QString(); }
 };
 
 class TImpactEngine
@@ -158,8 +159,8 @@ public:
     // A forward analysis of every checked entity, from top to bottom, each saved to its two
     // files in the chosen folder and unchecked.
     void RunForwardMany(QList<TSelectedEntity>& entities);
-    // The stop button and the progress display's break: asks, and on Yes stops the walk at
-    // its next step.
+    // The stop button and the progress display's break: when the view confirms, the walk
+    // stops at its next step.
     void RequestStop();
 
     // " and (Relation = 3  or Relation = 5 )", or empty when none or all items are checked.
@@ -184,6 +185,11 @@ public:
     // Saves the document (xml) or the file form of the CSV to path with its extension
     // replaced, and remembers the path in LastSavedImpactFile.
     void SaveResult(const QString& path, bool xml) const;
+    // LastSavedImpactFile: the path without its extension.
+    static void RememberSavedFile(const QString& path);
+    // Where a save dialog for the results starts: the folder of LastSavedImpactFile, the
+    // documents folder when nothing was saved yet.
+    static QString SavedResultsFolder();
     void SaveCsvFile(const QString& path) const;
     // The file form for the clipboard; more than maxRows results: "Result too big for
     // clibboard" on the status bar, which ends the action.

@@ -1,6 +1,5 @@
 #include "import/core/LabelMaintenance.h"
 
-#include "base/Dialogs.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
@@ -430,35 +429,4 @@ void LabelMaintenance::ClearTable(Page page)
     Table* table = page == Page::Types ? m_dm.TablType_Code : m_dm.TableRelation_Code;
     if (table && table->Active())
         table->Refresh();
-}
-
-QString LabelMaintenance::ChooseFileToImport()
-{
-    FileDialogOptions options;
-    options.title = QStringLiteral("Search for an importable CSV or SQL file");
-    options.filter = QStringLiteral("Importable files(*.csv *.sql)");
-    options.defaultSuffix = QStringLiteral("csv");
-    StartDialogAtSetting(options, QLatin1String(Setting::LastLabeFile), true);
-    const FileDialogResult result = Dialogs::Current().OpenFile(options);
-    if (!result.accepted || result.files.isEmpty())
-        return {};
-    WriteSetting(QLatin1String(Setting::LastLabeFile), result.file());
-    return result.file();
-}
-
-QString LabelMaintenance::ChooseFileToExport(FileForm& form)
-{
-    FileDialogOptions options;
-    options.title = QStringLiteral("Specify export file name");
-    options.filter = QStringLiteral("CSV files(*.csv);;SQL files(*.SQL *.sql)");
-    options.filterIndex = 0;
-    options.defaultSuffix = QStringLiteral("csv");
-    options.overwritePrompt = true;
-    StartDialogAtSetting(options, QLatin1String(Setting::LastLabeFile), false);
-    const FileDialogResult result = Dialogs::Current().SaveFile(options);
-    if (!result.accepted || result.files.isEmpty())
-        return {};
-    form = result.filterIndex == 1 ? FileForm::Sql : FileForm::Csv;
-    WriteSetting(QLatin1String(Setting::LastLabeFile), result.file());
-    return result.file();
 }

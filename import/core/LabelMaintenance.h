@@ -75,11 +75,6 @@ public:
     };
     static std::optional<ParsedInsert> ParseInsert(const QString& line, Page page);
 
-    // The dialogs of the label window's import and export (start from and write
-    // "LastLabeFile"). Empty when cancelled.
-    static QString ChooseFileToImport();
-    static QString ChooseFileToExport(FileForm& form);
-
 private:
     void insertRow(Page page, const QStringList& columns, const QVariantList& values);
 

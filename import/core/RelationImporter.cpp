@@ -1,6 +1,5 @@
 #include "import/core/RelationImporter.h"
 
-#include "base/Dialogs.h"
 #include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
@@ -459,30 +458,6 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         ImportRelationFile(run.derived->Path());
 }
 
-void StartDialogAtSetting(FileDialogOptions& options, const QString& setting, bool withExtension)
-{
-    const QString last = ReadSetting(setting);
-    if (last.isEmpty())
-        return;
-    const QFileInfo info(last);
-    options.directory = info.absolutePath();
-    options.fileName = withExtension ? info.fileName() : info.completeBaseName();
-}
-
-QStringList ChooseRelationFiles()
-{
-    FileDialogOptions options;
-    options.title = QStringLiteral("Search for an importable CSV file");
-    options.filter = QStringLiteral("CSV files(*.csv)");
-    options.defaultSuffix = QStringLiteral("csv");
-    options.allowMultiple = true;
-    StartDialogAtSetting(options, QLatin1String(Setting::LastImportedFile), true);
-    const FileDialogResult result = Dialogs::Current().OpenFile(options);
-    if (!result.accepted)
-        return {};
-    return result.files;
-}
-
 void RememberImportedFiles(const QStringList& files)
 {
     for (const QString& file : files)
@@ -500,27 +475,7 @@ QStringList DroppedRelationFiles(const QStringList& paths)
     return files;
 }
 
-void CheckImportTarget(const QString& databaseDir, bool& networkWarned, MessageSink& messages)
+bool IsNonLocalImportTarget(const QString& databaseDir)
 {
-    if (networkWarned || IsLocalDrive(databaseDir))
-        return;
-    const QString text = QStringLiteral("You are going to import into a database on a non-local drive. This "
-                                        "\r\ncan cause decreased performance, "
-                                        "especially when loading \r\nlarge amount of data. In this case "
-                                        "consider importing into a \r\ntemporary "
-                                        "loacal database, and later move it to any final network "
-                                        "\r\nlocation.\r\n\r\nWhen using network databases "
-                                        "with the intent of changing their \r\ncontent, you should also read "
-                                        "carefully the description of the "
-                                        "\r\nPDOXUSRLocation parameter in the Quorvane.ini file. This can "
-                                        "\r\nbe found in the same directory as "
-                                        "Quorvane.exe");
-    if (Dialogs::Current().Message(text, MsgIcon::Warning, MsgButton::Abort | MsgButton::Ignore) ==
-        MsgButton::Ignore) {
-        networkWarned = true;
-        return;
-    }
-    messages.ShowError(QStringLiteral("Importing into a database cancelled due to \"Network file\" warning "),
-                       false);
-    throw ESilentAbort();
+    return !IsLocalDrive(databaseDir);
 }

@@ -111,17 +111,10 @@ private:
     QList<ImportFileSummary> m_summaries;
 };
 
-struct FileDialogOptions;
-// A file dialog starts in the directory of the file a setting remembers, with its name
-// (without its extension unless withExtension).
-void StartDialogAtSetting(FileDialogOptions& options, const QString& setting, bool withExtension);
-// Relation files chosen in the open dialog ("Search for an importable CSV file"), starting at
-// "LastImportedFile". Empty when cancelled.
-QStringList ChooseRelationFiles();
 // Writes each file in turn to "LastImportedFile": once the files are accepted for import.
 void RememberImportedFiles(const QStringList& files);
 // Of dropped paths: the files (not folders) whose extension, lower-cased, is ".csv", in order.
 QStringList DroppedRelationFiles(const QStringList& paths);
-// Before importing into a repository on a non-local drive: asks once (Abort or Ignore) and
-// remembers Ignore in networkWarned. On Abort the message sink ends the caller's operation.
-void CheckImportTarget(const QString& databaseDir, bool& networkWarned, MessageSink& messages);
+// True when the repository directory is on a non-local drive: importing there is slow, and
+// the user is warned before it.
+bool IsNonLocalImportTarget(const QString& databaseDir);

@@ -6,6 +6,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationInserter.h"
+#include "import/ui/ImportDialogs.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
@@ -796,10 +797,10 @@ void TfrmDataimporter::ImportRelationFile(const QString& path)
 
 void TfrmDataimporter::importChosenFiles()
 {
-    const QStringList files = ChooseRelationFiles();
+    const QStringList files = TImportDialogs::ChooseRelationFiles();
     if (files.isEmpty())
         return;
-    CheckImportTarget(m_dm.DatabasePath(), *m_networkWarned, *MyStB);
+    TImportDialogs::CheckImportTarget(m_dm.DatabasePath(), *m_networkWarned, *MyStB);
     for (const QString& file : files) {
         RememberImportedFiles({file});
         ImportRelationFile(file);

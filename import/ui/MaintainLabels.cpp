@@ -1,5 +1,6 @@
 #include "import/ui/MaintainLabels.h"
 
+#include "import/ui/ImportDialogs.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
@@ -65,7 +66,7 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
     ActApply =
         makeAction("ActApply", QStringLiteral("Apply changes to database"), [this] { ActApplyExecute(); });
     ActImportLabelFile = makeAction("ActImportLabelFile", QStringLiteral("Import label table"), [this] {
-        const QString file = LabelMaintenance::ChooseFileToImport();
+        const QString file = TImportDialogs::ChooseLabelFileToImport();
         if (!file.isEmpty())
             ImportLabelFile(file);
     });
@@ -75,7 +76,7 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
     });
     ActExportLabelFile = makeAction("ActExportLabelFile", QStringLiteral("Export label table"), [this] {
         LabelMaintenance::FileForm form = LabelMaintenance::FileForm::Csv;
-        const QString file = LabelMaintenance::ChooseFileToExport(form);
+        const QString file = TImportDialogs::ChooseLabelFileToExport(form);
         if (!file.isEmpty())
             m_labels.ExportLabelFile(file, CurrentPage(), form);
     });

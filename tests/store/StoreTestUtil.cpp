@@ -1,9 +1,11 @@
 #include "tests/store/StoreTestUtil.h"
 
+#include "base/SharedRoutinesCommon.h"
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlRecord>
 
@@ -68,6 +70,23 @@ TempRepository::TempRepository() : dir(env.path(QStringLiteral("repo"))), db(QSt
     MakeRepository(dir);
     db.SetPath(dir);
     db.Open();
+}
+
+Creation::Creation(bool withScript)
+{
+    QDir().mkpath(env.path(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
+    const QString dir = env.path(QStringLiteral("program"));
+    QDir().mkpath(dir);
+    if (withScript)
+        QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
+                    QDir(dir).filePath(QStringLiteral("Quorvane.scr")));
+    dm.ExeDir = WithTrailingSeparator(dir);
+}
+
+Creation::~Creation()
+{
+    qunsetenv("TMPDIR");
 }
 
 QStringList ColumnsOf(Engine& engine, const QString& table)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/BDE_Data.h"
+#include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 
 #include <QString>
@@ -22,6 +25,21 @@ struct TempRepository
     TestEnv env;
     QString dir;
     Engine db;
+};
+// A program directory of its own, holding the shipped script (or not), a data module and a
+// creator, with the dialogs scripted. The temporary directory is one of its own, to see that
+// the plain script does not stay.
+struct Creation
+{
+    explicit Creation(bool withScript);
+    ~Creation();
+    Creation(const Creation&) = delete;
+    Creation& operator=(const Creation&) = delete;
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope{&dialogs};
+    TDM_BDE dm;
+    CreateDB creator{dm};
 };
 // "name type" lines of a table's columns as the engine reports them.
 QStringList ColumnsOf(Engine& engine, const QString& table);

@@ -46,30 +46,6 @@ QString render(const QList<QStringList>& statements)
     return parts.join(QLatin1Char('|'));
 }
 
-// A program directory of its own, holding the shipped script (or not), a data module and a
-// creator, with the dialogs scripted.
-struct Creation
-{
-    explicit Creation(bool withScript)
-    {
-        // A temporary directory of its own, to see that the plain script does not stay.
-        QDir().mkpath(env.path(QStringLiteral("tmp")));
-        qputenv("TMPDIR", QFile::encodeName(env.path(QStringLiteral("tmp"))));
-        const QString dir = env.path(QStringLiteral("program"));
-        QDir().mkpath(dir);
-        if (withScript)
-            QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
-                        QDir(dir).filePath(QStringLiteral("Quorvane.scr")));
-        dm.ExeDir = WithTrailingSeparator(dir);
-    }
-    ~Creation() { qunsetenv("TMPDIR"); }
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope{&dialogs};
-    TDM_BDE dm;
-    CreateDB creator{dm};
-};
-
 QStringList tableNames(Engine& e)
 {
     QStringList names = e.TableNames();
@@ -77,6 +53,8 @@ QStringList tableNames(Engine& e)
     return names;
 }
 } // namespace
+
+using StoreTest::Creation;
 
 class TestCreateDB : public QObject
 {
@@ -94,14 +72,12 @@ private slots:
     void rootDirectoryIsRefused_data();
     void rootDirectoryIsRefused();
     void existingRepositoryIsNotOverwritten();
-    void existingRepositoryReplacedWhenChosen_data();
     void existingRepositoryReplacedWhenChosen();
     void masterScriptIsExpandedScrambledAndRun_data();
     void masterScriptIsExpandedScrambledAndRun();
     void includeLevelTooHighEndsCreation();
-    void createNewRepositoryAsksAndRemembers();
-    void createNewRepositoryCancelled();
-    void createNewRepositoryWithoutScript();
+    void newRepositoryStartDirectory_data();
+    void newRepositoryStartDirectory();
 };
 
 void TestCreateDB::parser_data()
@@ -308,16 +284,8 @@ void TestCreateDB::existingRepositoryIsNotOverwritten()
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 1);
 }
 
-void TestCreateDB::existingRepositoryReplacedWhenChosen_data()
-{
-    QTest::addColumn<bool>("throughSaveDialog");
-    QTest::newRow("build with replace") << false;
-    QTest::newRow("save dialog over the old file") << true;
-}
-
 void TestCreateDB::existingRepositoryReplacedWhenChosen()
 {
-    QFETCH(bool, throughSaveDialog);
     Creation s(true);
     const QString dir = s.env.path(QStringLiteral("repo"));
     StoreTest::MakeRepository(dir);
@@ -329,12 +297,7 @@ void TestCreateDB::existingRepositoryReplacedWhenChosen()
     // The old repository is the open one, as when the user recreates the current repository.
     s.dm.SetDatabasePath(dir);
     s.dm.ParadoxDB().Open();
-    if (throughSaveDialog) {
-        s.dialogs.expectSaveFile(Engine::DatabaseFileIn(dir));
-        QVERIFY(s.creator.CreateNewRepository());
-    } else {
-        s.creator.BuildRepository(Engine::DatabaseFileIn(dir), CreateDB::Existing::Replace);
-    }
+    s.creator.BuildRepository(Engine::DatabaseFileIn(dir), CreateDB::Existing::Replace);
     QVERIFY_DIALOGS(s.dialogs);
     Engine e(QStringLiteral("check"));
     e.SetPath(dir);
@@ -423,51 +386,37 @@ void TestCreateDB::includeLevelTooHighEndsCreation()
     QCOMPARE(readBytes(s.dm.ExeDir + QStringLiteral("Quorvane.scr")), shipped);
 }
 
-void TestCreateDB::createNewRepositoryAsksAndRemembers()
+void TestCreateDB::newRepositoryStartDirectory_data()
 {
+    // Relative to the test's directory; "" remembers nothing, "<documents>" is the documents
+    // folder.
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing remembered: the default directory") << ""
+                                                               << "default/first";
+    QTest::newRow("the remembered repository's parent") << "old/repo"
+                                                        << "old";
+    QTest::newRow("a directory that cannot be made") << "file/sub/repo"
+                                                     << "<documents>";
+}
+
+void TestCreateDB::newRepositoryStartDirectory()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, expected);
     Creation s(true);
+    s.env.writeFile(QStringLiteral("file"), QStringLiteral("not a directory"));
     s.dm.DefaultDatabaseDir = s.env.path(QStringLiteral("default/first"));
-    const QString target = s.env.path(QStringLiteral("chosen/QuorvaneBaseDB.DB"));
-    QDir().mkpath(s.env.path(QStringLiteral("chosen")));
-    s.dialogs.expectSaveFile(target);
-    QVERIFY(s.creator.CreateNewRepository());
+    if (!remembered.isEmpty())
+        WriteSetting(QString::fromLatin1(Setting::DBPath), s.env.path(remembered));
+    const QString start = QDir::cleanPath(s.creator.NewRepositoryStartDirectory());
+    if (expected == QLatin1String("<documents>")) {
+        QCOMPARE(start, QDir::cleanPath(DocumentsFolder()));
+    } else {
+        QCOMPARE(start, s.env.path(expected));
+        QVERIFY(QFileInfo(start).isDir()); // made for the dialog
+    }
     QVERIFY_DIALOGS(s.dialogs);
-    const FileDialogOptions& asked = s.dialogs.lastFileOptions();
-    QCOMPARE(asked.title, QStringLiteral("Define location for a new Quorvane Database!"));
-    QCOMPARE(asked.fileName, QStringLiteral("QuorvaneBaseDB.DB"));
-    QCOMPARE(asked.defaultSuffix, QStringLiteral("DB"));
-    QVERIFY(asked.overwritePrompt);
-    // Nothing remembered yet: the dialog starts in the default directory, which it made.
-    QCOMPARE(QDir::cleanPath(asked.directory), s.env.path(QStringLiteral("default/first")));
-    QVERIFY(QFileInfo(s.env.path(QStringLiteral("default/first"))).isDir());
-    QVERIFY(Engine::IsRepository(s.env.path(QStringLiteral("chosen"))));
-    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), s.env.path(QStringLiteral("chosen")));
-}
-
-void TestCreateDB::createNewRepositoryCancelled()
-{
-    Creation s(true);
-    const QString remembered = s.env.path(QStringLiteral("old/repo"));
-    WriteSetting(QString::fromLatin1(Setting::DBPath), remembered);
-    s.dialogs.expectSaveFile(QString());
-    QVERIFY(!s.creator.CreateNewRepository());
-    QVERIFY_DIALOGS(s.dialogs);
-    QCOMPARE(QDir::cleanPath(s.dialogs.lastFileOptions().directory), s.env.path(QStringLiteral("old")));
-    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), remembered);
-}
-
-void TestCreateDB::createNewRepositoryWithoutScript()
-{
-    Creation s(false);
-    const QString remembered = s.env.path(QStringLiteral("old/repo"));
-    WriteSetting(QString::fromLatin1(Setting::DBPath), remembered);
-    const QString target = s.env.path(QStringLiteral("chosen/QuorvaneBaseDB.DB"));
-    s.dialogs.expectSaveFile(target).expectMessage(
-        QStringLiteral("Quorvane.scr is missing, cannot continue"));
-    QVERIFY_EXCEPTION_THROWN(s.creator.CreateNewRepository(), ESilentAbort);
-    QVERIFY_DIALOGS(s.dialogs);
-    QVERIFY(!QFileInfo::exists(target));
-    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), remembered);
 }
 
 QTEST_GUILESS_MAIN(TestCreateDB)

@@ -185,8 +185,9 @@ public:
     int hides = 0;
 };
 
-// The window's side of a run, as a log.
-class RecordingView : public TImpactRunView
+// The window's side of a run, as a log, on the view it is given (the engine's defaults or
+// the dialogs of impact_ui).
+template <class Base = TImpactRunView> class RecordingViewOn : public Base
 {
 public:
     void BeginRun(TImpactEngine&) override { log << QStringLiteral("begin"); }
@@ -202,9 +203,10 @@ public:
     QStringList log;
     QString shownXml;
 };
+using RecordingView = RecordingViewOn<>;
 
 // An engine over a row source and names, with the recording sinks and view above.
-template <class Rows, class Names> struct EngineRig
+template <class Rows, class Names, class View = RecordingView> struct EngineRig
 {
     template <class RowsArg, class NamesArg>
     EngineRig(RowsArg&& rowsArg, NamesArg&& namesArg, int startType, const QString& startName,
@@ -221,7 +223,7 @@ template <class Rows, class Names> struct EngineRig
     Names names;
     CountingProgress progress;
     RecordingMessages messages;
-    RecordingView view;
+    View view;
     TImpactEngine engine;
 
     // Runs and reports "ok" or "silent abort".

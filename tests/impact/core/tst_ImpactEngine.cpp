@@ -58,15 +58,14 @@ private slots:
     void typeFilterStopsAtUncheckedTypes();
     void limitChecksAtTheNextStep();
     void limitFromConfiguration();
-    void stops_data();
-    void stops();
+    void defaultViewStopsWithoutAsking();
     void databaseErrorStillMakesTheOutputs();
     void referencesKeepTheirRelationGroup();
     void fileNames_data();
     void fileNames();
     void saveResultAndClipboard();
-    void severalEntities();
-    void severalEntitiesCancelled();
+    void severalEntitiesIntoTheViewsFolder();
+    void severalEntitiesWithoutFolderAreCancelled();
 };
 
 void TestImpactEngine::initTestCase()
@@ -349,68 +348,20 @@ void TestImpactEngine::limitFromConfiguration()
     QCOMPARE(rig.messages.log.last(), QStringLiteral("ShowError: More than 2 result records(3)!"));
 }
 
-void TestImpactEngine::stops_data()
+void TestImpactEngine::defaultViewStopsWithoutAsking()
 {
-    QTest::addColumn<TImpactDirection>("direction");
-    QTest::addColumn<int>("breakAt");
-    QTest::addColumn<QString>("outcome");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("xml");
-
-    // S reaches A and B; each is walked once more (max level 2). Sub-steps: before and after
-    // each child's step.
-    const QString complete = crlf(
-        {"<Impact_tree Direction=\"Forwards\" Depth=\"2\">", "  <Program Name=\"S\" >", "    <calls>",
-         "      <Module Name=\"A\" Distance=\"1\"/>", "      <Module Name=\"B\" Distance=\"1\"></Module>",
-         "    </calls>", "  </Program>", "</Impact_tree>"});
-    QTest::newRow("during the last step")
-        << TImpactDirection::Forward << 4 << "ok" << QStringList{"clear"} << complete;
-    QTest::newRow("before the first child, forwards")
-        << TImpactDirection::Forward << 1 << "silent abort"
-        << QStringList{"clear", "AddError: Forced to stop at 2 records!"}
-        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"2\">", "  <Program Name=\"S\" Count=\"1\">",
-                 "    <calls>", "      <Module Id=\"1\" Name=\"A\" Count=\"1\" Distance=\"1\"></Module>",
-                 "    </calls>", "  </Program>", "</Impact_tree>"});
-    QTest::newRow("before the second child, backwards")
-        << TImpactDirection::Backward << 3 << "silent abort"
-        << QStringList{"clear", "ShowError: Forced to stop at 2 records!"}
-        << crlf({"<Impact_tree Direction=\"Backwards\" Depth=\"2\">", "  <Program Name=\"S\" Count=\"1\">",
-                 "    <called_by>", "      <Module Id=\"1\" Name=\"A\" Count=\"1\" Distance=\"1\"/>",
-                 "      <Module Id=\"2\" Name=\"B\" Count=\"1\" Distance=\"1\"></Module>", "    </called_by>",
-                 "  </Program>", "</Impact_tree>"});
-}
-
-void TestImpactEngine::stops()
-{
-    QFETCH(TImpactDirection, direction);
-    const QStringList rows = direction == TImpactDirection::Forward ? QStringList{"1 S 10 2 A", "1 S 10 2 B"}
-                                                                    : QStringList{"2 A 10 1 S", "2 B 10 1 S"};
+    // A break with no window to confirm it stops the walk; nothing is asked.
     ScriptedDialogs dialogs;
-    dialogs.expectMessage(QStringLiteral("Do you really want to break the current processing?"),
-                          MsgButton::Yes);
     DialogsScope scope(&dialogs);
-    Rig rig(rows, 1, "S", 2);
-    QFETCH(int, breakAt);
-    rig.progress.breakAtSubStep = breakAt;
-    QTEST(rig.run(direction), "outcome");
+    Rig rig({"1 S 10 2 A", "1 S 10 2 B"}, 1, "S", 2);
+    rig.progress.breakAtSubStep = 1;
+    QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("silent abort"));
     QVERIFY(rig.engine.StopRequested);
-    QTEST(rig.messages.log, "messages");
-    QTEST(rig.view.shownXml, "xml");
+    QCOMPARE(rig.messages.log, QStringList({"clear", "AddError: Forced to stop at 2 records!"}));
     QCOMPARE(rig.view.log, QStringList({"begin", "place", "show", "end"}));
     QCOMPARE(rig.progress.depth, 0);
+    QVERIFY(dialogs.shown().isEmpty());
     QVERIFY_DIALOGS(dialogs);
-    QCOMPARE(dialogs.shown().value(0).icon, MsgIcon::Warning);
-
-    // Answering No goes on as if nothing happened.
-    ScriptedDialogs no;
-    no.expectMessage(QStringLiteral("Do you really want to break"), MsgButton::No);
-    DialogsScope noScope(&no);
-    Rig again(rows, 1, "S", 2);
-    again.progress.breakAtSubStep = breakAt;
-    QCOMPARE(again.run(direction), QStringLiteral("ok"));
-    QVERIFY(!again.engine.StopRequested);
-    QCOMPARE(again.engine.Results.size(), size_t(2));
-    QVERIFY_DIALOGS(no);
 }
 
 void TestImpactEngine::databaseErrorStillMakesTheOutputs()
@@ -514,49 +465,46 @@ void TestImpactEngine::saveResultAndClipboard()
     QCOMPARE(rig.messages.log.last(), QStringLiteral("ShowError: Result too big for clibboard"));
 }
 
-void TestImpactEngine::severalEntities()
+namespace {
+// A view that names the folder of the several-entities run, as the command line tool does.
+class FolderView : public RecordingView
+{
+public:
+    QString AskManyOutputFolder(TImpactEngine&) override { return folder; }
+    QString folder;
+};
+} // namespace
+
+void TestImpactEngine::severalEntitiesIntoTheViewsFolder()
 {
     TestEnv env;
     const QString folder = env.path(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(folder));
     ScriptedDialogs dialogs;
-    dialogs.expectSaveFile(folder + QStringLiteral("/anything.xml"));
     DialogsScope scope(&dialogs);
-
-    Rig rig({"1 P1 10 2 M1", "1 P2 10 2 M2", "2 a.b 20 2 M1", "2 x/y 20 2 M2"});
-    rig.engine.StartName = QStringLiteral("Node<1>");
-    QList<TSelectedEntity> items{
-        {1, "Program=P1", true}, {1, "Program=P2", false}, {2, "Module=a.b", true}, {2, "Module=x/y", true}};
+    EngineRig<SqlRelations, FixedNames, FolderView> rig(QStringList{"1 P1 10 2 M1", "2 a.b 20 2 M1"},
+                                                        FixedNames(), 0, QString());
+    rig.view.folder = folder;
+    QList<TSelectedEntity> items{{1, "Program=P1", true}, {2, "Module=a.b", true}};
     rig.engine.RunForwardMany(items);
+    QVERIFY(dialogs.shown().isEmpty());
     QVERIFY_DIALOGS(dialogs);
-    QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("Node(1)_Impact_FWD"));
-    QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Specify a file to save the impact results"));
-    QCOMPARE(dialogs.lastFileOptions().defaultSuffix, QStringLiteral("xml"));
-
-    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-             QStringList({"P1_Impact_FWD.csv", "P1_Impact_FWD.xml", "a.b_Impact_FWD.csv",
-                          "a.b_Impact_FWD.xml", "x_y_Impact_FWD.csv", "x_y_Impact_FWD.xml"}));
-    QCOMPARE(readFile(folder + QStringLiteral("/P1_Impact_FWD.xml")),
-             crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"P1\" >",
-                   "    <calls>", "      <Module Name=\"M1\" Distance=\"1\"></Module>", "    </calls>",
-                   "  </Program>", "</Impact_tree>"}));
+    QCOMPARE(
+        QDir(folder).entryList(QDir::Files, QDir::Name),
+        QStringList({"P1_Impact_FWD.csv", "P1_Impact_FWD.xml", "a.b_Impact_FWD.csv", "a.b_Impact_FWD.xml"}));
     QCOMPARE(readFile(folder + QStringLiteral("/a.b_Impact_FWD.csv")),
              crlf({Header, "0;;Module;a.b;1", "1;uses;Module;M1;1"}));
     for (const TSelectedEntity& item : items)
         QVERIFY(!item.Checked);
-    QCOMPARE(rig.view.log,
-             QStringList({"begin", "place", "item 0", "place", "item 2", "place", "item 3", "end"}));
-    QCOMPARE(rig.rows.fetched, QStringList({"1 P1", "2 M1", "2 a.b", "2 M1", "2 x/y", "2 M2"}));
-    QCOMPARE(rig.rows.statements.size(), 1);
     QCOMPARE(ReadSetting(QStringLiteral("LastSavedImpactFile")),
-             QDir(folder).filePath(QStringLiteral("x_y_Impact_FWD")));
+             QDir(folder).filePath(QStringLiteral("a.b_Impact_FWD")));
 }
 
-void TestImpactEngine::severalEntitiesCancelled()
+void TestImpactEngine::severalEntitiesWithoutFolderAreCancelled()
 {
+    // The engine's own view names no folder: nothing is analysed, nothing is asked.
     TestEnv env;
     ScriptedDialogs dialogs;
-    dialogs.expectSaveFile(QString());
     DialogsScope scope(&dialogs);
     Rig rig({"1 P1 10 2 M1"});
     RecordingMessages main;
@@ -566,6 +514,7 @@ void TestImpactEngine::severalEntitiesCancelled()
     QCOMPARE(main.log, QStringList({"ShowError: Save cancelled!"}));
     QVERIFY(rig.rows.fetched.isEmpty());
     QVERIFY(items[0].Checked);
+    QVERIFY(dialogs.shown().isEmpty());
     QVERIFY_DIALOGS(dialogs);
 }
 

@@ -1,7 +1,6 @@
 #include "base/SharedRoutinesCommon.h"
 #include "import/core/LabelMaintenance.h"
 #include "tests/import/ImportTestSupport.h"
-#include "tests/support/ScriptedDialogs.h"
 
 #include <QtTest>
 
@@ -21,7 +20,6 @@ private slots:
     void sqlLinesOtherThanOneInsertFail_data();
     void sqlLinesOtherThanOneInsertFail();
     void clearTable();
-    void labelFileDialogs();
 };
 
 static void AddTypes(TestRepository& repo)
@@ -222,28 +220,6 @@ void TestLabelMaintenance::clearTable()
     labels.ClearTable(Page::Relations);
     QCOMPARE(repo.count("select count(*) from Relation_Code"), 0);
     QCOMPARE(repo.count("select count(*) from Type_Code"), 1);
-}
-
-void TestLabelMaintenance::labelFileDialogs()
-{
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    WriteSetting(QLatin1String(Setting::LastLabeFile), env.path("labels/types.csv"));
-    dialogs.expectSaveFile(env.path("out.sql"), 1);
-    Form form = Form::Csv;
-    QCOMPARE(LabelMaintenance::ChooseFileToExport(form), env.path("out.sql"));
-    QCOMPARE(form, Form::Sql);
-    QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Specify export file name"));
-    QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("types"));
-    QCOMPARE(dialogs.lastFileOptions().directory, env.path("labels"));
-    QCOMPARE(ReadSetting(QLatin1String(Setting::LastLabeFile)), env.path("out.sql"));
-    dialogs.expectOpenFile({});
-    QVERIFY(LabelMaintenance::ChooseFileToImport().isEmpty());
-    QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Search for an importable CSV or SQL file"));
-    QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("out.sql"));
-    QCOMPARE(ReadSetting(QLatin1String(Setting::LastLabeFile)), env.path("out.sql"));
-    QVERIFY_DIALOGS(dialogs);
 }
 
 QTEST_GUILESS_MAIN(TestLabelMaintenance)

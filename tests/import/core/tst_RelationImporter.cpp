@@ -4,7 +4,6 @@
 #include "import/core/RelationInserter.h"
 #include "store/RepositorySchema.h"
 #include "tests/import/ImportTestSupport.h"
-#include "tests/support/ScriptedDialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +66,6 @@ private slots:
     void badInput();
     void hostSeesTheStages();
     void droppedFiles();
-    void chooseFilesRemembersLastFile();
     void killedImportLeavesCommittedRows();
 };
 
@@ -442,29 +440,6 @@ void TestRelationImporter::droppedFiles()
     QDir().mkpath(env.path(QStringLiteral("folder.csv")));
     QCOMPARE(DroppedRelationFiles({csv, env.path(QStringLiteral("folder.csv")), other, upper}),
              (QStringList{csv, upper}));
-}
-
-void TestRelationImporter::chooseFilesRemembersLastFile()
-{
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope(&dialogs);
-    WriteSetting(QLatin1String(Setting::LastImportedFile), env.path("old/last.csv"));
-    dialogs.expectOpenFile({});
-    QVERIFY(ChooseRelationFiles().isEmpty());
-    QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Search for an importable CSV file"));
-    QCOMPARE(dialogs.lastFileOptions().directory, env.path("old"));
-    QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("last.csv"));
-    QVERIFY(dialogs.lastFileOptions().allowMultiple);
-    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("old/last.csv"));
-    const QStringList chosen{env.path("a.csv"), env.path("b.csv")};
-    dialogs.expectOpenFile(chosen);
-    QCOMPARE(ChooseRelationFiles(), chosen);
-    // Remembered only once the import takes them (after the non-local drive check).
-    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("old/last.csv"));
-    RememberImportedFiles(chosen);
-    QCOMPARE(ReadSetting(QLatin1String(Setting::LastImportedFile)), env.path("b.csv"));
-    QVERIFY_DIALOGS(dialogs);
 }
 
 // The child side of the kill test: imports the file given in the environment, slowly enough
