@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SqlDialect.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
@@ -18,9 +20,10 @@
 // one connection to such a directory. Every statement of the program goes through it: it
 // speaks the program's SQL (tables named "X.DB", "drop index T.I", char(n) columns cut to
 // their width, "Key violation" on a unique index) and hides the database engine underneath.
-// Everything specific to that engine (pragmas, its catalogue, page size, journal mode,
-// locking) stays inside Engine.cpp, so that another engine is one more implementation of the
-// dialect seam there.
+// Everything specific to that engine stays inside the store: its connection, pragmas,
+// catalogue, page size, journal mode and locking in Engine.cpp, the text of its SQL in its
+// SqlDialect (SqliteDialect), so that another engine is one more dialect and one more
+// implementation of these.
 //
 // Failures raise EDatabaseError with the engine's message; a failure that concerns the
 // repository as a whole (cannot open, not a database, read-only, locked) names its file.
@@ -93,11 +96,13 @@ public:
 
     // Named parameters (":name", without the colon) in the order they first occur, outside
     // literals and quoted names.
-    static QStringList ParameterNames(const QString& sql);
+    static QStringList ParameterNames(const QString& sql) { return SqlDialect::ParameterNames(sql); }
 
     // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
     // "autoinc" columns. Literals are left alone.
     QString MapStatement(const QString& sql) const;
+    // The text side of the engine's SQL.
+    const SqlDialect& Dialect() const { return *m_dialect; }
 
     // ---- Transactions ----------------------------------------------------------------------
     void Begin();
@@ -116,14 +121,14 @@ public:
     // The indexed column(s) of an index, empty when there is no such index.
     QStringList IndexColumns(const QString& index);
     // The plain table name of "X.DB" / "x" ("X").
-    static QString TableNameOf(const QString& name);
+    static QString TableNameOf(const QString& name) { return SqlDialect::TableNameOf(name); }
     // The unique row key of a table: AutoKey where the table has one, else the engine's own.
     QString RowKeyColumn(const QString& table);
 
     // Cuts a text to the width of its char(n) column and removes trailing blanks; other
     // values pass unchanged.
     QVariant FitValue(const QString& table, const QString& column, const QVariant& value);
-    static QString FitText(const QString& text, int width);
+    static QString FitText(const QString& text, int width) { return SqlDialect::FitText(text, width); }
 
     // Makes the table anew and empty with the same columns (its indexes go with it). The
     // options "LEVEL", "BLOCK SIZE" and "FILL FACTOR" map onto the engine's storage settings.
@@ -137,15 +142,14 @@ public:
     // The page size the database file uses, in bytes.
     int PageSize();
 
-    // A condition selecting the rows after (or before) a position in the lexicographic order
-    // of columns (the last one unique and never null), binding the position's values under
-    // names made from prefix. Null values order as the engine orders them; nullsPossible false
-    // promises that no row has a null in the order columns, which allows a faster form.
+    // Keyset paging, as SqlDialect::KeysetCondition and SqlDialect::OrderByText say.
     QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
                             bool inclusive, QVariantMap& params, const QString& prefix = QStringLiteral("k"),
                             bool nullsPossible = true) const;
-    // "order by" text for columns, ascending or descending.
-    static QString OrderByText(const QStringList& columns, bool descending);
+    static QString OrderByText(const QStringList& columns, bool descending)
+    {
+        return SqlDialect::OrderByText(columns, descending);
+    }
 
     // The underlying Qt connection, for the models of the store.
     QSqlDatabase Database() const;
@@ -160,6 +164,7 @@ private:
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     void invalidateCatalogue();
 
+    std::unique_ptr<const SqlDialect> m_dialect;
     QString m_connectionName;
     QString m_path;
     bool m_readOnly = false;
