@@ -2,7 +2,6 @@
 
 #include "store/SqlDialect.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -171,60 +170,6 @@ private:
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
     QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
-};
-
-// A statement prepared once and run many times with new values (the import's insert): texts
-// are cut to their columns as with Engine::Exec, without parsing the statement again.
-class PreparedStatement
-{
-public:
-    PreparedStatement(Engine& engine, const QString& sql);
-    ~PreparedStatement();
-    PreparedStatement(const PreparedStatement&) = delete;
-    PreparedStatement& operator=(const PreparedStatement&) = delete;
-
-    void SetParam(const QString& name, const QVariant& value); // name without ':'
-    int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
-    QVariant LastInsertId() const;
-    // A statement with a result, run again with the current values and read forward only:
-    // Next() moves to each row in turn, Value() reads a column (0-based) of the current one.
-    void Select();
-    bool Next();
-    QVariant Value(int column) const;
-
-private:
-    Engine& m_engine;
-    QString m_sql;
-    std::unique_ptr<QSqlQuery> m_query;
-    QStringList m_names; // parameters in the statement
-    QList<QVariant> m_values;
-    QList<int> m_widths; // char width per parameter, 0: none
-};
-
-// Writes of one operation in explicit transactions committed about once a second and at the
-// end: a crash loses at most the last interval and never damages the file. Work done before
-// a failure stays committed, as it would with tables written row by row.
-class BatchTransaction
-{
-public:
-    explicit BatchTransaction(Engine& engine, int intervalMs = 1000);
-    ~BatchTransaction(); // commits what is pending (never throws)
-    BatchTransaction(const BatchTransaction&) = delete;
-    BatchTransaction& operator=(const BatchTransaction&) = delete;
-
-    // After each row: commits and begins anew when the interval has passed. True when it
-    // committed.
-    bool Step();
-    void Commit();   // commits now; the batch is over
-    void Rollback(); // drops the pending part; the batch is over
-    int Commits() const { return m_commits; }
-
-private:
-    Engine& m_engine;
-    int m_interval;
-    bool m_active = false;
-    int m_commits = 0;
-    QElapsedTimer m_clock;
 };
 
 // A statement with named parameters (":name"), read row by row: the program's query

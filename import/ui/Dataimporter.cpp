@@ -8,6 +8,7 @@
 #include "import/core/RelationInserter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
