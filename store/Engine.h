@@ -100,8 +100,6 @@ public:
     // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
     // "autoinc" columns. Literals are left alone.
     QString MapStatement(const QString& sql) const;
-    // The text side of the engine's SQL.
-    const SqlDialect& Dialect() const { return *m_dialect; }
 
     // ---- Transactions ----------------------------------------------------------------------
     void Begin();
