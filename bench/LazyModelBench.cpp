@@ -2,8 +2,10 @@
 // Usage: lazy-model-bench [ROWS] [DIRECTORY]   (a temporary directory when none is given)
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
+#include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
 
 #include <QCoreApplication>

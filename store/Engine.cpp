@@ -3,6 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
 #include "store/LazyTableModel.h"
+#include "store/SqliteDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,12 +13,11 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QUrl>
-#include <functional>
-#include <optional>
 
 // The engine underneath is SQLite through Qt SQL. Everything SQLite-specific of the program
-// lives in this file: the driver name, pragmas, the catalogue, the journal and page size,
-// the error codes and the row key of tables without AutoKey.
+// lives in this file and in its dialect (SqliteDialect): here the driver name, pragmas, the
+// catalogue, the journal and page size, the error codes and the row key of tables without
+// AutoKey.
 
 namespace {
 
@@ -37,135 +37,6 @@ enum SqliteCode
     Constraint = 19,
     NotADb = 26,
 };
-
-bool isIdentifier(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(s).hasMatch();
-}
-
-// Splits SQL text into code and single-quoted literal pieces (a literal keeps its quotes;
-// '' inside a literal stays in it).
-struct Piece
-{
-    QString text;
-    bool literal = false;
-};
-
-QList<Piece> splitLiterals(const QString& sql)
-{
-    QList<Piece> pieces;
-    QString current;
-    bool inLiteral = false;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!inLiteral) {
-            if (c == QLatin1Char('\'')) {
-                if (!current.isEmpty())
-                    pieces.append({current, false});
-                current = c;
-                inLiteral = true;
-            } else {
-                current += c;
-            }
-        } else {
-            current += c;
-            if (c == QLatin1Char('\'')) {
-                if (i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\'')) {
-                    current += sql.at(++i);
-                } else {
-                    pieces.append({current, true});
-                    current.clear();
-                    inLiteral = false;
-                }
-            }
-        }
-    }
-    if (!current.isEmpty())
-        pieces.append({current, inLiteral});
-    return pieces;
-}
-
-QString literalValue(const QString& literal)
-{
-    QString s = literal.mid(1, literal.size() - 2);
-    s.replace(QLatin1String("''"), QLatin1String("'"));
-    return s;
-}
-
-} // namespace
-
-QStringList Engine::ParameterNames(const QString& sql)
-{
-    QStringList names;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            continue;
-        }
-        if (c == QLatin1Char(':') && i + 1 < sql.size() &&
-            (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_')) &&
-            (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
-            qsizetype j = i + 1;
-            while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-            i = j - 1;
-        }
-    }
-    return names;
-}
-
-namespace {
-QVariant paramValue(const QVariantMap& params, const QString& name, bool* found)
-{
-    auto it = params.constFind(name);
-    if (it == params.constEnd()) {
-        for (auto jt = params.constBegin(); jt != params.constEnd(); ++jt)
-            if (jt.key().compare(name, Qt::CaseInsensitive) == 0) {
-                *found = true;
-                return jt.value();
-            }
-        *found = false;
-        return {};
-    }
-    *found = true;
-    return it.value();
-}
-
-// Splits a list at commas that stand outside parentheses and single-quoted literals.
-QStringList splitTopLevel(const QString& s)
-{
-    QStringList parts;
-    int depth = 0;
-    bool inLiteral = false;
-    QString current;
-    for (const QChar c : s) {
-        if (c == QLatin1Char('\''))
-            inLiteral = !inLiteral; // '' inside a literal toggles twice
-        else if (!inLiteral && c == QLatin1Char('('))
-            ++depth;
-        else if (!inLiteral && c == QLatin1Char(')'))
-            --depth;
-        if (c == QLatin1Char(',') && depth == 0 && !inLiteral) {
-            parts.append(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.append(current);
-    return parts;
-}
 
 int primaryCode(const QSqlError& error)
 {
@@ -190,7 +61,7 @@ QSet<QString>& usedConnectionNames()
 
 // ---- Engine ------------------------------------------------------------------------------------
 
-Engine::Engine(const QString& connectionName)
+Engine::Engine(const QString& connectionName) : m_dialect(std::make_unique<SqliteDialect>())
 {
     QString name = connectionName;
     for (int n = 2; usedConnectionNames().contains(name) || QSqlDatabase::contains(name); ++n)
@@ -418,53 +289,9 @@ void Engine::invalidateCatalogue()
 
 // ---- Dialect -----------------------------------------------------------------------------------
 
-QString Engine::TableNameOf(const QString& name)
-{
-    QString n = name.trimmed();
-    if (n.endsWith(QLatin1String(".DB"), Qt::CaseInsensitive))
-        n.chop(3);
-    return n;
-}
-
 QString Engine::MapStatement(const QString& sql) const
 {
-    static const QRegularExpression dbSuffix(QStringLiteral("\\b([A-Za-z_][A-Za-z0-9_]*)\\.DB\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dropIndex(
-        QStringLiteral("^(\\s*drop\\s+index\\s+)[A-Za-z_][A-Za-z0-9_]*\\.([A-Za-z_][A-Za-z0-9_]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression createTable(QStringLiteral("^\\s*create\\s+table\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression autoinc(QStringLiteral("\\bautoinc\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-
-    QList<Piece> pieces = splitLiterals(sql);
-    bool first = true;
-    const bool isCreateTable = createTable.match(sql).hasMatch();
-    for (Piece& p : pieces) {
-        if (p.literal)
-            continue;
-        if (first)
-            p.text.replace(dropIndex, QStringLiteral("\\1\\2"));
-        first = false;
-        p.text.replace(dbSuffix, QStringLiteral("\\1"));
-        if (isCreateTable)
-            p.text.replace(autoinc, QStringLiteral("integer primary key autoincrement"));
-    }
-    QString out;
-    for (const Piece& p : pieces)
-        out += p.text;
-    return out;
-}
-
-QString Engine::FitText(const QString& text, int width)
-{
-    QString s = width > 0 ? text.left(width) : text;
-    qsizetype end = s.size();
-    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    s.truncate(end);
-    return s;
+    return m_dialect->MapStatement(sql);
 }
 
 QVariant Engine::FitValue(const QString& table, const QString& column, const QVariant& value)
@@ -478,155 +305,16 @@ QString Engine::KeysetCondition(const QStringList& columns, const QVariantList& 
                                 bool inclusive, QVariantMap& params, const QString& prefix,
                                 bool nullsPossible) const
 {
-    // SQLite orders NULL before every value. With no NULL in the position, a row value
-    // comparison is exact and uses the index; rows with NULL in an order column then only
-    // matter when reading backwards, which the caller handles with withNulls.
-    bool anyNull = false;
-    for (const QVariant& v : values)
-        anyNull = anyNull || v.isNull();
-    QStringList names;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString name = QStringLiteral("%1%2").arg(prefix).arg(i);
-        names.append(QLatin1Char(':') + name);
-        params.insert(name, values.value(i));
-    }
-    const QString op = after ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
-                             : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-    if (!anyNull && (after || !nullsPossible))
-        return QStringLiteral("(%1) %2 (%3)")
-            .arg(columns.join(QLatin1String(", ")), op, names.join(QLatin1String(", ")));
-
-    // Expanded form: (c1 > v1) or (c1 = v1 and c2 > v2) or ... with NULL smallest.
-    QStringList alternatives;
-    for (int i = 0; i < columns.size(); ++i) {
-        QStringList terms;
-        for (int j = 0; j < i; ++j)
-            terms.append(values.value(j).isNull() ? columns[j] + QStringLiteral(" is null")
-                                                  : columns[j] + QStringLiteral(" = ") + names[j]);
-        const bool last = i == columns.size() - 1;
-        const QString strict = after ? QStringLiteral(">") : QStringLiteral("<");
-        const QString cmp = last && inclusive ? op : strict;
-        const QVariant& v = values.value(i);
-        QString term;
-        if (v.isNull()) {
-            if (after)
-                term = cmp.contains(QLatin1Char('=')) ? QStringLiteral("1 = 1")
-                                                      : columns[i] + QStringLiteral(" is not null");
-            else
-                term = cmp.contains(QLatin1Char('=')) ? columns[i] + QStringLiteral(" is null")
-                                                      : QStringLiteral("0 = 1");
-        } else if (after) {
-            term = columns[i] + QLatin1Char(' ') + cmp + QLatin1Char(' ') + names[i];
-        } else {
-            term = QStringLiteral("(%1 %2 %3 or %1 is null)").arg(columns[i], cmp, names[i]);
-        }
-        terms.append(term);
-        alternatives.append(QLatin1Char('(') + terms.join(QLatin1String(" and ")) + QLatin1Char(')'));
-    }
-    return QLatin1Char('(') + alternatives.join(QLatin1String(" or ")) + QLatin1Char(')');
-}
-
-QString Engine::OrderByText(const QStringList& columns, bool descending)
-{
-    QStringList parts;
-    for (const QString& c : columns)
-        parts.append(descending ? c + QStringLiteral(" desc") : c);
-    return QStringLiteral(" order by ") + parts.join(QLatin1String(", "));
+    return m_dialect->KeysetCondition(columns, values, after, inclusive, params, prefix, nullsPossible);
 }
 
 // ---- Statements --------------------------------------------------------------------------------
-
-namespace {
-// Which column each value of an insert or update goes to, so that texts can be cut to their
-// width. Literal values become bound parameters for the same reason.
-struct WriteTarget
-{
-    QString table;
-    QString sql;                           // the statement with literal values replaced by parameters
-    QHash<QString, QString> columnOfParam; // lower parameter name -> column
-    QVariantMap literals;                  // parameter name -> literal text
-};
-
-std::optional<WriteTarget> parseWrite(const QString& sql,
-                                      const std::function<QStringList(const QString&)>& columnsOf)
-{
-    static const QRegularExpression insertRe(
-        QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\(([^)]*)\\))?\\s*values\\s*\\(("
-                       ".*)\\)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression updateRe(
-        QStringLiteral("^\\s*update\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+set\\s+(.*?)(\\swhere\\s.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression paramRe(QStringLiteral("^:([A-Za-z_][A-Za-z0-9_]*)$"));
-    static const QRegularExpression literalRe(QStringLiteral("^'(?:[^']|'')*'$"));
-    static const QRegularExpression assignRe(
-        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.*?)\\s*$"),
-        QRegularExpression::DotMatchesEverythingOption);
-
-    WriteTarget t;
-    int literalNo = 0;
-    auto valueFor = [&](const QString& column, const QString& value) -> QString {
-        const QString v = value.trimmed();
-        const auto pm = paramRe.match(v);
-        if (pm.hasMatch()) {
-            t.columnOfParam.insert(pm.captured(1).toLower(), column);
-            return value;
-        }
-        if (literalRe.match(v).hasMatch()) {
-            const QString name = QStringLiteral("q__lit%1").arg(literalNo++);
-            t.literals.insert(name, literalValue(v));
-            t.columnOfParam.insert(name.toLower(), column);
-            return QLatin1Char(':') + name;
-        }
-        return value;
-    };
-
-    if (const auto m = insertRe.match(sql); m.hasMatch()) {
-        t.table = m.captured(1);
-        QStringList columns;
-        if (!m.captured(2).isEmpty()) {
-            for (const QString& c : m.captured(3).split(QLatin1Char(',')))
-                columns.append(c.trimmed());
-        } else {
-            columns = columnsOf(t.table);
-        }
-        QStringList values = splitTopLevel(m.captured(4));
-        if (values.size() != columns.size())
-            return std::nullopt; // let the engine report the mismatch
-        for (int i = 0; i < values.size(); ++i)
-            values[i] = valueFor(columns[i], values[i]);
-        t.sql = sql.left(m.capturedStart(4)) + values.join(QLatin1Char(',')) + sql.mid(m.capturedEnd(4));
-        return t;
-    }
-    if (const auto m = updateRe.match(sql); m.hasMatch()) {
-        t.table = m.captured(1);
-        QStringList assignments = splitTopLevel(m.captured(2));
-        for (QString& a : assignments) {
-            const auto am = assignRe.match(a);
-            if (!am.hasMatch())
-                return std::nullopt;
-            a = QLatin1Char(' ') + am.captured(1) + QStringLiteral(" = ") +
-                valueFor(am.captured(1), am.captured(2));
-        }
-        t.sql = sql.left(m.capturedStart(2)) + assignments.join(QLatin1Char(',')) + sql.mid(m.capturedEnd(2));
-        return t;
-    }
-    return std::nullopt;
-}
-
-bool isDefinition(const QString& sql)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*(create|alter|drop)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
-}
-} // namespace
 
 void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params)
 {
     for (const QString& name : ParameterNames(sql)) {
         bool found = false;
-        const QVariant v = paramValue(params, name, &found);
+        const QVariant v = SqlDialect::ParameterValue(params, name, &found);
         if (!found)
             throw EDatabaseError(
                 QStringLiteral("No value for the parameter :%1 of \"%2\"").arg(name, sql.simplified()));
@@ -640,7 +328,8 @@ QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
         Open();
     QString mapped = MapStatement(sql);
     QVariantMap values = params;
-    if (const auto write = parseWrite(mapped, [this](const QString& t) { return ColumnNames(t); })) {
+    if (const auto write =
+            SqlDialect::ParseWrite(mapped, [this](const QString& t) { return ColumnNames(t); })) {
         mapped = write->sql;
         for (auto it = write->literals.constBegin(); it != write->literals.constEnd(); ++it)
             values.insert(it.key(), it.value());
@@ -657,7 +346,7 @@ QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
     bindAll(q, mapped, values);
     if (!q.exec())
         RaiseError(q.lastError(), mapped);
-    if (isDefinition(mapped))
+    if (SqlDialect::IsDefinition(mapped))
         invalidateCatalogue();
     return q;
 }
@@ -694,81 +383,6 @@ QVariant Engine::SelectValue(const QString& sql, const QVariantMap& params)
     return v;
 }
 
-// ---- Prepared statements -----------------------------------------------------------------------
-
-PreparedStatement::PreparedStatement(Engine& engine, const QString& sql) : m_engine(engine), m_sql(sql)
-{
-    if (!m_engine.IsOpen())
-        m_engine.Open();
-    QString mapped = m_engine.MapStatement(sql);
-    QHash<QString, QString> columnOf;
-    QString table;
-    QVariantMap literals;
-    if (const auto write = parseWrite(mapped, [&](const QString& t) { return m_engine.ColumnNames(t); })) {
-        mapped = write->sql;
-        columnOf = write->columnOfParam;
-        table = write->table;
-        literals = write->literals;
-    }
-    m_query = std::make_unique<QSqlQuery>(m_engine.Database());
-    if (!m_query->prepare(mapped))
-        m_engine.RaiseError(m_query->lastError(), mapped);
-    m_names = Engine::ParameterNames(mapped);
-    for (const QString& name : m_names) {
-        const QString column = columnOf.value(name.toLower());
-        m_widths.append(column.isEmpty() ? 0 : m_engine.CharWidth(table, column));
-        m_values.append(literals.value(name));
-    }
-}
-
-PreparedStatement::~PreparedStatement() = default;
-
-void PreparedStatement::SetParam(const QString& name, const QVariant& value)
-{
-    for (int i = 0; i < m_names.size(); ++i)
-        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
-            m_values[i] = m_widths[i] > 0 && value.typeId() == QMetaType::QString
-                              ? QVariant(Engine::FitText(value.toString(), m_widths[i]))
-                              : value;
-            return;
-        }
-    throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
-}
-
-int PreparedStatement::Exec()
-{
-    for (int i = 0; i < m_names.size(); ++i)
-        m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
-    if (!m_query->exec())
-        m_engine.RaiseError(m_query->lastError(), m_sql);
-    return m_query->numRowsAffected();
-}
-
-void PreparedStatement::Select()
-{
-    m_query->finish();
-    m_query->setForwardOnly(true);
-    Exec();
-}
-
-bool PreparedStatement::Next()
-{
-    if (m_query->next())
-        return true;
-    m_query->finish(); // frees the statement's read lock
-    return false;
-}
-
-QVariant PreparedStatement::Value(int column) const
-{
-    return m_query->value(column);
-}
-
-QVariant PreparedStatement::LastInsertId() const
-{
-    return m_query->lastInsertId();
-}
-
 // ---- Transactions ------------------------------------------------------------------------------
 
 void Engine::Begin()
@@ -795,57 +409,6 @@ void Engine::Rollback()
         return;
     m_inTransaction = false;
     Exec(QStringLiteral("ROLLBACK"));
-}
-
-BatchTransaction::BatchTransaction(Engine& engine, int intervalMs) : m_engine(engine), m_interval(intervalMs)
-{
-    if (!m_engine.InTransaction()) {
-        m_engine.Begin();
-        m_active = true;
-    }
-    m_clock.start();
-}
-
-BatchTransaction::~BatchTransaction()
-{
-    if (!m_active)
-        return;
-    try {
-        m_engine.Commit();
-    } catch (...) {
-        try {
-            m_engine.Rollback();
-        } catch (...) {
-        }
-    }
-}
-
-bool BatchTransaction::Step()
-{
-    if (!m_active || m_clock.elapsed() < m_interval)
-        return false;
-    m_engine.Commit();
-    ++m_commits;
-    m_engine.Begin();
-    m_clock.restart();
-    return true;
-}
-
-void BatchTransaction::Commit()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    m_engine.Commit();
-    ++m_commits;
-}
-
-void BatchTransaction::Rollback()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    m_engine.Rollback();
 }
 
 // ---- Catalogue ---------------------------------------------------------------------------------
@@ -880,7 +443,7 @@ QStringList Engine::TableNames()
 QStringList Engine::ColumnNames(const QString& table)
 {
     const QString t = TableNameOf(table);
-    if (!isIdentifier(t))
+    if (!SqlDialect::IsIdentifier(t))
         return {};
     QStringList names;
     for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma table_info(%1)").arg(t)))
@@ -896,7 +459,7 @@ int Engine::CharWidth(const QString& table, const QString& column)
         static const QRegularExpression charRe(QStringLiteral("char\\s*\\(\\s*(\\d+)\\s*\\)"),
                                                QRegularExpression::CaseInsensitiveOption);
         QHash<QString, int> widths;
-        if (isIdentifier(t)) {
+        if (SqlDialect::IsIdentifier(t)) {
             for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma table_info(%1)").arg(t))) {
                 const auto m = charRe.match(r.value(QStringLiteral("type")).toString());
                 if (m.hasMatch())
@@ -912,7 +475,7 @@ int Engine::CharWidth(const QString& table, const QString& column)
 QStringList Engine::IndexColumns(const QString& index)
 {
     const QString i = index.trimmed();
-    if (!isIdentifier(i))
+    if (!SqlDialect::IsIdentifier(i))
         return {};
     QStringList columns;
     for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma index_info(%1)").arg(i)))

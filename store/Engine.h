@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "store/SqlDialect.h"
+
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -18,9 +19,10 @@
 // one connection to such a directory. Every statement of the program goes through it: it
 // speaks the program's SQL (tables named "X.DB", "drop index T.I", char(n) columns cut to
 // their width, "Key violation" on a unique index) and hides the database engine underneath.
-// Everything specific to that engine (pragmas, its catalogue, page size, journal mode,
-// locking) stays inside Engine.cpp, so that another engine is one more implementation of the
-// dialect seam there.
+// Everything specific to that engine stays inside the store: its connection, pragmas,
+// catalogue, page size, journal mode and locking in Engine.cpp, the text of its SQL in its
+// SqlDialect (SqliteDialect), so that another engine is one more dialect and one more
+// implementation of these.
 //
 // Failures raise EDatabaseError with the engine's message; a failure that concerns the
 // repository as a whole (cannot open, not a database, read-only, locked) names its file.
@@ -93,7 +95,7 @@ public:
 
     // Named parameters (":name", without the colon) in the order they first occur, outside
     // literals and quoted names.
-    static QStringList ParameterNames(const QString& sql);
+    static QStringList ParameterNames(const QString& sql) { return SqlDialect::ParameterNames(sql); }
 
     // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
     // "autoinc" columns. Literals are left alone.
@@ -116,14 +118,14 @@ public:
     // The indexed column(s) of an index, empty when there is no such index.
     QStringList IndexColumns(const QString& index);
     // The plain table name of "X.DB" / "x" ("X").
-    static QString TableNameOf(const QString& name);
+    static QString TableNameOf(const QString& name) { return SqlDialect::TableNameOf(name); }
     // The unique row key of a table: AutoKey where the table has one, else the engine's own.
     QString RowKeyColumn(const QString& table);
 
     // Cuts a text to the width of its char(n) column and removes trailing blanks; other
     // values pass unchanged.
     QVariant FitValue(const QString& table, const QString& column, const QVariant& value);
-    static QString FitText(const QString& text, int width);
+    static QString FitText(const QString& text, int width) { return SqlDialect::FitText(text, width); }
 
     // Makes the table anew and empty with the same columns (its indexes go with it). The
     // options "LEVEL", "BLOCK SIZE" and "FILL FACTOR" map onto the engine's storage settings.
@@ -137,15 +139,14 @@ public:
     // The page size the database file uses, in bytes.
     int PageSize();
 
-    // A condition selecting the rows after (or before) a position in the lexicographic order
-    // of columns (the last one unique and never null), binding the position's values under
-    // names made from prefix. Null values order as the engine orders them; nullsPossible false
-    // promises that no row has a null in the order columns, which allows a faster form.
+    // Keyset paging, as SqlDialect::KeysetCondition and SqlDialect::OrderByText say.
     QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
                             bool inclusive, QVariantMap& params, const QString& prefix = QStringLiteral("k"),
                             bool nullsPossible = true) const;
-    // "order by" text for columns, ascending or descending.
-    static QString OrderByText(const QStringList& columns, bool descending);
+    static QString OrderByText(const QStringList& columns, bool descending)
+    {
+        return SqlDialect::OrderByText(columns, descending);
+    }
 
     // The underlying Qt connection, for the models of the store.
     QSqlDatabase Database() const;
@@ -160,66 +161,13 @@ private:
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     void invalidateCatalogue();
 
+    std::unique_ptr<const SqlDialect> m_dialect;
     QString m_connectionName;
     QString m_path;
     bool m_readOnly = false;
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
     QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
-};
-
-// A statement prepared once and run many times with new values (the import's insert): texts
-// are cut to their columns as with Engine::Exec, without parsing the statement again.
-class PreparedStatement
-{
-public:
-    PreparedStatement(Engine& engine, const QString& sql);
-    ~PreparedStatement();
-    PreparedStatement(const PreparedStatement&) = delete;
-    PreparedStatement& operator=(const PreparedStatement&) = delete;
-
-    void SetParam(const QString& name, const QVariant& value); // name without ':'
-    int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
-    QVariant LastInsertId() const;
-    // A statement with a result, run again with the current values and read forward only:
-    // Next() moves to each row in turn, Value() reads a column (0-based) of the current one.
-    void Select();
-    bool Next();
-    QVariant Value(int column) const;
-
-private:
-    Engine& m_engine;
-    QString m_sql;
-    std::unique_ptr<QSqlQuery> m_query;
-    QStringList m_names; // parameters in the statement
-    QList<QVariant> m_values;
-    QList<int> m_widths; // char width per parameter, 0: none
-};
-
-// Writes of one operation in explicit transactions committed about once a second and at the
-// end: a crash loses at most the last interval and never damages the file. Work done before
-// a failure stays committed, as it would with tables written row by row.
-class BatchTransaction
-{
-public:
-    explicit BatchTransaction(Engine& engine, int intervalMs = 1000);
-    ~BatchTransaction(); // commits what is pending (never throws)
-    BatchTransaction(const BatchTransaction&) = delete;
-    BatchTransaction& operator=(const BatchTransaction&) = delete;
-
-    // After each row: commits and begins anew when the interval has passed. True when it
-    // committed.
-    bool Step();
-    void Commit();   // commits now; the batch is over
-    void Rollback(); // drops the pending part; the batch is over
-    int Commits() const { return m_commits; }
-
-private:
-    Engine& m_engine;
-    int m_interval;
-    bool m_active = false;
-    int m_commits = 0;
-    QElapsedTimer m_clock;
 };
 
 // A statement with named parameters (":name"), read row by row: the program's query

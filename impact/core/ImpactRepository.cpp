@@ -3,6 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 
 TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine) {}
 

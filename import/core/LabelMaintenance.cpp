@@ -6,6 +6,7 @@
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "store/BDE_Data.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 
 #include <QFile>

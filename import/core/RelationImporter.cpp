@@ -7,6 +7,7 @@
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
 

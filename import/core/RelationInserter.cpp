@@ -5,6 +5,7 @@
 #include "base/SharedRoutinesCommon.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 
 #include <QCryptographicHash>
 #include <QSqlRecord>

@@ -9,6 +9,7 @@
 #include "import/ui/ImportDialogs.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"

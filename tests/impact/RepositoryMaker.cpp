@@ -3,6 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
 
 #include <QFile>

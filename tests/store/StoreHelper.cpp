@@ -4,6 +4,7 @@
 //   store_helper lock DIR                  holds a write transaction; "locked"; waits to be killed
 //   store_helper readonly DIR              "readonly=0|1", then "error=..." of a write, "count=N"
 #include "base/QuorvaneErrors.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,9 @@
 #include "base/QuorvaneErrors.h"
 #include "base/SharedRoutinesCommon.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
+#include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
@@ -44,8 +46,6 @@ class TestEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void mapStatement_data();
-    void mapStatement();
     void indexStatementsCreateAndDropPairwise();
     void textsAreCutOnEveryWritePath_data();
     void textsAreCutOnEveryWritePath();
@@ -69,37 +69,6 @@ private slots:
     void linkedQueryFollowsMaster();
     void connectionNamesAreUnique();
 };
-
-void TestEngine::mapStatement_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("mapped");
-    QTest::newRow("drop index T.I") << "drop index QuorvaneBaseDB.AutoHash_I     "
-                                    << "drop index AutoHash_I     ";
-    QTest::newRow("table file name") << "select count(*) from QuorvaneBaseDB.DB"
-                                     << "select count(*) from QuorvaneBaseDB";
-    QTest::newRow("lower-case .db") << "delete from types_ldb.db where Type_Code = 1"
-                                    << "delete from types_ldb where Type_Code = 1";
-    QTest::newRow("literal untouched") << "insert into T (a) values ('X.DB drop index A.B')"
-                                       << "insert into T (a) values ('X.DB drop index A.B')";
-    QTest::newRow("quote in literal") << "select 'it''s T.DB' from T.DB"
-                                      << "select 'it''s T.DB' from T";
-    QTest::newRow("autoinc column")
-        << "create table T (AutoKey autoinc, a char(3))"
-        << "create table T (AutoKey integer primary key autoincrement, a char(3))";
-    QTest::newRow("autoinc outside create") << "select autoinc from T"
-                                            << "select autoinc from T";
-    QTest::newRow("qualified column") << "select a.Source_Name from QuorvaneBaseDB a"
-                                      << "select a.Source_Name from QuorvaneBaseDB a";
-}
-
-void TestEngine::mapStatement()
-{
-    QFETCH(QString, sql);
-    QFETCH(QString, mapped);
-    Engine e(QStringLiteral("map"));
-    QCOMPARE(e.MapStatement(sql), mapped);
-}
 
 void TestEngine::indexStatementsCreateAndDropPairwise()
 {

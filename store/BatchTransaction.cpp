@@ -1,0 +1,54 @@
+#include "store/BatchTransaction.h"
+
+#include "store/Engine.h"
+
+BatchTransaction::BatchTransaction(Engine& engine, int intervalMs) : m_engine(engine), m_interval(intervalMs)
+{
+    if (!m_engine.InTransaction()) {
+        m_engine.Begin();
+        m_active = true;
+    }
+    m_clock.start();
+}
+
+BatchTransaction::~BatchTransaction()
+{
+    if (!m_active)
+        return;
+    try {
+        m_engine.Commit();
+    } catch (...) {
+        try {
+            m_engine.Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+bool BatchTransaction::Step()
+{
+    if (!m_active || m_clock.elapsed() < m_interval)
+        return false;
+    m_engine.Commit();
+    ++m_commits;
+    m_engine.Begin();
+    m_clock.restart();
+    return true;
+}
+
+void BatchTransaction::Commit()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_engine.Commit();
+    ++m_commits;
+}
+
+void BatchTransaction::Rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_engine.Rollback();
+}

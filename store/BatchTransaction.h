@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QElapsedTimer>
+
+class Engine;
+
+// Writes of one operation in explicit transactions committed about once a second and at the
+// end: a crash loses at most the last interval and never damages the file. Work done before
+// a failure stays committed, as it would with tables written row by row.
+class BatchTransaction
+{
+public:
+    explicit BatchTransaction(Engine& engine, int intervalMs = 1000);
+    ~BatchTransaction(); // commits what is pending (never throws)
+    BatchTransaction(const BatchTransaction&) = delete;
+    BatchTransaction& operator=(const BatchTransaction&) = delete;
+
+    // After each row: commits and begins anew when the interval has passed. True when it
+    // committed.
+    bool Step();
+    void Commit();   // commits now; the batch is over
+    void Rollback(); // drops the pending part; the batch is over
+    int Commits() const { return m_commits; }
+
+private:
+    Engine& m_engine;
+    int m_interval;
+    bool m_active = false;
+    int m_commits = 0;
+    QElapsedTimer m_clock;
+};

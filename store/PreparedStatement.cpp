@@ -1,0 +1,82 @@
+#include "store/PreparedStatement.h"
+
+#include "base/QuorvaneErrors.h"
+#include "store/Engine.h"
+#include "store/SqlDialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+PreparedStatement::PreparedStatement(Engine& engine, const QString& sql) : m_engine(engine), m_sql(sql)
+{
+    if (!m_engine.IsOpen())
+        m_engine.Open();
+    QString mapped = m_engine.MapStatement(sql);
+    QHash<QString, QString> columnOf;
+    QString table;
+    QVariantMap literals;
+    if (const auto write =
+            SqlDialect::ParseWrite(mapped, [&](const QString& t) { return m_engine.ColumnNames(t); })) {
+        mapped = write->sql;
+        columnOf = write->columnOfParam;
+        table = write->table;
+        literals = write->literals;
+    }
+    m_query = std::make_unique<QSqlQuery>(m_engine.Database());
+    if (!m_query->prepare(mapped))
+        m_engine.RaiseError(m_query->lastError(), mapped);
+    m_names = SqlDialect::ParameterNames(mapped);
+    for (const QString& name : m_names) {
+        const QString column = columnOf.value(name.toLower());
+        m_widths.append(column.isEmpty() ? 0 : m_engine.CharWidth(table, column));
+        m_values.append(literals.value(name));
+    }
+}
+
+PreparedStatement::~PreparedStatement() = default;
+
+void PreparedStatement::SetParam(const QString& name, const QVariant& value)
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            m_values[i] = m_widths[i] > 0 && value.typeId() == QMetaType::QString
+                              ? QVariant(SqlDialect::FitText(value.toString(), m_widths[i]))
+                              : value;
+            return;
+        }
+    throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
+}
+
+int PreparedStatement::Exec()
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
+    if (!m_query->exec())
+        m_engine.RaiseError(m_query->lastError(), m_sql);
+    return m_query->numRowsAffected();
+}
+
+void PreparedStatement::Select()
+{
+    m_query->finish();
+    m_query->setForwardOnly(true);
+    Exec();
+}
+
+bool PreparedStatement::Next()
+{
+    if (m_query->next())
+        return true;
+    m_query->finish(); // frees the statement's read lock
+    return false;
+}
+
+QVariant PreparedStatement::Value(int column) const
+{
+    return m_query->value(column);
+}
+
+QVariant PreparedStatement::LastInsertId() const
+{
+    return m_query->lastInsertId();
+}

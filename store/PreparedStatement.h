@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class Engine;
+class QSqlQuery;
+
+// A statement prepared once and run many times with new values (the import's insert): texts
+// are cut to their columns as with Engine::Exec, without parsing the statement again.
+class PreparedStatement
+{
+public:
+    PreparedStatement(Engine& engine, const QString& sql);
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+
+    void SetParam(const QString& name, const QVariant& value); // name without ':'
+    int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
+    QVariant LastInsertId() const;
+    // A statement with a result, run again with the current values and read forward only:
+    // Next() moves to each row in turn, Value() reads a column (0-based) of the current one.
+    void Select();
+    bool Next();
+    QVariant Value(int column) const;
+
+private:
+    Engine& m_engine;
+    QString m_sql;
+    std::unique_ptr<QSqlQuery> m_query;
+    QStringList m_names; // parameters in the statement
+    QList<QVariant> m_values;
+    QList<int> m_widths; // char width per parameter, 0: none
+};

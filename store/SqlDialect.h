@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+// The program's SQL as text, without a connection: literals and named parameters, the
+// mapping of its statements onto the engine's SQL, the columns an insert or update writes,
+// and the conditions and orders of keyset paging. What is the same for every engine is
+// static here; what differs between engines (how "autoinc" is spelled, where NULL orders)
+// is virtual, and each engine's dialect is one subclass (SqliteDialect).
+
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    // ---- Literals and parameters ---------------------------------------------------------
+    // Named parameters (":name", without the colon) in the order they first occur, outside
+    // literals and quoted names.
+    static QStringList ParameterNames(const QString& sql);
+    // The value of a parameter in params, looked up first as spelled, then without case;
+    // found tells whether there is one.
+    static QVariant ParameterValue(const QVariantMap& params, const QString& name, bool* found);
+
+    // ---- Names ---------------------------------------------------------------------------
+    // The plain table name of "X.DB" / "x" ("X").
+    static QString TableNameOf(const QString& name);
+    // A plain name (letters, digits, '_', not beginning with a digit) that may stand in a
+    // statement as it is.
+    static bool IsIdentifier(const QString& name);
+    // A statement that changes the tables or indexes (create, alter, drop).
+    static bool IsDefinition(const QString& sql);
+
+    // ---- Writes --------------------------------------------------------------------------
+    // Cuts a text to a width (0: no cut) and removes trailing blanks.
+    static QString FitText(const QString& text, int width);
+
+    // Which column each value of an insert or update goes to, so that texts can be cut to
+    // their width. Literal values become bound parameters for the same reason.
+    struct WriteTarget
+    {
+        QString table;
+        QString sql;                           // the statement with literal values replaced by parameters
+        QHash<QString, QString> columnOfParam; // lower parameter name -> column
+        QVariantMap literals;                  // parameter name -> literal text
+    };
+    // The write target of "insert into T [(columns)] values (...)" or "update T set ...";
+    // none for any other statement, or when the values do not match the columns. columnsOf
+    // gives the columns of a table for an insert without a column list.
+    static std::optional<WriteTarget> ParseWrite(const QString& sql,
+                                                 const std::function<QStringList(const QString&)>& columnsOf);
+
+    // ---- Statements ----------------------------------------------------------------------
+    // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
+    // "autoinc" columns. Literals are left alone.
+    QString MapStatement(const QString& sql) const;
+
+    // ---- Keyset paging -------------------------------------------------------------------
+    // A condition selecting the rows after (or before) a position in the lexicographic order
+    // of columns (the last one unique and never null), binding the position's values under
+    // names made from prefix. Null values order as the engine orders them; nullsPossible false
+    // promises that no row has a null in the order columns, which allows a faster form.
+    virtual QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
+                                    bool inclusive, QVariantMap& params,
+                                    const QString& prefix = QStringLiteral("k"),
+                                    bool nullsPossible = true) const = 0;
+    // "order by" text for columns, ascending or descending.
+    static QString OrderByText(const QStringList& columns, bool descending);
+
+protected:
+    // The column definition that "autoinc" stands for in a create table statement.
+    virtual QString AutoIncrementColumn() const = 0;
+};

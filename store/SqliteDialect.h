@@ -1,0 +1,16 @@
+#pragma once
+
+#include "store/SqlDialect.h"
+
+// The dialect of SQLite: "autoinc" is an integer primary key with autoincrement, and NULL
+// orders before every value.
+class SqliteDialect : public SqlDialect
+{
+public:
+    QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
+                            bool inclusive, QVariantMap& params, const QString& prefix,
+                            bool nullsPossible) const override;
+
+protected:
+    QString AutoIncrementColumn() const override;
+};
