@@ -1,7 +1,7 @@
 #include "base/Configuration.h"
 
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "base/StartupOptions.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 
 #include <QDir>
 #include <QFile>

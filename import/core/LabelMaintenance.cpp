@@ -2,8 +2,8 @@
 
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "store/BDE_Data.h"

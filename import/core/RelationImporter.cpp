@@ -2,9 +2,9 @@
 
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"

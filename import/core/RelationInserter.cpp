@@ -1,8 +1,8 @@
 #include "import/core/RelationInserter.h"
 
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 

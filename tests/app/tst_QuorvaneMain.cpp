@@ -2,7 +2,7 @@
 #include "app/QuorvaneMain.h"
 #include "app/RepositoryCommands.h"
 #include "base/DesktopLauncher.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/RepositorySchema.h"

@@ -1,5 +1,5 @@
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "base/DesktopLauncher.h"
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "base/StartupOptions.h"
 #include "tests/support/TestEnv.h"
 

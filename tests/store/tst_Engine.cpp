@@ -1,5 +1,5 @@
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"

@@ -1,6 +1,6 @@
 #include "tests/support/TestEnv.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 
 #include <QDir>
 #include <QFile>

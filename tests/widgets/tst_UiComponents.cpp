@@ -1,5 +1,5 @@
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "base/StringListHolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"

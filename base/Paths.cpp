@@ -1,4 +1,4 @@
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 
 #include "base/QuorvaneErrors.h"
 #include "base/VersionInfo.h"
