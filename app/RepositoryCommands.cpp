@@ -6,6 +6,7 @@
 #include "base/Dialogs.h"
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/RepositorySchema.h"

@@ -13,6 +13,7 @@
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"

@@ -4,6 +4,8 @@
 #include "base/Dialogs.h"
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
+#include "base/VersionRecord.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactRepository.h"
 #include "import/core/LabelMaintenance.h"

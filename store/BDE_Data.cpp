@@ -4,6 +4,7 @@
 #include "base/MessageSink.h"
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
 

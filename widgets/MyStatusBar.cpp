@@ -1,8 +1,8 @@
 #include "widgets/MyStatusBar.h"
 
 #include "base/Dialogs.h"
-#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/TextRoutines.h"
 #include "widgets/SharedRoutinesUi.h"
 
 #include <QApplication>

@@ -6,6 +6,8 @@
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 
 #include <QDir>
 #include <QFile>

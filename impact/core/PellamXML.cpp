@@ -1,7 +1,7 @@
 #include "impact/core/PellamXML.h"
 
-#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/TextRoutines.h"
 
 #include <QFile>
 #include <QList>

@@ -2,8 +2,9 @@
 
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
-#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "store/BDE_Data.h"

@@ -5,6 +5,8 @@
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"

@@ -1,8 +1,9 @@
 #include "import/core/RelationInserter.h"
 
+#include "base/Digest.h"
 #include "base/MessageSink.h"
-#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/TextRoutines.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 

@@ -2,9 +2,9 @@
 
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
-#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/TextRoutines.h"
 #include "import/core/RelationInserter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"

@@ -1,5 +1,12 @@
+#include "base/CommandLineSwitches.h"
+#include "base/Digest.h"
+#include "base/FileTypeRegistration.h"
+#include "base/IncludeExpander.h"
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
+#include "base/VersionRecord.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

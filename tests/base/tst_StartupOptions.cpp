@@ -1,5 +1,5 @@
 #include "base/DesktopLauncher.h"
-#include "base/Paths.h"
+#include "base/FileTypeRegistration.h"
 #include "base/QuorvaneErrors.h"
 #include "base/StartupOptions.h"
 #include "tests/support/TestEnv.h"

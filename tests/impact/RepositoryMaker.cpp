@@ -1,6 +1,6 @@
 #include "tests/impact/RepositoryMaker.h"
 
-#include "base/Paths.h"
+#include "base/Digest.h"
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"

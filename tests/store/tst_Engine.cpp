@@ -1,4 +1,4 @@
-#include "base/Paths.h"
+#include "base/Digest.h"
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"

@@ -1,4 +1,4 @@
-#include "base/Paths.h"
+#include "base/Settings.h"
 #include "import/core/LabelMaintenance.h"
 #include "tests/import/ImportTestSupport.h"
 #include "tests/support/ScriptedDialogs.h"

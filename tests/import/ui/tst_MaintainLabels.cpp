@@ -1,4 +1,4 @@
-#include "base/Paths.h"
+#include "base/Settings.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
 #include "import/ui/MaintainLabels.h"
