@@ -1,6 +1,6 @@
 #include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"

@@ -1,7 +1,9 @@
 #include "base/Configuration.h"
 
+#include "base/CommandLineSwitches.h"
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/TextRoutines.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,8 @@
 #include "base/StartupOptions.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/CommandLineSwitches.h"
+#include "base/FileTypeRegistration.h"
+#include "base/TextRoutines.h"
 
 #include <QDir>
 #include <QFile>

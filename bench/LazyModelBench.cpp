@@ -1,7 +1,7 @@
 // Opens the relation grid's lazy model on a table of 1,000,000 rows and reaches its last row.
 // Usage: lazy-model-bench [ROWS] [DIRECTORY]   (a temporary directory when none is given)
+#include "base/Digest.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"

@@ -4,8 +4,8 @@
 //
 //   bench_contentwindow [rows] [work directory]   (QT_QPA_PLATFORM=offscreen for no display)
 
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
-#include "base/SharedRoutinesCommon.h"
 #include "import/ui/Dataimporter.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"

@@ -10,9 +10,10 @@
 // peak memory of the process after each stage.
 
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"

@@ -2,8 +2,10 @@
 
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
+#include "base/VersionRecord.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactRepository.h"
 #include "import/core/LabelMaintenance.h"

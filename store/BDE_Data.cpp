@@ -2,8 +2,9 @@
 
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
 

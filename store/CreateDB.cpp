@@ -2,9 +2,14 @@
 
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
+#include "base/Digest.h"
+#include "base/IncludeExpander.h"
+#include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 #include "store/BDE_Data.h"
 #include "store/RepositorySchema.h"
 

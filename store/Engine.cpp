@@ -1,7 +1,7 @@
 #include "store/Engine.h"
 
+#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "store/LazyTableModel.h"
 #include "store/SqliteDialect.h"
 

@@ -1,6 +1,6 @@
 // Build-time tool: turns the plain creation script into the scrambled file shipped beside
 // the programs. Usage: quorvane-scramble INPUT OUTPUT
-#include "base/SharedRoutinesCommon.h"
+#include "base/Digest.h"
 #include "store/CreationScriptKey.h"
 
 #include <QByteArray>

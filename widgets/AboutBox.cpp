@@ -1,6 +1,6 @@
 #include "widgets/AboutBox.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/VersionRecord.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "base/Dialogs.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/TextRoutines.h"
 #include "widgets/SharedRoutinesUi.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "widgets/QuorvaneBaseForm.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "widgets/MyStatusBar.h"
 
 #include <QApplication>

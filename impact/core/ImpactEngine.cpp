@@ -2,9 +2,11 @@
 
 #include "base/Configuration.h"
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 
 #include <QDir>
 #include <QFile>

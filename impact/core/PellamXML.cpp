@@ -1,7 +1,7 @@
 #include "impact/core/PellamXML.h"
 
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/TextRoutines.h"
 
 #include <QFile>
 #include <QList>

@@ -2,7 +2,8 @@
 
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "store/BDE_Data.h"

@@ -1,7 +1,7 @@
 #include "import/core/RelationFile.h"
 
 #include "base/ProgressSink.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/TextRoutines.h"
 
 #include <QFileInfo>
 #include <algorithm>

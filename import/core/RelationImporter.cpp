@@ -1,9 +1,11 @@
 #include "import/core/RelationImporter.h"
 
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
+#include "base/TextRoutines.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"

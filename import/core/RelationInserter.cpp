@@ -1,8 +1,9 @@
 #include "import/core/RelationInserter.h"
 
+#include "base/Digest.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/TextRoutines.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/PreparedStatement.h"

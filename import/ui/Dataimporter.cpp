@@ -4,7 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/TextRoutines.h"
 #include "import/core/RelationInserter.h"
 #include "import/ui/ImportDialogs.h"
 #include "import/ui/MaintainLabels.h"

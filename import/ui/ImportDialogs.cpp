@@ -3,7 +3,7 @@
 #include "base/Dialogs.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "import/core/RelationImporter.h"
 
 #include <QFileInfo>

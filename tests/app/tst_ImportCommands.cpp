@@ -1,7 +1,7 @@
 #include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
 #include "base/ProgressSink.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"

@@ -1,6 +1,6 @@
 #include "app/RepositoryCommands.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"

@@ -1,6 +1,6 @@
 #include "base/DesktopLauncher.h"
+#include "base/FileTypeRegistration.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "base/StartupOptions.h"
 #include "tests/support/TestEnv.h"
 

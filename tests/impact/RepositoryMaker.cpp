@@ -1,7 +1,7 @@
 #include "tests/impact/RepositoryMaker.h"
 
+#include "base/Digest.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "store/Engine.h"
 #include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"

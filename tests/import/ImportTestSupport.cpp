@@ -1,6 +1,6 @@
 #include "tests/import/ImportTestSupport.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 #include "store/CreateDB.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tests/store/StoreTestUtil.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
 

@@ -1,6 +1,6 @@
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"

@@ -1,5 +1,5 @@
+#include "base/Digest.h"
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"

@@ -1,6 +1,7 @@
 #include "tests/support/TestEnv.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/FileTypeRegistration.h"
+#include "base/Settings.h"
 
 #include <QDir>
 #include <QFile>

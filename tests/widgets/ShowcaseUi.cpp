@@ -1,6 +1,6 @@
 // Puts the status bar, the progress window and the about box on screen in their typical
 // states, for looking at them (under xvfb: run, then take a screenshot). Not installed.
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"

@@ -1,6 +1,6 @@
 #include "base/QuorvaneErrors.h"
-#include "base/SharedRoutinesCommon.h"
 #include "base/StringListHolder.h"
+#include "base/VersionRecord.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/AboutBox.h"

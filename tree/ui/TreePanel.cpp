@@ -1,6 +1,6 @@
 #include "tree/ui/TreePanel.h"
 
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "widgets/DropTargets.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "base/Configuration.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/MyStringList.h"
 #include "tests/impact/core/ImpactFixture.h"

@@ -1,4 +1,4 @@
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/ui/ImpactRunDialogs.h"
 #include "tests/impact/core/ImpactFixture.h"

@@ -1,4 +1,4 @@
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "import/core/LabelMaintenance.h"
 #include "tests/import/ImportTestSupport.h"
 

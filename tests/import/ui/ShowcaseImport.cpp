@@ -4,7 +4,7 @@
 //
 //   quorvane_import_showcase <build dir> <source dir> <output dir>
 #include "base/Configuration.h"
-#include "base/SharedRoutinesCommon.h"
+#include "base/Paths.h"
 #include "import/core/LabelMaintenance.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"

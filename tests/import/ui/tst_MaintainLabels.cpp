@@ -1,4 +1,4 @@
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
 #include "import/ui/MaintainLabels.h"

@@ -1,4 +1,4 @@
-#include "base/SharedRoutinesCommon.h"
+#include "base/Settings.h"
 #include "tests/support/TestEnv.h"
 #include "tree/ui/TreePanel.h"
 
