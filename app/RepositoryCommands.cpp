@@ -10,6 +10,7 @@
 #include "base/Settings.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
+#include "store/IndexRebuild.h"
 #include "store/RepositorySchema.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
@@ -153,29 +154,8 @@ bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)
 void TRepositoryCommands::RepairDB()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList statements = Schema::ParadoxIndices();
-    const qsizetype half = statements.size() / 2;
-    Engine& db = m_main.DM().ParadoxDB();
-    auto run = [&db](const QString& sql) {
-        try {
-            db.Exec(sql);
-        } catch (const EQuorvaneError&) {
-            // Each statement stands alone: an index that is missing or present already is
-            // no reason to skip the others.
-        }
-    };
     try {
-        if (!db.IsOpen())
-            db.Open();
-        for (qsizetype i = half; i < statements.size(); ++i)
-            run(statements.at(i));
-        for (qsizetype i = 0; i < half; ++i)
-            run(statements.at(i));
-        try {
-            db.UpdateStatistics(QString::fromLatin1(Schema::QuorvaneBaseDB));
-        } catch (const EQuorvaneError&) {
-            // the indexes are what the repair is for; without statistics they still work
-        }
+        IndexRebuild::Repair(m_main.DM().ParadoxDB());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         m_main.Act(QStringLiteral("ActRepairDB"))->setEnabled(false);

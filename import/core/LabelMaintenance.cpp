@@ -432,3 +432,21 @@ void LabelMaintenance::ClearTable(Page page)
     if (table && table->Active())
         table->Refresh();
 }
+
+void LabelMaintenance::InsertBlankRow(Page page)
+{
+    if (page == Page::Types)
+        m_db.Exec(
+            QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                           "values ('', '', 1, 1, 1, 0)"));
+    else
+        m_db.Exec(QStringLiteral(
+            "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('', '', '')"));
+}
+
+void LabelMaintenance::DeleteRow(Page page, const QVariant& rowKey)
+{
+    const QString table = TableOf(page);
+    m_db.Exec(QStringLiteral("delete from %1 where %2 = :k").arg(table, m_db.RowKeyColumn(table)),
+              {{QStringLiteral("k"), rowKey}});
+}

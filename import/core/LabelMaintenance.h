@@ -64,6 +64,13 @@ public:
     // "Clear table contents": empties the page's table without asking.
     void ClearTable(Page page);
 
+    // The navigator's insert: a blank row in the page's table (empty names; a type in the
+    // first three views, an empty reverse name).
+    void InsertBlankRow(Page page);
+    // The navigator's delete: the row of the page's table whose row key (Engine::RowKeyColumn)
+    // holds rowKey.
+    void DeleteRow(Page page, const QVariant& rowKey);
+
     // The SQL form of one row ("insert into Type_Code (...) values (...)").
     static QString SqlLiteral(const QString& text);
     // A line of an SQL label file as a row of the page's table: it must be one INSERT into

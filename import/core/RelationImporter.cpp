@@ -11,6 +11,7 @@
 #include "store/BDE_Data.h"
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
+#include "store/IndexRebuild.h"
 #include "store/RepositorySchema.h"
 
 #include <QDir>
@@ -26,8 +27,6 @@ using namespace RelationFile;
 
 namespace {
 
-// Positions in the list of index statements: the first half creates, the second half drops.
-constexpr int N = Schema::IndexStatementCount;
 // Records parsed before they are stored in AutoHash order (a few dozen MB at most).
 constexpr size_t kChunkRows = 200000;
 
@@ -134,14 +133,7 @@ void RelationImporter::SetIndexesPending(bool pending)
 
 void RelationImporter::dropSecondaryIndexes()
 {
-    const QStringList statements = Schema::ParadoxIndices();
-    for (int k = N / 2 + 1; k < N; ++k) {
-        try {
-            m_db.Exec(statements.at(k));
-        } catch (const EQuorvaneError&) {
-            return; // already absent: the rest are too
-        }
-    }
+    IndexRebuild::DropSecondary(m_db);
 }
 
 void RelationImporter::ensureUniqueIndex()
@@ -153,16 +145,7 @@ void RelationImporter::ensureUniqueIndex()
 void RelationImporter::RebuildIndices()
 {
     m_inserter.FinishWriting();
-    dropSecondaryIndexes();
-    const QStringList statements = Schema::ParadoxIndices();
-    for (int k = 1; k < N / 2; ++k) {
-        try {
-            m_db.Exec(statements.at(k));
-        } catch (const EQuorvaneError&) {
-            // each index on its own: one that cannot be made does not keep the others away
-        }
-    }
-    m_db.UpdateStatistics(QLatin1String(Schema::QuorvaneBaseDB));
+    IndexRebuild::RebuildSecondary(m_db);
     SetIndexesPending(false);
 }
 

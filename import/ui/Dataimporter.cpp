@@ -5,11 +5,11 @@
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/TextRoutines.h"
+#include "import/core/ContentQueries.h"
 #include "import/core/RelationInserter.h"
 #include "import/ui/ImportDialogs.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
-#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
@@ -34,8 +34,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,14 +71,13 @@ struct CursorScope
 };
 
 // The filter lists: "." (code -1) first, then the labels.
-void FillFilterList(TIncCombo* combo, Engine& db, const QString& sql, const QString& code,
-                    const QString& text)
+void FillFilterList(TIncCombo* combo, const QList<ContentQueries::CodeLabel>& labels)
 {
     const QSignalBlocker block(combo);
     const int keep = combo->SelectedPosition();
     combo->AddItem(QStringLiteral("."), QStringLiteral("-1"));
-    for (const QSqlRecord& r : db.SelectAll(sql))
-        combo->AddItem(r.value(text).toString(), r.value(code).toString());
+    for (const ContentQueries::CodeLabel& l : labels)
+        combo->AddItem(l.label, l.code);
     if (keep >= 0 && keep < combo->count())
         combo->setCurrentIndex(keep);
     else if (combo->count() > 0)
@@ -90,7 +87,7 @@ void FillFilterList(TIncCombo* combo, Engine& db, const QString& sql, const QStr
 
 TfrmDataimporter::TfrmDataimporter(TDM_BDE& dm, ProgressSink& progress, QWidget* mainWindow)
     : TfrmQuorvaneBaseForm(mainWindow), m_dm(dm), m_progress(progress), m_mainWindow(mainWindow),
-      m_inserter(std::make_unique<RelationInserter>(dm))
+      m_inserter(std::make_unique<RelationInserter>(dm)), m_queries(std::make_unique<ContentQueries>(dm))
 {
     setObjectName(QStringLiteral("frmDataimporter"));
     setWindowTitle(QStringLiteral("Import/Inspect repository data"));
@@ -510,45 +507,29 @@ QVariant TfrmDataimporter::currentAutoKey() const
 
 int TfrmDataimporter::rowOfAutoKey(const QVariant& autoKey) const
 {
-    if (!autoKey.isValid())
-        return -1;
-    const QStringList keys = m_model->keyColumns();
-    const QList<QSqlRecord> rows = m_dm.ParadoxDB().SelectAll(
-        QStringLiteral("select %1 from QuorvaneBaseDB where AutoKey = :k").arg(keys.join(QLatin1Char(','))),
-        {{QStringLiteral("k"), autoKey}});
-    if (rows.isEmpty())
-        return -1;
-    QVariantList values;
-    for (const QString& k : keys)
-        values.append(rows.first().value(k));
-    return m_model->rowOfKey(values);
+    const QVariantList key = m_queries->KeyOfAutoKey(autoKey, m_model->keyColumns());
+    return key.isEmpty() ? -1 : m_model->rowOfKey(key);
 }
 
 void TfrmDataimporter::Filter()
 {
     CursorScope busy(ScreenCursor(2));
-    QStringList conditions;
-    QVariantMap params;
-    auto byCode = [&](TIncCombo* combo, const char* column, const char* param) {
-        if (combo->SelectedPosition() > 0) {
-            conditions.append(QStringLiteral("%1 = :%2").arg(L(column), L(param)));
-            params.insert(L(param), combo->SecondInd().toInt());
-        }
+    ContentQueries::FilterChoice choice;
+    auto byCode = [](TIncCombo* combo, std::optional<int>& code) {
+        if (combo->SelectedPosition() > 0)
+            code = combo->SecondInd().toInt();
     };
-    byCode(IncCBaseType, Source_Type, "fSourceType");
-    byCode(IncCRelationsL, Relation, "fRelation");
-    byCode(IncCTargetType, Target_Type, "fTargetType");
-    // The names are bound values: any character, the apostrophe too, filters as it is.
+    byCode(IncCBaseType, choice.sourceType);
+    byCode(IncCRelationsL, choice.relation);
+    byCode(IncCTargetType, choice.targetType);
     const int row = currentRow();
-    auto byName = [&](QAction* action, const char* column, const char* param) {
-        if (action->isChecked() && row >= 0) {
-            conditions.append(QStringLiteral("%1 = :%2").arg(L(column), L(param)));
-            params.insert(L(param), m_model->value(row, L(column)).toString());
-        }
+    auto byName = [&](QAction* action, const char* column, std::optional<QString>& name) {
+        if (action->isChecked() && row >= 0)
+            name = m_model->value(row, L(column)).toString();
     };
-    byName(ActFilterBase, Source_Name, "fSourceName");
-    byName(ActFilterTarget, Target_Name, "fTargetName");
-    m_dm.TableQuorvaneBaseDB->SetFilter(conditions.join(QStringLiteral(" and ")), params);
+    byName(ActFilterBase, Source_Name, choice.sourceName);
+    byName(ActFilterTarget, Target_Name, choice.targetName);
+    m_queries->ApplyFilter(choice);
     ActCopy->setEnabled(m_model->rowCount() <= Configuration::Current().MaxRowsToClipBoard);
     if (m_model->rowCount() > 0)
         selectRow(0);
@@ -560,50 +541,26 @@ void TfrmDataimporter::Locate(const QString& text)
     const QString wanted = TrimSet(text);
     if (wanted.isEmpty() || !m_model)
         return;
-    const QString column = L(SpeedButtonLocate->isChecked() ? Target_Name : Source_Name);
-    const QStringList keys = m_model->keyColumns();
-    QVariantMap params;
-    QString where = QStringLiteral("lower(substr(%1, 1, :locLen)) = lower(:loc)").arg(column);
-    params.insert(QStringLiteral("locLen"), wanted.size());
-    params.insert(QStringLiteral("loc"), wanted);
-    const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
-    if (!filter.isEmpty()) {
-        where = QStringLiteral("(%1) and %2").arg(filter, where);
-        const QVariantMap filterParams = m_dm.TableQuorvaneBaseDB->FilterParams();
-        for (auto it = filterParams.begin(); it != filterParams.end(); ++it)
-            params.insert(it.key(), it.value());
-    }
-    const QList<QSqlRecord> rows = m_dm.ParadoxDB().SelectAll(
-        QStringLiteral("select %1 from QuorvaneBaseDB where %2 %3 limit 1")
-            .arg(keys.join(QLatin1Char(',')), where, Engine::OrderByText(keys, false)),
-        params);
-    if (rows.isEmpty()) {
+    const QVariantList key =
+        m_queries->LocateKey(wanted, SpeedButtonLocate->isChecked(), m_model->keyColumns());
+    if (key.isEmpty()) {
         MyStB->ShowError(QStringLiteral("Searched item not found"), false);
         return;
     }
-    QVariantList values;
-    for (const QString& k : keys)
-        values.append(rows.first().value(k));
-    selectRow(m_model->rowOfKey(values));
+    selectRow(m_model->rowOfKey(key));
 }
 
 void TfrmDataimporter::SortByField(const QString& field)
 {
     if (m_importer->IndexesPending() || field.isEmpty())
         return;
-    QString prefix = field;
-    if (prefix.startsWith(QLatin1String("l_"), Qt::CaseInsensitive))
-        prefix = prefix.mid(2, 20);
-    prefix += QStringLiteral("_I");
-    const QVariant key = currentAutoKey();
-    for (const QString& index : Schema::IndexNames()) {
-        if (!index.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        m_dm.TableQuorvaneBaseDB->SetIndexName(index);
-        m_model->setIndexName(index);
-        selectRow(rowOfAutoKey(key));
+    const QString index = ContentQueries::IndexForField(field);
+    if (index.isEmpty())
         return;
-    }
+    const QVariant key = currentAutoKey();
+    m_dm.TableQuorvaneBaseDB->SetIndexName(index);
+    m_model->setIndexName(index);
+    selectRow(rowOfAutoKey(key));
 }
 
 // ---- Columns ---------------------------------------------------------------------------------
@@ -712,13 +669,7 @@ void TfrmDataimporter::deleteRows(const QList<int>& rows)
         keys.append(m_model->value(row, L(AutoKey)));
     const int first = rows.isEmpty() ? 0 : *std::min_element(rows.begin(), rows.end());
     try {
-        BatchTransaction batch(m_dm.ParadoxDB());
-        for (const QVariant& key : keys) {
-            m_dm.ParadoxDB().Exec(QStringLiteral("delete from QuorvaneBaseDB where AutoKey = :k"),
-                                  {{QStringLiteral("k"), key}});
-            batch.Step();
-        }
-        batch.Commit();
+        m_queries->DeleteRows(keys);
     } catch (...) {
         m_model->refresh();
         throw;
@@ -740,37 +691,17 @@ void TfrmDataimporter::AddRowToRoot()
 {
     if (!AddRootFromRelationQuery)
         return;
-    Query& q = *m_dm.QBaseDB_L2;
-    q.Close();
-    q.SetSQL(QStringLiteral(
-        "select Target_type,Target_Name,AutoKey,Source_Type,Source_Name,Relation,Target_Descr  from "
-        "quorvanebasedb  where AutoKey=:AutoKey "));
-    q.SetParam(QStringLiteral("AutoKey"), currentAutoKey());
-    q.Open();
+    Query& q = m_queries->OpenRelationRow(currentAutoKey());
     emit ClearRootTypes();
     AddRootFromRelationQuery(q);
 }
 
 void TfrmDataimporter::CopyToClipboard()
 {
-    QStringList lines{
-        QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description")};
+    QStringList lines;
     const auto setClipboard =
         qScopeGuard([&] { QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n"))); });
-    const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
-    QSqlQuery q = m_dm.ParadoxDB().Execute(
-        QStringLiteral("select Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr from "
-                       "QuorvaneBaseDB %1 %2")
-            .arg(filter.isEmpty() ? QString() : QStringLiteral("where ") + filter,
-                 Engine::OrderByText(m_model->keyColumns(), false)),
-        m_dm.TableQuorvaneBaseDB->FilterParams());
-    while (q.next()) {
-        lines.append(QStringList{m_dm.TypeLongName(q.value(0).toInt()), q.value(1).toString(),
-                                 m_dm.RelationLongName(q.value(2).toInt()),
-                                 m_dm.TypeLongName(q.value(3).toInt()), q.value(4).toString(),
-                                 q.value(5).toString()}
-                         .join(QLatin1Char(';')));
-    }
+    m_queries->ReadClipboardLines(m_model->keyColumns(), lines);
 }
 
 void TfrmDataimporter::PostExportHint()
@@ -886,12 +817,8 @@ void TfrmDataimporter::clearFilterLists()
 
 void TfrmDataimporter::RefreshFilterLists()
 {
-    Engine& db = m_dm.ParadoxDB();
-    const QString types = QStringLiteral("Select distinct Type_Code, Type_LName from Types_LDB order by 2");
-    FillFilterList(IncCBaseType, db, types, L(Type_Code), L(Type_LName));
-    FillFilterList(
-        IncCRelationsL, db,
-        QStringLiteral("Select distinct Relation_Code, Relation_LName from Relations_LDB order by 2"),
-        QStringLiteral("Relation_Code"), QStringLiteral("Relation_LName"));
-    FillFilterList(IncCTargetType, db, types, L(Type_Code), L(Type_LName));
+    const QList<ContentQueries::CodeLabel> types = m_queries->TypeLabels();
+    FillFilterList(IncCBaseType, types);
+    FillFilterList(IncCRelationsL, m_queries->RelationLabels());
+    FillFilterList(IncCTargetType, types);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ContentQueries;
 class ProgressSink;
 class QAction;
 class QGroupBox;
@@ -165,6 +166,7 @@ private:
     QWidget* m_mainWindow;
     std::unique_ptr<RelationInserter> m_inserter;
     std::unique_ptr<RelationImporter> m_importer;
+    std::unique_ptr<ContentQueries> m_queries;
     LazyTableModel* m_model = nullptr;
     QPointer<QAction> m_mainImport;
     bool m_ownNetworkWarned = false;

@@ -312,14 +312,7 @@ void TfrmMaintainLabels::ImportLabelFile(const QString& path)
 void TfrmMaintainLabels::insertRow(Page page)
 {
     // A blank row at the top of the grid, its code cell open for typing.
-    Engine& db = m_dm.ParadoxDB();
-    if (page == Page::Types)
-        db.Exec(
-            QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                           "values ('', '', 1, 1, 1, 0)"));
-    else
-        db.Exec(QStringLiteral(
-            "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('', '', '')"));
+    m_labels.InsertBlankRow(page);
     LazyTableModel* model = modelOf(page);
     model->refresh();
     TDBGridWithDrag* grid = gridOf(page);
@@ -333,9 +326,6 @@ void TfrmMaintainLabels::insertRow(Page page)
 void TfrmMaintainLabels::deleteRow(Page page, int row)
 {
     LazyTableModel* model = modelOf(page);
-    const QString key = model->keyColumns().last();
-    const QString table = page == Page::Types ? QStringLiteral("Type_Code") : QStringLiteral("Relation_Code");
-    m_dm.ParadoxDB().Exec(QStringLiteral("delete from %1 where %2 = :k").arg(table, key),
-                          {{QStringLiteral("k"), model->value(row, key)}});
+    m_labels.DeleteRow(page, model->value(row, model->keyColumns().last()));
     model->refresh();
 }

@@ -1,5 +1,6 @@
 #include "base/Settings.h"
 #include "import/core/LabelMaintenance.h"
+#include "store/LazyTableModel.h"
 #include "tests/import/ImportTestSupport.h"
 
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void sqlLinesOtherThanOneInsertFail_data();
     void sqlLinesOtherThanOneInsertFail();
     void clearTable();
+    void blankRowAndDeleteByRowKey_data();
+    void blankRowAndDeleteByRowKey();
 };
 
 static void AddTypes(TestRepository& repo)
@@ -220,6 +223,58 @@ void TestLabelMaintenance::clearTable()
     labels.ClearTable(Page::Relations);
     QCOMPARE(repo.count("select count(*) from Relation_Code"), 0);
     QCOMPARE(repo.count("select count(*) from Type_Code"), 1);
+}
+
+void TestLabelMaintenance::blankRowAndDeleteByRowKey_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("rows"); // of the page's table, one column of text
+    QTest::addColumn<QStringList>("withBlank");
+    QTest::addColumn<QStringList>("afterDelete"); // of "B"
+    QTest::newRow("types") << int(Page::Types)
+                           << "type_short || ':' || type_long || ':' || isLayer1 || isLayer2 || isLayer3 || "
+                              "isLayer4 from Type_Code"
+                           << QStringList{"::1110", "A:a:0000", "B:b:0101"}
+                           << QStringList{"::1110", "A:a:0000"};
+    QTest::newRow("relations") << int(Page::Relations)
+                               << "rel_short || ':' || rel_long || ':' || rev_rel_long from Relation_Code"
+                               << QStringList{"::", "A:a:a by", "B:b:b by"} << QStringList{"::", "A:a:a by"};
+}
+
+void TestLabelMaintenance::blankRowAndDeleteByRowKey()
+{
+    QFETCH(int, page);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, withBlank);
+    QFETCH(QStringList, afterDelete);
+    TestRepository repo;
+    for (const char* t : {"'A','a',0,0,0,0", "'B','b',0,1,0,1"})
+        repo.db().Exec(
+            QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                           "values (%1)")
+                .arg(QLatin1String(t)));
+    for (const char* r : {"'A','a','a by'", "'B','b','b by'"})
+        repo.db().Exec(
+            QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values (%1)")
+                .arg(QLatin1String(r)));
+    LabelMaintenance labels(*repo.dm);
+    labels.InsertBlankRow(Page(page));
+    QCOMPARE(repo.column("select " + rows), withBlank);
+    // The key the label window's grid holds for the row of "B".
+    Table* table = Page(page) == Page::Types ? repo.dm->TablType_Code : repo.dm->TableRelation_Code;
+    LazyTableModel* model = table->Model();
+    model->refresh();
+    const QString shortColumn = Page(page) == Page::Types ? "type_short" : "rel_short";
+    int row = 0;
+    while (row < model->rowCount() && model->value(row, shortColumn).toString() != "B")
+        ++row;
+    QVERIFY(row < model->rowCount());
+    labels.DeleteRow(Page(page), model->value(row, model->keyColumns().last()));
+    QCOMPARE(repo.column("select " + rows), afterDelete);
+    // The other page's table keeps its rows.
+    QCOMPARE(repo.count(Page(page) == Page::Types ? "select count(*) from Relation_Code"
+                                                  : "select count(*) from Type_Code"),
+             2);
 }
 
 QTEST_GUILESS_MAIN(TestLabelMaintenance)

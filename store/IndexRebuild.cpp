@@ -1,0 +1,72 @@
+#include "store/IndexRebuild.h"
+
+#include "base/QuorvaneErrors.h"
+#include "store/Engine.h"
+#include "store/RepositorySchema.h"
+
+namespace {
+// Statement k of the first half creates the index that statement k + Half drops.
+constexpr int Half = Schema::IndexStatementCount / 2;
+} // namespace
+
+IndexRebuild::IndexRebuild(Engine& db, Indexes which) : m_db(db), m_first(which == Indexes::All ? 0 : 1) {}
+
+void IndexRebuild::DropIndexes(DropFailure onFailure) const
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int k = Half + m_first; k < Schema::IndexStatementCount; ++k) {
+        try {
+            m_db.Exec(statements.at(k));
+        } catch (const EQuorvaneError&) {
+            if (onFailure == DropFailure::StopDropping)
+                return;
+        }
+    }
+}
+
+void IndexRebuild::CreateIndexes() const
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int k = m_first; k < Half; ++k) {
+        try {
+            m_db.Exec(statements.at(k));
+        } catch (const EQuorvaneError&) {
+            // each index on its own: one that cannot be made does not keep the others away
+        }
+    }
+}
+
+void IndexRebuild::UpdateStatistics(StatisticsFailure onFailure) const
+{
+    try {
+        m_db.UpdateStatistics(QString::fromLatin1(Schema::QuorvaneBaseDB));
+    } catch (const EQuorvaneError&) {
+        // the indexes are what a rebuild is for; without statistics they still work
+        if (onFailure == StatisticsFailure::Raise)
+            throw;
+    }
+}
+
+void IndexRebuild::Rebuild(DropFailure onDropFailure, StatisticsFailure onStatisticsFailure) const
+{
+    DropIndexes(onDropFailure);
+    CreateIndexes();
+    UpdateStatistics(onStatisticsFailure);
+}
+
+void IndexRebuild::Repair(Engine& db)
+{
+    if (!db.IsOpen())
+        db.Open();
+    IndexRebuild(db, Indexes::All).Rebuild(DropFailure::TryTheRest, StatisticsFailure::Ignore);
+}
+
+void IndexRebuild::RebuildSecondary(Engine& db)
+{
+    IndexRebuild(db, Indexes::Secondary).Rebuild(DropFailure::StopDropping, StatisticsFailure::Raise);
+}
+
+void IndexRebuild::DropSecondary(Engine& db)
+{
+    IndexRebuild(db, Indexes::Secondary).DropIndexes(DropFailure::StopDropping);
+}
