@@ -89,17 +89,23 @@ void TestProgramStart::firstStartBuildsTheDefaultRepository()
 void TestProgramStart::commandLineRepositoryIsOpenedAndRemembered()
 {
     TestEnv env;
-    // The first start builds the default repository; the second names another one.
+    // The first start builds the default repository; the second names another one. The
+    // program writes settings it reads as empty keys, so the date counts once it has a value.
+    const QString built = env.path(QStringLiteral("home/.local/share/Ombrix/Quorvane/QuorvaneDB_01"));
     QVERIFY(runUntil(env, {}, [&] {
-        return QFile::exists(settingsFile(env)) &&
-               QSettings(settingsFile(env), QSettings::IniFormat)
-                   .contains(QStringLiteral("LocationInfo/InstallationDate"));
+        return QFile::exists(QDir(built).filePath(QStringLiteral("QuorvaneBaseDB.DB"))) &&
+               !QSettings(settingsFile(env), QSettings::IniFormat)
+                    .value(QStringLiteral("LocationInfo/InstallationDate"))
+                    .toString()
+                    .isEmpty();
     }));
     const QString other = env.path(QStringLiteral("other"));
     QDir().mkpath(other);
-    QVERIFY(QFile::copy(
-        env.path(QStringLiteral("home/.local/share/Ombrix/Quorvane/QuorvaneDB_01/QuorvaneBaseDB.DB")),
-        QDir(other).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
+    // The program was ended, not closed: its last writes may still be in the write-ahead log.
+    for (const QString name : {QStringLiteral("QuorvaneBaseDB.DB"), QStringLiteral("QuorvaneBaseDB.DB-wal")})
+        if (QFile::exists(QDir(built).filePath(name)))
+            QVERIFY2(QFile::copy(QDir(built).filePath(name), QDir(other).filePath(name)), qPrintable(name));
+    QVERIFY(QFile::exists(QDir(other).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
     QSettings(settingsFile(env), QSettings::IniFormat)
         .setValue(QStringLiteral("LocationInfo/DBPath"), QString());
     const auto remembered = [&] {
