@@ -76,16 +76,7 @@ void TestRepositoryCommands::createNewRepositoryWithoutScript()
 void TestRepositoryCommands::existingRepositoryReplacedThroughSaveDialog()
 {
     Creation s(true);
-    const QString dir = s.env.path(QStringLiteral("repo"));
-    StoreTest::MakeRepository(dir);
-    {
-        Engine e(QStringLiteral("fill"));
-        e.SetPath(dir);
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('old row')"));
-    }
-    // The old repository is the open one, as when the user recreates the current repository.
-    s.dm.SetDatabasePath(dir);
-    s.dm.ParadoxDB().Open();
+    const QString dir = s.OpenRepositoryWithOneRow();
     s.dialogs.expectSaveFile(Engine::DatabaseFileIn(dir));
     QVERIFY(TRepositoryCommands::CreateNewRepository(s.creator));
     QVERIFY_DIALOGS(s.dialogs);

@@ -109,4 +109,18 @@ QString Sqlite3(const QString& databaseFile, const QString& command, int* exitCo
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QString Creation::OpenRepositoryWithOneRow()
+{
+    const QString dir = env.path(QStringLiteral("repo"));
+    MakeRepository(dir);
+    {
+        Engine e(QStringLiteral("fill"));
+        e.SetPath(dir);
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('old row')"));
+    }
+    dm.SetDatabasePath(dir);
+    dm.ParadoxDB().Open();
+    return dir;
+}
+
 } // namespace StoreTest

@@ -35,6 +35,9 @@ struct Creation
     ~Creation();
     Creation(const Creation&) = delete;
     Creation& operator=(const Creation&) = delete;
+    // A repository holding one row, made in the directory "repo" and open as the current
+    // one, as when the user recreates the current repository. Returns its directory.
+    QString OpenRepositoryWithOneRow();
     TestEnv env;
     ScriptedDialogs dialogs;
     DialogsScope scope{&dialogs};

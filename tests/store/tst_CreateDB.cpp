@@ -288,16 +288,7 @@ void TestCreateDB::existingRepositoryIsNotOverwritten()
 void TestCreateDB::existingRepositoryReplacedWhenChosen()
 {
     Creation s(true);
-    const QString dir = s.env.path(QStringLiteral("repo"));
-    StoreTest::MakeRepository(dir);
-    {
-        Engine e(QStringLiteral("fill"));
-        e.SetPath(dir);
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('old row')"));
-    }
-    // The old repository is the open one, as when the user recreates the current repository.
-    s.dm.SetDatabasePath(dir);
-    s.dm.ParadoxDB().Open();
+    const QString dir = s.OpenRepositoryWithOneRow();
     s.creator.BuildRepository(Engine::DatabaseFileIn(dir), CreateDB::Existing::Replace);
     QVERIFY_DIALOGS(s.dialogs);
     Engine e(QStringLiteral("check"));
