@@ -5,6 +5,7 @@
 #include "base/QuorvaneErrors.h"
 #include "impact/core/ImpactEngine.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -237,3 +238,30 @@ template <class Rows, class Names, class View = RecordingView> struct EngineRig
         }
     }
 };
+
+// One engine over a relation table; View answers the run's questions.
+template <class View = RecordingView> struct SqlRig : EngineRig<SqlRelations, FixedNames, View>
+{
+    explicit SqlRig(const QStringList& rows, int startType = 0, const QString& startName = QString(),
+                    int maxLevel = 5)
+        : EngineRig<SqlRelations, FixedNames, View>(rows, FixedNames(), startType, startName, maxLevel)
+    {
+    }
+};
+
+// The header line of the CSV results.
+inline const QString ImpactCsvHeader = QStringLiteral("Distance;Relation;EntityType;EntityName;UseCount");
+
+// Lines as a file holds them, each ended by CR LF.
+inline QString crlf(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+inline QString readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing %1>").arg(path);
+    return QString::fromUtf8(f.readAll());
+}

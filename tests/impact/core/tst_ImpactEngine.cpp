@@ -12,30 +12,10 @@
 
 namespace {
 
-QString crlf(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-QString readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing %1>").arg(path);
-    return QString::fromUtf8(f.readAll());
-}
-
 // One engine over a relation table.
-struct Rig : EngineRig<SqlRelations, FixedNames>
-{
-    explicit Rig(const QStringList& rows, int startType = 0, const QString& startName = QString(),
-                 int maxLevel = 5)
-        : EngineRig(rows, FixedNames(), startType, startName, maxLevel)
-    {
-    }
-};
+using Rig = SqlRig<>;
 
-const QString Header = QStringLiteral("Distance;Relation;EntityType;EntityName;UseCount");
+const QString& Header = ImpactCsvHeader;
 
 } // namespace
 

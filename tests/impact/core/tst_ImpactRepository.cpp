@@ -8,13 +8,6 @@
 
 #include <QtTest>
 
-namespace {
-QString crlf(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-} // namespace
-
 // The engine on a real repository: statements through the adapter, names from the data module.
 class TestImpactRepository : public QObject
 {

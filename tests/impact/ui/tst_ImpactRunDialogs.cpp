@@ -11,30 +11,10 @@
 
 namespace {
 
-QString crlf(const QStringList& lines)
-{
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-QString readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing %1>").arg(path);
-    return QString::fromUtf8(f.readAll());
-}
-
 // One engine over a relation table, its view asking through the dialog seam.
-struct Rig : EngineRig<SqlRelations, FixedNames, RecordingViewOn<TImpactRunDialogs>>
-{
-    explicit Rig(const QStringList& rows, int startType = 0, const QString& startName = QString(),
-                 int maxLevel = 5)
-        : EngineRig(rows, FixedNames(), startType, startName, maxLevel)
-    {
-    }
-};
+using Rig = SqlRig<RecordingViewOn<TImpactRunDialogs>>;
 
-const QString Header = QStringLiteral("Distance;Relation;EntityType;EntityName;UseCount");
+const QString& Header = ImpactCsvHeader;
 
 } // namespace
 
