@@ -102,7 +102,7 @@ void TestProgramStart::commandLineRepositoryIsOpenedAndRemembered()
     const QString other = env.path(QStringLiteral("other"));
     QDir().mkpath(other);
     // The program was ended, not closed: its last writes may still be in the write-ahead log.
-    for (const QString name : {QStringLiteral("QuorvaneBaseDB.DB"), QStringLiteral("QuorvaneBaseDB.DB-wal")})
+    for (const QString& name : {QStringLiteral("QuorvaneBaseDB.DB"), QStringLiteral("QuorvaneBaseDB.DB-wal")})
         if (QFile::exists(QDir(built).filePath(name)))
             QVERIFY2(QFile::copy(QDir(built).filePath(name), QDir(other).filePath(name)), qPrintable(name));
     QVERIFY(QFile::exists(QDir(other).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
