@@ -102,6 +102,48 @@ public:
     TDM_BDE dm;
 };
 
+// The codes of FillPortfolio.
+namespace Portfolio {
+enum : int
+{
+    PGM = 1,
+    CPY = 2,
+    FLD = 3,
+    JOB = 4,
+    CALL = 10,
+    USES = 11,
+    OWNS = 12,
+    RUNS = 13
+};
+
+} // namespace Portfolio
+
+// Programs calling programs and using a copybook that owns fields, and a job running the
+// main program by a relation without a reverse meaning.
+inline void FillPortfolio(TreeRepository& r)
+{
+    using namespace Portfolio;
+    r.Type(PGM, "PGM", "Program");
+    r.Type(CPY, "CPY", "Copybook");
+    r.Type(FLD, "FLD", "Field");
+    r.Type(JOB, "JOB", "Job");
+    r.Relation(CALL, PGM, "CALL", "calls", "called by");
+    r.Relation(USES, PGM, "USES", "uses", "used by");
+    r.Relation(OWNS, CPY, "OWNS", "owns", "owned by");
+    r.Relation(RUNS, JOB, "RUNS", "runs", "nothing");
+    r.Row(PGM, "MAIN", CALL, PGM, "SUB1");           // 1
+    r.Row(PGM, "MAIN", CALL, PGM, "SUB2", "second"); // 2
+    r.Row(PGM, "MAIN", USES, CPY, "REC");            // 3
+    r.Row(PGM, "SUB1", USES, CPY, "REC");            // 4
+    r.Row(PGM, "SUB1", CALL, PGM, "SUB2");           // 5
+    r.Row(CPY, "REC", OWNS, FLD, "F1", "first field");
+    r.Row(CPY, "REC", OWNS, FLD, "F2", "?");
+    r.Row(JOB, "NIGHT", RUNS, PGM, "MAIN");
+    r.Row(PGM, "SUB2", USES, CPY, "REC");
+    r.Row(PGM, "SUB3", USES, CPY, "REC");
+    r.Row(PGM, "MAIN", CALL, PGM, "SUB3", "third"); // 11
+}
+
 // The status bar of the tree: every message in order as "kind: text".
 class TreeMessages : public MessageSink
 {

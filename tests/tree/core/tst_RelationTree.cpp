@@ -4,44 +4,9 @@
 
 #include <QtTest>
 
+using namespace Portfolio;
+
 namespace {
-
-enum : int
-{
-    PGM = 1,
-    CPY = 2,
-    FLD = 3,
-    JOB = 4,
-    CALL = 10,
-    USES = 11,
-    OWNS = 12,
-    RUNS = 13
-};
-
-// Programs calling programs and using a copybook that owns fields, and a job running the
-// main program by a relation without a reverse meaning.
-void fillPortfolio(TreeRepository& r)
-{
-    r.Type(PGM, "PGM", "Program");
-    r.Type(CPY, "CPY", "Copybook");
-    r.Type(FLD, "FLD", "Field");
-    r.Type(JOB, "JOB", "Job");
-    r.Relation(CALL, PGM, "CALL", "calls", "called by");
-    r.Relation(USES, PGM, "USES", "uses", "used by");
-    r.Relation(OWNS, CPY, "OWNS", "owns", "owned by");
-    r.Relation(RUNS, JOB, "RUNS", "runs", "nothing");
-    r.Row(PGM, "MAIN", CALL, PGM, "SUB1");           // 1
-    r.Row(PGM, "MAIN", CALL, PGM, "SUB2", "second"); // 2
-    r.Row(PGM, "MAIN", USES, CPY, "REC");            // 3
-    r.Row(PGM, "SUB1", USES, CPY, "REC");            // 4
-    r.Row(PGM, "SUB1", CALL, PGM, "SUB2");           // 5
-    r.Row(CPY, "REC", OWNS, FLD, "F1", "first field");
-    r.Row(CPY, "REC", OWNS, FLD, "F2", "?");
-    r.Row(JOB, "NIGHT", RUNS, PGM, "MAIN");
-    r.Row(PGM, "SUB2", USES, CPY, "REC");
-    r.Row(PGM, "SUB3", USES, CPY, "REC");
-    r.Row(PGM, "MAIN", CALL, PGM, "SUB3", "third"); // 11
-}
 
 const QString kMain = QStringLiteral("Program - MAIN");
 
@@ -90,7 +55,7 @@ void TestRelationTree::init()
 {
     Configuration::SetCurrent(Configuration());
     m_repo = std::make_unique<TreeRepository>();
-    fillPortfolio(*m_repo);
+    FillPortfolio(*m_repo);
     m_repo->dm.ReloadLookups();
     m_messages = std::make_unique<TreeMessages>();
     m_chooser = std::make_unique<RecordingChooser>();
