@@ -23,6 +23,18 @@ QString textOf(const QVariant& v)
 }
 
 // The columns of the two group statements, in their order.
+// The description of an entity from the aggregates of its rows as a target, from column
+// first on: the least and greatest value, the rows with a value, all rows. Exactly one
+// distinct value makes a description: every row holds the same text, or none holds any
+// (which reads as empty text all the same).
+QString describedBy(const PreparedStatement& s, int first)
+{
+    const QString least = textOf(s.Value(first));
+    const bool single = s.Value(first + 2).toLongLong() == s.Value(first + 3).toLongLong() &&
+                        least == textOf(s.Value(first + 1));
+    return single ? least : QString();
+}
+
 TRelationRow forwardRow(const PreparedStatement& s)
 {
     // AutoKey,Source_Type,Source_Name,Relation,Target_type,Target_Name,Target_Descr
@@ -263,13 +275,11 @@ QString TRelationTree::LookupDescription(qint32 type, const QString& name)
     const auto s =
         m_statements.Select(TTreeStatements::DescriptionSql(),
                             {{QStringLiteral("Target_Type"), type}, {QStringLiteral("Target_Name"), name}});
-    QString only;
-    int values = 0;
-    while (s->Next()) {
-        if (values++ == 0)
-            only = textOf(s->Value(0));
-    }
-    return values == 1 ? only : QString();
+    if (!s->Next())
+        return QString();
+    const QString description = describedBy(*s, 0);
+    s->Finish();
+    return description;
 }
 
 // ---- Roots -------------------------------------------------------------------------------------
@@ -443,7 +453,14 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
 
     // Up to one row more than the limit is read ahead: enough to know whether to ask.
     const int limit = std::max(0, TooManyRelations());
-    auto s = m_statements.Select(sql, params);
+    const auto s = m_statements.Select(sql, params);
+    // However the opening ends (a cancelled limit, a failure), the statement's read ends with
+    // it: an unfinished read would keep other users from writing.
+    struct FinishRead
+    {
+        PreparedStatement& statement;
+        ~FinishRead() { statement.Finish(); }
+    } finishRead{*s};
     std::vector<TRelationRow> ahead;
     while (static_cast<int>(ahead.size()) <= limit && s->Next())
         ahead.push_back(readRow(*s));
@@ -455,10 +472,11 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
         return {TOpenResult::Outcome::Opened, nullptr, 0};
     }
 
-    bool streaming = false;
+    // More rows than the limit: the rest is read on from the same statement after the choice.
+    const bool more = static_cast<int>(ahead.size()) > limit;
     bool onlyChosen = false;
     QSet<QString> chosen;
-    if (static_cast<int>(ahead.size()) > limit) {
+    if (more) {
         Query& rows = forward ? *m_dm.QBaseDB_L5 : *m_dm.QBaseDB_L5_Rev;
         rows.Close();
         rows.SetSQL(sql);
@@ -478,9 +496,6 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
             return {TOpenResult::Outcome::Cancelled, nullptr, 0};
         onlyChosen = choice.result == TLimitChooser::Result::Selected;
         chosen = choice.autoKeys;
-        ahead.clear();
-        s = m_statements.Select(sql, params);
-        streaming = true;
     }
 
     int added = 0;
@@ -495,13 +510,21 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
                 it = typeNames.insert(code, typeName(code));
             return it.value();
         };
+        // A backward entry borrows its description from the rows where it is a target: one
+        // statement per entry, or, once a large group has shown its first entries, one for
+        // all the entries of the group.
+        std::optional<QHash<QPair<qint32, QString>, QString>> descriptions;
+        auto describe = [&](const TRelationRow& row) {
+            if (descriptions)
+                return descriptions->value({row.SourceType, row.SourceName});
+            return LookupDescription(row.SourceType, row.SourceName);
+        };
         auto take = [&](const TRelationRow& row) {
             if (onlyChosen && !chosen.contains(QString::number(row.AutoKey)))
                 return;
             const QString caption =
                 forward ? EntityCaption(typeNameOf(row.TargetType), row.TargetName, row.TargetDescr)
-                        : EntityCaption(typeNameOf(row.SourceType), row.SourceName,
-                                        LookupDescription(row.SourceType, row.SourceName));
+                        : EntityCaption(typeNameOf(row.SourceType), row.SourceName, describe(row));
             if (group->HasChildCaption(caption))
                 return;
             batch.Append(caption, buildRecord(row, direction));
@@ -515,14 +538,19 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
                     SetExpanded(parent, true);
                     shownExpanded = true;
                 }
+                if (!forward && !onlyChosen && !descriptions) {
+                    descriptions.emplace();
+                    const auto d = m_statements.Select(m_statements.BackwardRowDescriptionsSql(), params);
+                    while (d->Next())
+                        descriptions->insert({d->Value(0).toInt(), textOf(d->Value(1))}, describedBy(*d, 2));
+                }
             }
         };
-        if (streaming) {
+        for (const TRelationRow& row : ahead)
+            take(row);
+        if (more) {
             while (s->Next())
                 take(readRow(*s));
-        } else {
-            for (const TRelationRow& row : ahead)
-                take(row);
         }
     }
     if (!shownExpanded) {

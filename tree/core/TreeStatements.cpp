@@ -64,11 +64,22 @@ QString TTreeStatements::BackwardRowsSql() const
            m_filters.SourceTypeFilter + QStringLiteral(" order by Source_Type,Source_Name");
 }
 
+QString TTreeStatements::BackwardRowDescriptionsSql() const
+{
+    return QStringLiteral(
+               "select Target_Type, Target_Name, min(Target_Descr), max(Target_Descr), count(Target_Descr), "
+               "count(*) from quorvanebasedb where Target_Name in (select Source_Name from quorvanebasedb "
+               "where Target_name = :Target_name   and Target_Type = :Target_Type   and Relation = "
+               ":Relation") +
+           m_filters.SourceTypeFilter + QStringLiteral(") group by Target_Type, Target_Name");
+}
+
 QString TTreeStatements::DescriptionSql()
 {
-    // Two distinct values are as good as all of them: only exactly one makes a description.
-    return QStringLiteral("select distinct Target_Descr from quorvanebasedb where Target_Type = :Target_Type "
-                          "and Target_Name = :Target_Name limit 2");
+    // The distinct values told by aggregates, which need no list of the values seen: exactly
+    // one distinct value when all rows hold one and the same text (or all hold none).
+    return QStringLiteral("select min(Target_Descr), max(Target_Descr), count(Target_Descr), count(*) from "
+                          "quorvanebasedb where Target_Type = :Target_Type and Target_Name = :Target_Name");
 }
 
 std::shared_ptr<PreparedStatement> TTreeStatements::Select(const QString& sql, const QVariantMap& params)

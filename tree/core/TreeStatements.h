@@ -43,8 +43,12 @@ public:
     // The rows of a backward group: AutoKey, Target_type, Target_Name, Source_Type,
     // Source_Name, Relation, Target_Descr (:Target_name, :Target_Type, :Relation).
     QString BackwardRowsSql() const;
-    // At most two distinct descriptions of an entity as a target (:Target_Type, :Target_Name).
+    // The descriptions of an entity as a target (:Target_Type, :Target_Name): their least and
+    // greatest value, how many rows have one, how many rows there are.
     static QString DescriptionSql();
+    // The same for every source of a backward group at once (the parameters of
+    // BackwardRowsSql): Target_Type and Target_Name first, by which the rows are grouped.
+    QString BackwardRowDescriptionsSql() const;
 
     // Binds the values to the statement of the text and runs it, positioned before its first
     // row (PreparedStatement::Next); the caller holds it while reading. Raises EDatabaseError.

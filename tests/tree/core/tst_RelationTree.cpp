@@ -35,6 +35,7 @@ private slots:
     void removal();
     void savedTreeNodes();
     void largeGroupInBatches();
+    void largeBackwardGroupDescriptions();
     void statementsAfterReconnect();
 
 private:
@@ -320,8 +321,16 @@ void TestRelationTree::limit()
         QCOMPARE(m_messages->log, QStringList{"clear"});
         QVERIFY(m_mirror->TakeEvents().isEmpty());
     }
-    // The query shown to the chooser is closed again.
+    // The query shown to the chooser is closed again, and no read of the group is left open:
+    // another user's write can be checkpointed completely.
     QVERIFY(!m_repo->dm.QBaseDB_L5->Active() && !m_repo->dm.QBaseDB_L5_Rev->Active());
+    m_repo->dm.QBaseDB_L2->Close(); // the root selection window's relation list
+    Engine other(QStringLiteral("other user"));
+    other.SetBusyTimeout(50);
+    other.SetPath(m_repo->dir);
+    other.Open();
+    other.Exec(QStringLiteral("update DBVersion set SourceLib = 'x'"));
+    QCOMPARE(other.SelectValue(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")).toInt(), 0);
 }
 
 void TestRelationTree::backwardDescriptions()
@@ -464,6 +473,41 @@ void TestRelationTree::largeGroupInBatches()
     QCOMPARE(m_mirror->insertions - before, 2);
     QCOMPARE(m_mirror->TakeEvents(), (QStringList{"expand: calls", "expand: Program - WIDE"}));
     QCOMPARE(calls->Child(2499)->Caption(), QStringLiteral("Field - T2499"));
+}
+
+void TestRelationTree::largeBackwardGroupDescriptions()
+{
+    // More entries than the first batch: the later ones take their descriptions from one
+    // statement for the whole group, the first ones from one statement each.
+    m_repo->db().Begin();
+    for (int i = 0; i < 1200; ++i)
+        m_repo->Row(PGM, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), USES, CPY, "BIG");
+    for (const char* name : {"P0001", "P1100"})
+        m_repo->Row(JOB, "NIGHT", RUNS, PGM, name, QStringLiteral("one of ") + name);
+    for (const char* name : {"P0002", "P1101"}) {
+        m_repo->Row(JOB, "NIGHT", RUNS, PGM, name, "a");
+        m_repo->Row(JOB, "DAY", RUNS, PGM, name);
+    }
+    m_repo->Row(JOB, "DAY", RUNS, PGM, "P1102", "?");
+    m_repo->Row(JOB, "DAY", RUNS, CPY, "P1103", "of another type");
+    m_repo->db().Commit();
+    rootOf("P0000");
+    m_tree->SetTooManyRelations(20);
+    TTreeNode* usedBy = reach({"Program - P0000", "uses", "Copybook - BIG", "used by"});
+    QVERIFY(usedBy);
+    QCOMPARE(m_tree->OpenNode(usedBy, false).Added, 1200);
+    QStringList got;
+    for (int row : {1, 2, 1100, 1101, 1102, 1103})
+        got.append(usedBy->Child(row)->Caption());
+    QCOMPARE(got, (QStringList{"Program - P0001 : one of P0001", "Program - P0002",
+                               "Program - P1100 : one of P1100", "Program - P1101", "Program - P1102",
+                               "Program - P1103"}));
+    for (int row = 0; row < usedBy->ChildCount(); ++row) {
+        const TMyRec* rec = usedBy->Child(row)->EntityRecord();
+        QCOMPARE(usedBy->Child(row)->Caption(),
+                 TRelationTree::EntityCaption("Program", rec->FarName,
+                                              m_tree->LookupDescription(rec->FarType, rec->FarName)));
+    }
 }
 
 void TestRelationTree::statementsAfterReconnect()
