@@ -22,7 +22,6 @@ QString textOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-// The columns of the two group statements, in their order.
 // The description of an entity from the aggregates of its rows as a target, from column
 // first on: the least and greatest value, the rows with a value, all rows. Exactly one
 // distinct value makes a description: every row holds the same text, or none holds any
@@ -35,6 +34,7 @@ QString describedBy(const PreparedStatement& s, int first)
     return single ? least : QString();
 }
 
+// The columns of the two group statements, in their order.
 TRelationRow forwardRow(const PreparedStatement& s)
 {
     // AutoKey,Source_Type,Source_Name,Relation,Target_type,Target_Name,Target_Descr
