@@ -14,6 +14,10 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/RepositorySchema.h"
+#include "tree/core/LimitChooser.h"
+#include "tree/core/RelationTree.h"
+#include "tree/core/TreeViews.h"
+#include "tree/core/TreeWalk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,6 +83,23 @@ const QList<CommandInfo>& commands()
            QStringLiteral("depth"), QStringLiteral("max"), QStringLiteral("relations"),
            QStringLiteral("types")},
           {}}},
+        {"tree",
+         "tree DIR (--fwd|--bwd) --type CODE --name NAME [--depth N]\n"
+         "                    [--view analyst|developer|tester|all] [--out FILE|-]",
+         "Builds the relation tree of the entity as \"Add all related\" builds a root (every\n"
+         "relation, every target within the view), then opens it level by level, --depth\n"
+         "entity levels deep (default 3): every entity under a group of the chosen direction\n"
+         "is opened as a click opens it (one whose caption stands on an opened node at the\n"
+         "same or a shallower level stays closed), then its groups of that direction, each\n"
+         "with all its rows. The root is never opened, only its groups. With --bwd the\n"
+         "root's forward groups keep the rows they were built with and are not followed.\n"
+         "--view restricts the tree to a layer (default all: the combined view); --type may\n"
+         "be a code or a short name. Writes the saved tree file (per node its level in tab\n"
+         "characters, its caption, CR LF) to --out; without it, or with '-', to standard\n"
+         "output. An entity that is the source of no relation within the view is a failure.",
+         {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("view"),
+           QStringLiteral("out")},
+          {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
     };
     return list;
 }
@@ -168,6 +189,8 @@ int Cli::Run(const QStringList& args)
             return labels(parsed);
         if (name == QLatin1String("impact"))
             return impact(parsed);
+        if (name == QLatin1String("tree"))
+            return tree(parsed);
         return impactMany(parsed);
     } catch (const UsageError& e) {
         print(stderr,
@@ -408,6 +431,28 @@ private:
     QString m_folder;
 };
 
+// The tree's status bar in a script: the warnings of an empty opening say no more than the
+// tree file shows; failures still end the command.
+class TreeMessages : public TerminalMessages
+{
+public:
+    void AddWarning(const QString&) override {}
+    void ShowWarning(const QString&) override {}
+};
+
+// The layer digit of a view named on the command line; false for an unknown name.
+bool viewLayer(const QString& view, QString& digit)
+{
+    static const QMap<QString, QString> layers{{QStringLiteral("analyst"), QStringLiteral("1")},
+                                               {QStringLiteral("developer"), QStringLiteral("2")},
+                                               {QStringLiteral("tester"), QStringLiteral("3")},
+                                               {QStringLiteral("all"), QString()}};
+    if (!layers.contains(view))
+        return false;
+    digit = layers.value(view);
+    return true;
+}
+
 } // namespace
 
 void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
@@ -513,4 +558,44 @@ int Cli::impactMany(const ParsedCommand& c)
     m_messages.ShowInfo(
         QStringLiteral("Analysed %1 of %2 entities into %3").arg(done).arg(entities.size()).arg(out));
     return status;
+}
+
+int Cli::tree(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    const bool fwd = c.has(QStringLiteral("fwd"));
+    if (fwd == c.has(QStringLiteral("bwd")))
+        throw UsageError(QStringLiteral("give one of --fwd and --bwd"));
+    if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
+        throw UsageError(QStringLiteral("--type and --name are needed"));
+    const int depth = positiveOption(c, QStringLiteral("depth"), 3, 100);
+    const QString view = c.value(QStringLiteral("view"), QStringLiteral("all"));
+    QString layer;
+    if (!viewLayer(view, layer))
+        throw UsageError(QStringLiteral("--view must be analyst, developer, tester or all"));
+    const QString out = c.value(QStringLiteral("out"), QStringLiteral("-"));
+    openRepository(c.positional.first());
+
+    Engine& db = m_dm->ParadoxDB();
+    const int type =
+        resolveCode(c.value(QStringLiteral("type")),
+                    db.SelectAll(QStringLiteral(
+                        "select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code")),
+                    "type");
+    const QString name = c.value(QStringLiteral("name"));
+    TreeMessages messages;
+    TAcceptAllRows allRows; // a script loads every row of a group
+    TRelationTree tree(*m_dm, messages, allRows);
+    tree.SetViewFilters(ComputeViewFilters(db, layer));
+    TTreeNode* root = AddAllRelatedRoot(tree, *m_dm, type, name);
+    if (!root)
+        throw EQuorvaneError(
+            QStringLiteral("%1 is the source of no relation%2")
+                .arg(TRelationTree::EntityCaption(m_dm->TypeLongName(type), name),
+                     layer.isEmpty() ? QString() : QStringLiteral(" in the %1 view").arg(view)));
+    OpenLevels(tree, root, fwd ? TRelationTree::Forwards : TRelationTree::Backwards, depth);
+    writeOutput(out, tree.TreeText());
+    if (out != QLatin1String("-"))
+        m_messages.ShowInfo(QStringLiteral("%1 nodes written to %2").arg(tree.NodeCount()).arg(out));
+    return 0;
 }

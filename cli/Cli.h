@@ -32,6 +32,7 @@ private:
     int labels(const ParsedCommand& c);
     int impact(const ParsedCommand& c);
     int impactMany(const ParsedCommand& c);
+    int tree(const ParsedCommand& c);
 
     // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
     // configuration value.

@@ -176,6 +176,7 @@ void Engine::openFile(bool create)
         db.close();
         RaiseError(e, QStringLiteral("open"));
     }
+    ++m_openCount;
     m_inTransaction = false;
     invalidateCatalogue();
     try {

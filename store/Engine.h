@@ -69,6 +69,9 @@ public:
     void Close();
     bool IsOpen() const;
     bool IsReadOnly() const { return m_readOnly; }
+    // How often the connection was opened: closing it ends every statement prepared on it, so
+    // a holder of prepared statements prepares them anew when the count moved on.
+    quint64 OpenCount() const { return m_openCount; }
 
     // Where the engine puts its temporary files (sorts, large results) from the next open of
     // any connection on: the session's private directory. Empty: the system's default.
@@ -167,6 +170,7 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
+    quint64 m_openCount = 0;
     QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
 };
 

@@ -71,6 +71,11 @@ bool PreparedStatement::Next()
     return false;
 }
 
+void PreparedStatement::Finish()
+{
+    m_query->finish();
+}
+
 QVariant PreparedStatement::Value(int column) const
 {
     return m_query->value(column);

@@ -27,6 +27,9 @@ public:
     void Select();
     bool Next();
     QVariant Value(int column) const;
+    // Ends a read before its last row, freeing the statement's read lock (Next does so at the
+    // end of the rows).
+    void Finish();
 
 private:
     Engine& m_engine;

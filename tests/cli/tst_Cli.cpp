@@ -53,6 +53,8 @@ private slots:
     void impactLimitFromConfiguration();
     void impactMany();
     void labelsRoundTrip();
+    void tree_data();
+    void tree();
 
 private:
     Run cli(const QStringList& args);
@@ -143,6 +145,17 @@ void TestCli::usageAndHelp_data()
                                                     "--type", "1", "--name", "A"}
                                      << 2 << ""
                                      << "give one of --fwd and --bwd";
+    QTest::newRow("tree help") << QStringList{"tree", "--help"} << 0 << "usage: quorvane-cli tree DIR"
+                               << "";
+    QTest::newRow("tree without a direction")
+        << QStringList{"tree", "x", "--type", "1", "--name", "A"} << 2 << ""
+        << "give one of --fwd and --bwd";
+    QTest::newRow("tree of an unknown view")
+        << QStringList{"tree", "x", "--bwd", "--type", "1", "--name", "A", "--view", "manager"} << 2 << ""
+        << "--view must be analyst, developer, tester or all";
+    QTest::newRow("tree of no depth")
+        << QStringList{"tree", "x", "--fwd", "--type", "1", "--name", "A", "--depth", "0"} << 2 << ""
+        << "--depth must be a whole number from 1 to 100";
     QTest::newRow("labels needs a page") << QStringList{"labels", "x", "export", "f.csv"} << 2 << ""
                                          << "give one of --types and --relations";
 }
@@ -177,6 +190,8 @@ void TestCli::badInput_data()
                                               << "$TMP/repo holds a repository already\n";
     QTest::newRow("unknown type") << "impact $REPO --fwd --type NOPE --name A"
                                   << "Unknown type 'NOPE'\n";
+    QTest::newRow("tree of an unknown type") << "tree $REPO --bwd --type NOPE --name A"
+                                             << "Unknown type 'NOPE'\n";
     QTest::newRow("many on an empty repository")
         << "impact-many $REPO --type 1 --name NONE --relation 1 --out $TMP/o"
         << "Unknown type '1'\n";
@@ -358,6 +373,54 @@ void TestCli::labelsRoundTrip()
             .status,
         0);
     QCOMPARE(readText(again), readText(csv));
+}
+
+void TestCli::tree_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("forwards, three levels")
+        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS"} << "tree_fwd_orders.txt";
+    QTest::newRow("backwards, two levels")
+        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC", "--depth", "2"}
+        << "tree_bwd_pricerec.txt";
+    QTest::newRow("tester view") << QStringList{"--fwd",  "--type", "3",     "--name",
+                                                "ORDERS", "--view", "tester"}
+                                 << "tree_fwd_orders_tester.txt";
+}
+
+void TestCli::tree()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, expected);
+    const QString dir = repo();
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                 .status,
+             0);
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                  fixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
+                 .status,
+             0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString file = m_env->path(QStringLiteral("tree.txt"));
+    const Run written =
+        cli(QStringList{QStringLiteral("tree"), dir} + options + QStringList{QStringLiteral("--out"), file});
+    QVERIFY2(written.status == 0, qPrintable(written.err));
+    QCOMPARE(readText(file), readText(fixture(QStringLiteral("expected/") + expected)));
+    QVERIFY2(written.out.endsWith(QStringLiteral(" nodes written to %1\n").arg(file)),
+             qPrintable(written.out));
+    // Standard output carries the same text and nothing else.
+    const Run toStdout = cli(QStringList{QStringLiteral("tree"), dir} + options);
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.out, readText(file));
+    QCOMPARE(toStdout.err, QString());
+    // An entity that is the source of nothing is named.
+    const Run nobody = cli({QStringLiteral("tree"), dir, QStringLiteral("--fwd"), QStringLiteral("--type"),
+                            QStringLiteral("PGM"), QStringLiteral("--name"), QStringLiteral("PRICE-AREA")});
+    QCOMPARE(nobody.status, 1);
+    QCOMPARE(nobody.err, QStringLiteral("Program - PRICE-AREA is the source of no relation\n"));
+    QCOMPARE(nobody.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Relation tree benchmark: builds its repository (once) and opens two groups of ROWS rows and a
+# further node in the tree they make. Usage: bench/run_tree.sh BUILD_DIR [ROWS]
+set -eu
+build=${1:-build}
+rows=${2:-100000}
+work=${BENCH_WORK:-${TMPDIR:-/tmp}/quorvane-bench}
+mkdir -p "$work"
+exec "$build/bench/tree_bench" --repo "$work/tree_$rows" --rows "$rows"
