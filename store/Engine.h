@@ -204,7 +204,8 @@ public:
     bool IsEmpty() const { return m_active && m_recNo < 0; }
     void First();
     void Next();
-    // Moves to a row (0-based); false when there is none. Runs the statement anew.
+    // Moves to a row (0-based); false when there is none. A row before the current one runs
+    // the statement anew; a grid model over the query keeps its place.
     bool MoveTo(int row);
     int RecNo() const { return m_recNo; } // 0-based current row, -1 when none
     // Rows of the result, counted by the engine (cached until the query runs again).
@@ -236,7 +237,8 @@ signals:
     void Closed();
 
 private:
-    void run(bool emitScroll);
+    // keepModel: the statement runs again only to reach a row, the model's rows stay valid.
+    void run(bool emitScroll, bool keepModel = false);
     void fetchCurrent();
     void masterMoved();
 

@@ -84,7 +84,7 @@ QStringList Query::ParamNames() const
     return Engine::ParameterNames(m_sql);
 }
 
-void Query::run(bool emitScroll)
+void Query::run(bool emitScroll, bool keepModel)
 {
     if (emitScroll && m_active)
         emit BeforeScroll();
@@ -117,7 +117,7 @@ void Query::run(bool emitScroll)
         for (int i = 0; i < m_record.count(); ++i)
             m_record.setNull(i);
     }
-    if (m_model)
+    if (m_model && !keepModel)
         m_model->setQuery(m_sql, params, m_model->keyColumns());
     if (emitScroll)
         emit AfterScroll();
@@ -191,8 +191,10 @@ bool Query::MoveTo(int row)
 {
     if (row < 0)
         return false;
-    if (!m_active || row < m_recNo)
+    if (!m_active)
         run(false);
+    else if (row < m_recNo)
+        run(false, true); // the same rows again: a grid over them keeps its place
     if (m_recNo < 0)
         return false;
     emit BeforeScroll();
