@@ -178,12 +178,12 @@ LazyTableModel* TRootSelection::RelationListModel()
     return m;
 }
 
-bool TRootSelection::MoveSourceListTo(int row)
+bool TRootSelection::MoveSourceListTo(int row, bool again)
 {
     Query* sources = m_dm.QBaseDB_L1;
     if (!sources->Active() || row < 0)
         return false;
-    if (sources->RecNo() == row)
+    if (sources->RecNo() == row && !again)
         return true;
     return sources->MoveTo(row);
 }

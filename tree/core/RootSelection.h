@@ -64,9 +64,10 @@ public:
     static QStringList SourceKeyColumns();
     static QStringList RelationKeyColumns();
 
-    // Moves the source list to a row of its model (the relation list follows). False when
-    // there is no such row.
-    bool MoveSourceListTo(int row);
+    // Moves the source list to a row of its model (the relation list follows). again: also
+    // when the list stands on that row already, its move handlers run once more (a search
+    // that finds the current row). False when there is no such row.
+    bool MoveSourceListTo(int row, bool again = false);
     // Moves the relation list to the row of its model that holds autoKey (row is where the
     // model shows it, tried first). False when the list holds no such row.
     bool MoveRelationListTo(int row, const QVariant& autoKey);

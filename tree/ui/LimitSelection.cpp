@@ -163,16 +163,6 @@ void TfrmLimitSelection::buildControls()
     connect(DBGridLimitSelection, &QAbstractItemView::doubleClicked, ActDsplSelected, &QAction::trigger);
     connect(DBGridLimitSelection, &TDBGridWithDrag::OnMouseUp, this,
             [this] { FitSoon(DBGridLimitSelection); });
-    connect(DBGridLimitSelection, &TDBGridWithDrag::OnMouseWheelDown, this,
-            [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                moveRows(Configuration::Current().MouseWheelMult);
-                handled = true;
-            });
-    connect(DBGridLimitSelection, &TDBGridWithDrag::OnMouseWheelUp, this,
-            [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                moveRows(-Configuration::Current().MouseWheelMult);
-                handled = true;
-            });
     connect(EditSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
         ActionDispatcher::Run(MyStB, [this, text] { EditSearchChange(text); });
     });
@@ -318,16 +308,21 @@ void TfrmLimitSelection::keyPressEvent(QKeyEvent* e)
     TfrmQuorvaneBaseForm::keyPressEvent(e);
 }
 
-void TfrmLimitSelection::wheelEvent(QWheelEvent* e)
+bool TfrmLimitSelection::eventFilter(QObject* watched, QEvent* e)
 {
-    // Wherever the pointer is, the wheel moves the list.
-    const int dy = e->angleDelta().y();
-    if (dy == 0) {
-        TfrmQuorvaneBaseForm::wheelEvent(e);
-        return;
+    // Wherever the pointer is in the window, the wheel moves the list (the window sees every
+    // event before its controls).
+    if (e->type() == QEvent::Wheel) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
+        if (w && w->window() == this && dy != 0) {
+            const int rows = Configuration::Current().MouseWheelMult;
+            moveRows(dy > 0 ? -rows : rows);
+            e->accept();
+            return true;
+        }
     }
-    moveRows(dy > 0 ? -Configuration::Current().MouseWheelMult : Configuration::Current().MouseWheelMult);
-    e->accept();
+    return TfrmQuorvaneBaseForm::eventFilter(watched, e);
 }
 
 // ---- Rows --------------------------------------------------------------------------------------

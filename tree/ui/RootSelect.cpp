@@ -383,6 +383,13 @@ void TfrmRootSelect::EditSearchSourceChange(const QString& text)
         MyStB->ShowError(QStringLiteral("Searched item not found"), false);
         return;
     }
+    // A find is a move, also onto the row the list stands on.
+    const QModelIndex current = DBGridBase->currentIndex();
+    if (current.isValid() && current.row() == row) {
+        WaitCursor wait;
+        m_selection.MoveSourceListTo(row, true);
+        return;
+    }
     moveGrid(DBGridBase, row);
 }
 

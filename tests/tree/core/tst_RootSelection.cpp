@@ -224,6 +224,8 @@ void TestRootSelection::relationListFollowsSourceListAndAnnouncesItsCount()
     QCOMPARE(counts.takeFirst().at(0).toString(), "Number of relations for main is 3");
     QVERIFY(s.MoveSourceListTo(0));
     QCOMPARE(counts.count(), 0);
+    QVERIFY(s.MoveSourceListTo(0, true)); // a search finding the current row
+    QCOMPARE(counts.takeFirst().at(0).toString(), "Number of relations for main is 3");
     QVERIFY(!s.MoveSourceListTo(2));
     // The tree reads the row it builds from by these names.
     QCOMPARE(r.dm().QBaseDB_L2->FieldNames().join(',').toLower(),
