@@ -216,12 +216,11 @@ void TfrmLimitSelection::SetLimitNameField(const QString& name)
                                [this](const QVariant& v) { return m_dm.TypeLongName(v.toInt()); });
     model->setHeaderLabel(name, target ? QStringLiteral("Target Name") : QStringLiteral("Base Name"));
     if (model != m_model) {
+        if (m_model)
+            disconnect(m_model, &QAbstractItemModel::modelReset, this, nullptr);
         m_model = model;
         DBGridLimitSelection->setModel(model);
-        connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
-            if (model == m_model)
-                arrangeColumns();
-        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { arrangeColumns(); });
     }
     arrangeColumns();
 }

@@ -204,7 +204,6 @@ void TfrmRootSelect::IncCTypesChange()
     WaitCursor wait;
     m_typesWatch.handled = IncCTypes->SelectedPosition();
     clearCombo(IncCRelations, m_relationsWatch);
-    clearCombo(IncCTargets, m_targetsWatch);
     if (m_typesWatch.handled < 0)
         return;
     {
