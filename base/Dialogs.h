@@ -30,6 +30,7 @@ enum class MsgButton
     Ignore = 0x40,
     YesToAll = 0x80,
     NoToAll = 0x100,
+    All = 0x200, // "All", beside Cancel, where a large set is about to be loaded
 };
 Q_DECLARE_FLAGS(MsgButtons, MsgButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)

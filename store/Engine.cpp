@@ -309,6 +309,11 @@ QString Engine::KeysetCondition(const QStringList& columns, const QVariantList& 
     return m_dialect->KeysetCondition(columns, values, after, inclusive, params, prefix, nullsPossible);
 }
 
+QString Engine::RowsFrom(const QString& select, int offset) const
+{
+    return m_dialect->RowsFrom(select, offset);
+}
+
 // ---- Statements --------------------------------------------------------------------------------
 
 void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params)

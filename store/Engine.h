@@ -150,6 +150,8 @@ public:
     {
         return SqlDialect::OrderByText(columns, descending);
     }
+    // The rows of a select statement from the offset-th on, as SqlDialect::RowsFrom says.
+    QString RowsFrom(const QString& select, int offset) const;
 
     // The underlying Qt connection, for the models of the store.
     QSqlDatabase Database() const;
@@ -208,7 +210,9 @@ public:
     bool IsEmpty() const { return m_active && m_recNo < 0; }
     void First();
     void Next();
-    // Moves to a row (0-based); false when there is none. Runs the statement anew.
+    // Moves to a row (0-based); false when there is none (the query then stands on its last
+    // row). A row before the current one, or far after it, runs the statement anew from that
+    // row; a grid model over the query keeps its place.
     bool MoveTo(int row);
     int RecNo() const { return m_recNo; } // 0-based current row, -1 when none
     // Rows of the result, counted by the engine (cached until the query runs again).
@@ -240,7 +244,10 @@ signals:
     void Closed();
 
 private:
-    void run(bool emitScroll);
+    // keepModel: the statement runs again only to reach a row, the model's rows stay valid.
+    // skip: the rows before that row are passed by the engine; without a row there, the
+    // query is empty (RecNo -1).
+    void run(bool emitScroll, bool keepModel = false, int skip = 0);
     void fetchCurrent();
     void masterMoved();
 

@@ -84,7 +84,7 @@ QStringList Query::ParamNames() const
     return Engine::ParameterNames(m_sql);
 }
 
-void Query::run(bool emitScroll)
+void Query::run(bool emitScroll, bool keepModel, int skip)
 {
     if (emitScroll && m_active)
         emit BeforeScroll();
@@ -104,20 +104,23 @@ void Query::run(bool emitScroll)
         if (!known)
             params.insert(name, QVariant()); // an unset parameter reads as null
     }
-    m_query = std::make_unique<QSqlQuery>(m_engine.Execute(m_sql, params));
+    m_query = std::make_unique<QSqlQuery>(
+        m_engine.Execute(skip > 0 ? m_engine.RowsFrom(stripSemicolon(m_sql), skip) : m_sql, params));
     m_active = true;
-    m_recNo = -1;
+    m_recNo = skip - 1;
     m_eof = false;
     m_record = m_query->record();
     for (const auto& calc : m_calc)
         m_record.append(QSqlField(calc.first, QMetaType(QMetaType::QString)));
     fetchCurrent();
+    if (m_recNo < skip)
+        m_recNo = -1;
     if (m_recNo < 0) {
         // An empty result: the record keeps its fields with null values.
         for (int i = 0; i < m_record.count(); ++i)
             m_record.setNull(i);
     }
-    if (m_model)
+    if (m_model && !keepModel)
         m_model->setQuery(m_sql, params, m_model->keyColumns());
     if (emitScroll)
         emit AfterScroll();
@@ -191,8 +194,15 @@ bool Query::MoveTo(int row)
 {
     if (row < 0)
         return false;
-    if (!m_active || row < m_recNo)
-        run(false);
+    // Back, or a long way forward, the engine passes the rows before the row: stepping to it
+    // would fetch each of them. The rows are the same, so a grid over them keeps its place.
+    constexpr int StepDistance = 64;
+    const bool open = m_active;
+    if (!open || row < m_recNo || row - m_recNo > StepDistance) {
+        run(false, open, row);
+        if (m_recNo < 0 && row > 0)
+            run(false, true); // no such row: step from the first row to the last, as ever
+    }
     if (m_recNo < 0)
         return false;
     emit BeforeScroll();

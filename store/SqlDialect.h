@@ -71,6 +71,8 @@ public:
                                     bool nullsPossible = true) const = 0;
     // "order by" text for columns, ascending or descending.
     static QString OrderByText(const QStringList& columns, bool descending);
+    // The rows of a select statement from the offset-th on (0-based), in its order.
+    virtual QString RowsFrom(const QString& select, int offset) const = 0;
 
 protected:
     // The column definition that "autoinc" stands for in a create table statement.

@@ -56,3 +56,9 @@ QString SqliteDialect::KeysetCondition(const QStringList& columns, const QVarian
     }
     return QLatin1Char('(') + alternatives.join(QLatin1String(" or ")) + QLatin1Char(')');
 }
+
+QString SqliteDialect::RowsFrom(const QString& select, int offset) const
+{
+    // A negative limit is no limit.
+    return QStringLiteral("select * from (%1) as q__from limit -1 offset %2").arg(select).arg(offset);
+}

@@ -10,6 +10,7 @@ public:
     QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
                             bool inclusive, QVariantMap& params, const QString& prefix,
                             bool nullsPossible) const override;
+    QString RowsFrom(const QString& select, int offset) const override;
 
 protected:
     QString AutoIncrementColumn() const override;

@@ -5,6 +5,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -84,9 +85,18 @@ MsgButton QtDialogs::Message(const QString& text, MsgIcon icon, MsgButtons butto
             box.addButton(b.qt);
             any = true;
         }
+    // No standard button says "All".
+    QPushButton* all = nullptr;
+    if (buttons.testFlag(MsgButton::All)) {
+        all = box.addButton(QStringLiteral("All"), QMessageBox::AcceptRole);
+        all->setObjectName(QStringLiteral("All"));
+        any = true;
+    }
     if (!any)
         box.addButton(QMessageBox::Ok);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (all && box.clickedButton() == all)
+        return MsgButton::All;
     for (const ButtonMap& b : kButtons)
         if (b.qt == pressed)
             return b.ours;

@@ -67,6 +67,8 @@ private slots:
     void tableFilterAndRefresh();
     void queryRowsCountAndCalcFields();
     void linkedQueryFollowsMaster();
+    void queryMovesFarAndBack_data();
+    void queryMovesFarAndBack();
     void connectionNamesAreUnique();
 };
 
@@ -613,6 +615,51 @@ void TestEngine::queryRowsCountAndCalcFields()
     q.Clear();
     QVERIFY(q.SQL().isEmpty());
     QVERIFY(!q.Active());
+}
+
+void TestEngine::queryMovesFarAndBack_data()
+{
+    QTest::addColumn<QList<int>>("moves");
+    // Short steps forward, long jumps, back, beyond the end.
+    QTest::newRow("forward") << QList<int>{3, 10, 11};
+    QTest::newRow("far") << QList<int>{250, 299};
+    QTest::newRow("back") << QList<int>{200, 120, 119, 0};
+    QTest::newRow("beyond the end") << QList<int>{100, 300, 5};
+}
+
+void TestEngine::queryMovesFarAndBack()
+{
+    QFETCH(QList<int>, moves);
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    e.Begin();
+    for (int i = 0; i < 300; ++i)
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)"),
+               {{QStringLiteral("h"), i},
+                {QStringLiteral("n"), QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))}});
+    e.Commit();
+    Query q(e);
+    q.SetSQL(QStringLiteral("select Source_Name from QuorvaneBaseDB where Source_Name >= :from order by 1;"));
+    q.SetParam(QStringLiteral("from"), QStringLiteral("n000"));
+    q.AddCalcField(QStringLiteral("upper"), [](const QSqlRecord& r) {
+        return r.value(QStringLiteral("Source_Name")).toString().toUpper();
+    });
+    q.Open();
+    QSignalSpy moved(&q, &Query::AfterScroll);
+    for (int row : moves) {
+        const bool exists = row < 300;
+        QCOMPARE(q.MoveTo(row), exists);
+        const int at = exists ? row : 299; // beyond the end: on the last row
+        QCOMPARE(q.RecNo(), at);
+        QCOMPARE(q.AsString(QStringLiteral("Source_Name")),
+                 QStringLiteral("n%1").arg(at, 3, 10, QLatin1Char('0')));
+        QCOMPARE(q.AsString(QStringLiteral("upper")), QStringLiteral("N%1").arg(at, 3, 10, QLatin1Char('0')));
+        QCOMPARE(q.Eof(), !exists);
+    }
+    QCOMPARE(moved.count(), moves.size());
+    q.Next();
+    if (moves.last() < 299)
+        QCOMPARE(q.RecNo(), moves.last() + 1);
 }
 
 void TestEngine::linkedQueryFollowsMaster()

@@ -226,6 +226,19 @@ void TestLazyTableModel::queryModelPagesByItsKey()
         seen.prepend(m->data(m->index(row, 0)).toString());
     QCOMPARE(seen, expected);
     QCOMPARE(m->offsetFetches(), 0);
+    // Moving the query back to a row runs it again, but the rows are the same: a grid over
+    // the model keeps its place and its pages.
+    q.Open();
+    QVERIFY(q.MoveTo(2));
+    const QString third = q.AsString(QStringLiteral("Source_Name"));
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    QVERIFY(q.MoveTo(5));
+    const int held = m->pagesHeld();
+    QVERIFY(q.MoveTo(2));
+    QCOMPARE(q.AsString(QStringLiteral("Source_Name")), third);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(m->pagesHeld(), held);
+    q.Close();
     // Opening the query with another value re-points its model.
     q.SetParam(QStringLiteral("t"), 2);
     q.Open();

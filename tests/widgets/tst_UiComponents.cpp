@@ -210,6 +210,12 @@ void TestUiComponents::qtMessageBox_data()
     QTest::newRow("question, yes to all")
         << int(MsgIcon::Question) << int(MsgButton::Yes | MsgButton::YesToAll | MsgButton::Cancel)
         << int(MsgButton::YesToAll) << int(QMessageBox::Question);
+    QTest::newRow("warning, cancel/all, all")
+        << int(MsgIcon::Warning) << int(MsgButton::Cancel | MsgButton::All) << int(MsgButton::All)
+        << int(QMessageBox::Warning);
+    QTest::newRow("warning, cancel/all, cancel")
+        << int(MsgIcon::Warning) << int(MsgButton::Cancel | MsgButton::All) << int(MsgButton::Cancel)
+        << int(QMessageBox::Warning);
 }
 
 void TestUiComponents::qtMessageBox()
@@ -234,7 +240,16 @@ void TestUiComponents::qtMessageBox()
         seenText = box->text();
         seenIcon = box->icon();
         seenButtons = static_cast<int>(box->buttons().size());
-        box->button(toQt.value(press))->click();
+        if (press == int(MsgButton::All)) {
+            QAbstractButton* all = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String("All"))
+                    all = b;
+            QVERIFY(all);
+            all->click();
+        } else {
+            box->button(toQt.value(press))->click();
+        }
     });
     const MsgButton answer =
         dialogs.Message(QStringLiteral("line one\r\nline two"), static_cast<MsgIcon>(icon),
