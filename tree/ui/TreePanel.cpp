@@ -186,6 +186,9 @@ void TTreePanel::buildDetails()
     grid->addWidget(LTargetType, 2, 0);
     grid->addWidget(EditTarget, 2, 1);
     grid->addWidget(EditDescr, 2, 2);
+    // The labels show values once a node's details were shown: the box keeps its layout.
+    grid->setColumnMinimumWidth(
+        0, LSourceType->fontMetrics().horizontalAdvance(QStringLiteral("Source Type")) + 8);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 2);
 }
