@@ -11,6 +11,7 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/RepositorySchema.h"
+#include "tree/core/RelationTree.h"
 #include "tree/ui/TreePanel.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
@@ -32,7 +33,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 QString setting(const char* name)
@@ -53,6 +54,7 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
     setSizeGripEnabled(true);
 
     m_actions = new TMainActions(this);
+    m_tree = std::make_unique<TRelationTree>(m_dm, *MyStB, m_acceptAllRows);
     m_commands = std::make_unique<TRepositoryCommands>(*this);
     buildLayout();
     m_dm.SetMessageSink(MyStB);
@@ -100,6 +102,9 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
 TfrmQuorvaneMain::~TfrmQuorvaneMain()
 {
     m_dm.SetMessageSink(nullptr);
+    // The panel's model observes the tree: it goes first.
+    delete m_treePanel;
+    m_treePanel = nullptr;
 }
 
 void TfrmQuorvaneMain::buildLayout()
@@ -122,7 +127,10 @@ void TfrmQuorvaneMain::buildLayout()
     links.DirectoryDropped = [this](const QString& dir) {
         ActionDispatcher::Run(MyStB, [this, dir] { m_commands->ConnectToDb(dir); });
     };
+    links.Tree = m_tree.get();
+    links.Messages = MyStB;
     m_treePanel = new TTreePanel(links, SplitterTree);
+    m_treePanel->WatchKeysOf(this);
 
     PageControlEditor = new QTabWidget(SplitterTree);
     PageControlEditor->setObjectName(QStringLiteral("PageControlEditor"));

@@ -2,6 +2,8 @@
 
 #include "base/Dialogs.h"
 #include "base/StartupOptions.h"
+#include "tree/core/LimitChooser.h"
+#include "tree/core/ViewFilters.h"
 #include "widgets/QuorvaneBaseForm.h"
 
 #include <QList>
@@ -22,6 +24,7 @@ class TAboutBoxDlg;
 class TDM_BDE;
 class TfrmHelp;
 class TMainActions;
+class TRelationTree;
 class TRepositoryCommands;
 class TTreePanel;
 
@@ -81,6 +84,11 @@ public:
     // ---- Tree and viewer pages -------------------------------------------------------------
     // The tree panel ("PanelTree"): the buttons, the node details and the relation tree.
     TTreePanel* TreePanel() const { return m_treePanel; }
+    // The relation tree the panel shows; it reports to MyStB.
+    TRelationTree& Tree() const { return *m_tree; }
+    // The current view's fragments, read by the tree and the root selection window; empty
+    // (the combined view) at every start.
+    TViewFilters& View() { return m_view; }
     bool TreeHasNodes() const;
     void ClearTree();
     // Closes the active viewer page; hides the pages when none is left.
@@ -116,6 +124,10 @@ private:
     QStringList m_args;
     TStartupOptions m_options;
     TMainActions* m_actions = nullptr;
+    TViewFilters m_view;
+    // Asked by the tree until the limit window is linked to the panel.
+    TAcceptAllRows m_acceptAllRows;
+    std::unique_ptr<TRelationTree> m_tree;
     TTreePanel* m_treePanel = nullptr;
     std::unique_ptr<TRepositoryCommands> m_commands;
     std::unique_ptr<CreateDB> m_createDB;

@@ -1,9 +1,12 @@
 #include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
+#include "app/TreeCommands.h"
 #include "base/Settings.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "tree/ui/LimitSelection.h"
+#include "tree/ui/RootSelect.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/HintDuration.h"
 #include "widgets/Progress.h"
@@ -32,6 +35,9 @@ int main(int argc, char* argv[])
     TfrmDataimporter content(dm, progress, &main);
     TfrmMaintainLabels labels(dm, &main);
     TImportCommands importCommands(main, content, labels);
+    TfrmRootSelect rootSelect(dm, main.View(), &main);
+    TfrmLimitSelection limitSelection(dm, &main);
+    TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

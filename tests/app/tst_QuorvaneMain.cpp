@@ -7,6 +7,7 @@
 #include "base/VersionRecord.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
+#include "store/Engine.h"
 #include "store/RepositorySchema.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
@@ -31,7 +32,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 // Each test runs the program's start-up as a user's start would: a program directory with the
 // creation script and a configuration file, empty per-user settings, the dialogs scripted.
@@ -469,7 +470,16 @@ void tst_QuorvaneMain::connectAsksOnlyWithNodes()
     TDM_BDE dm;
     auto w = start(dm, {a});
     if (withNodes) {
-        new QTreeWidgetItem(w->TreePanel()->TreeViewMain, {"node"});
+        // A root of the repository's one relation row, as the root selection builds it.
+        dm.ParadoxDB().Exec("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                            "Target_Type, Target_Name) values ('1;MAIN;1;1;SUB', 1, 'MAIN', 1, 1, 'SUB')");
+        Query& row = *dm.QBaseDB_L2;
+        row.Close();
+        row.SetSQL("select Target_type,Target_Name,AutoKey,Source_Type,Source_Name,Relation,Target_Descr "
+                   "from quorvanebasedb");
+        row.Open();
+        w->TreePanel()->AddRootFromRelationQuery(row, TRelationTree::RootMode::AllRows);
+        QVERIFY(w->TreePanel()->TreeViewMain->model()->rowCount() == 1);
         m_dialogs->expectMessage(
             "If you connect to a different repository, the tree content will be cleared!\r\n"
             "Press OK if you want to continue",

@@ -1,21 +1,43 @@
 #include "tree/ui/TreePanel.h"
 
 #include "base/Settings.h"
+#include "tree/ui/LimitSelection.h"
+#include "tree/ui/RelationTreeModel.h"
+#include "widgets/ActionDispatcher.h"
 #include "widgets/DropTargets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-TTreePanel::TTreePanel(const Links& links, QWidget* parent) : QFrame(parent)
+namespace {
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+} // namespace
+
+TTreePanel::TTreePanel(const Links& links, QWidget* parent)
+    : QFrame(parent), m_tree(links.Tree), m_messages(links.Messages)
 {
     setObjectName(QStringLiteral("PanelTree"));
     setMinimumWidth(DesignWidth);
@@ -69,20 +91,35 @@ TTreePanel::TTreePanel(const Links& links, QWidget* parent) : QFrame(parent)
     GroupBoxNodeDetails = new QGroupBox(QStringLiteral("Node details"), this);
     GroupBoxNodeDetails->setObjectName(QStringLiteral("GroupBoxNodeDetails"));
     GroupBoxNodeDetails->setMinimumHeight(60);
+    buildDetails();
     treeLayout->addWidget(GroupBoxNodeDetails);
 
-    TreeViewMain = new QTreeWidget(this);
+    TreeViewMain = new QTreeView(this);
     TreeViewMain->setObjectName(QStringLiteral("TreeViewMain"));
     TreeViewMain->setHeaderHidden(true);
     TreeViewMain->setIndentation(DefaultTreeIndent);
+    TreeViewMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewMain->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeViewMain->setIconSize(
+        QSize(TRelationTreeModel::StateImageWidth, TRelationTreeModel::StateImageHeight));
+    // A double click opens the node like a click; it does not toggle the node besides.
+    TreeViewMain->setExpandsOnDoubleClick(false);
+    TreeViewMain->setUniformRowHeights(true);
     TreeViewMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeViewMain->viewport()->setMouseTracking(true);
+    TreeViewMain->viewport()->installEventFilter(this);
     treeLayout->addWidget(TreeViewMain, 1);
-    connect(UpDownIndent, &QSpinBox::valueChanged, TreeViewMain, &QTreeWidget::setIndentation);
+    connect(UpDownIndent, &QSpinBox::valueChanged, TreeViewMain, &QTreeView::setIndentation);
 
     PopupMenuTree = links.TreePopup;
-    if (PopupMenuTree)
-        connect(TreeViewMain, &QWidget::customContextMenuRequested, this,
-                [this](const QPoint& p) { PopupMenuTree->popup(TreeViewMain->viewport()->mapToGlobal(p)); });
+    connect(TreeViewMain, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        // A right click selects the node under the mouse.
+        if (TTreeNode* node = NodeAt(p))
+            SelectNode(node);
+        if (PopupMenuTree)
+            PopupMenuTree->popup(TreeViewMain->viewport()->mapToGlobal(p));
+    });
+    attachTree();
 
     BitBtnRootSelect->setProperty("HelpContext", 62);
     BitBtn2->setProperty("HelpContext", 64);
@@ -107,14 +144,278 @@ void TTreePanel::LinkButton(QPushButton* button, QAction* action)
     connect(button, &QPushButton::clicked, action, &QAction::trigger);
 }
 
+TTreePanel::~TTreePanel()
+{
+    if (m_keyWindow)
+        qApp->removeEventFilter(this);
+    // The model stops observing the tree before the view goes.
+    delete m_model;
+    m_model = nullptr;
+}
+
+void TTreePanel::buildDetails()
+{
+    auto* grid = new QGridLayout(GroupBoxNodeDetails);
+    grid->setContentsMargins(4, 2, 4, 4);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    auto label = [this](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromLatin1(caption), GroupBoxNodeDetails);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(GroupBoxNodeDetails);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setEnabled(false);
+        return e;
+    };
+    LSourceType = label("LSourceType", "Source Type");
+    LTargetType = label("LTargetType", "Target Type");
+    LInternalKey = label("LInternalKey", "Internal Key");
+    EditSource = edit("EditSource");
+    EditRelation = edit("EditRelation");
+    EditTarget = edit("EditTarget");
+    EditDescr = edit("EditDescr");
+    // Source type and name, then the relation with the row's key, then target type, name and
+    // description.
+    grid->addWidget(LSourceType, 0, 0);
+    grid->addWidget(EditSource, 0, 1, 1, 2);
+    grid->addWidget(EditRelation, 1, 1);
+    grid->addWidget(LInternalKey, 1, 2);
+    grid->addWidget(LTargetType, 2, 0);
+    grid->addWidget(EditTarget, 2, 1);
+    grid->addWidget(EditDescr, 2, 2);
+    // The labels show values once a node's details were shown: the box keeps its layout.
+    grid->setColumnMinimumWidth(
+        0, LSourceType->fontMetrics().horizontalAdvance(QStringLiteral("Source Type")) + 8);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(2, 2);
+}
+
+void TTreePanel::attachTree()
+{
+    if (!m_tree)
+        return;
+    m_model = new TRelationTreeModel(*m_tree, this);
+    TreeViewMain->setModel(m_model);
+    connect(m_model, &TRelationTreeModel::ExpandIndex, TreeViewMain, &QTreeView::setExpanded);
+    connect(m_model, &TRelationTreeModel::SelectIndex, this,
+            [this](const QModelIndex& i) { SelectNode(TRelationTreeModel::NodeOf(i)); });
+    connect(TreeViewMain, &QTreeView::expanded, this,
+            [this](const QModelIndex& i) { m_tree->NoteExpanded(TRelationTreeModel::NodeOf(i), true); });
+    connect(TreeViewMain, &QTreeView::collapsed, this,
+            [this](const QModelIndex& i) { m_tree->NoteExpanded(TRelationTreeModel::NodeOf(i), false); });
+    connect(TreeViewMain, &QTreeView::clicked, this, [this] { run([this] { TreeViewMainClick(); }); });
+    connect(TreeViewMain, &QTreeView::doubleClicked, this, [this] { run([this] { TreeViewMainClick(); }); });
+}
+
+void TTreePanel::run(const std::function<void()>& handler)
+{
+    ActionDispatcher::Run(m_messages, handler);
+}
+
 bool TTreePanel::TreeHasNodes() const
 {
-    return TreeViewMain->topLevelItemCount() > 0;
+    return m_tree && m_tree->HasNodes();
 }
 
 void TTreePanel::ClearTree()
 {
-    TreeViewMain->clear();
+    if (m_tree)
+        m_tree->Clear();
+}
+
+void TTreePanel::SetLimitWindow(TfrmLimitSelection* window)
+{
+    m_limit = window;
+    if (m_tree && window)
+        m_tree->SetLimitChooser(*window);
+}
+
+void TTreePanel::WatchKeysOf(QWidget* window)
+{
+    if (!m_keyWindow)
+        qApp->installEventFilter(this);
+    m_keyWindow = window;
+}
+
+bool TTreePanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == TreeViewMain->viewport() && e->type() == QEvent::MouseMove) {
+        TreeMousePos = static_cast<QMouseEvent*>(e)->position().toPoint();
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress || !m_keyWindow || !watched->isWidgetType())
+        return false;
+    // The window sees a key before its controls do: once, for the widget that has the focus
+    // (or the window itself), not again on its way up to the parents.
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != m_keyWindow || (w != QApplication::focusWidget() && w != m_keyWindow))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->text().isEmpty())
+        return false;
+    TreeMousePos = QPoint(-1, -1);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    run([this] { OpenSelected(); });
+    return true;
+}
+
+// ---- Nodes -------------------------------------------------------------------------------------
+
+TTreeNode* TTreePanel::SelectedNode() const
+{
+    if (!m_model)
+        return nullptr;
+    const QModelIndexList rows = TreeViewMain->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? nullptr : TRelationTreeModel::NodeOf(rows.first());
+}
+
+void TTreePanel::SelectNode(TTreeNode* node)
+{
+    if (!m_model)
+        return;
+    if (!node) {
+        TreeViewMain->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex i = m_model->IndexOf(node);
+    TreeViewMain->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    TreeViewMain->scrollTo(i);
+}
+
+TTreeNode* TTreePanel::NodeAt(const QPoint& pos) const
+{
+    if (!m_model || pos.x() < 0 || pos.y() < 0)
+        return nullptr;
+    return TRelationTreeModel::NodeOf(TreeViewMain->indexAt(pos));
+}
+
+TTreeNode* TTreePanel::NodeOnItemAt(const QPoint& pos) const
+{
+    TTreeNode* node = NodeAt(pos);
+    if (!node)
+        return nullptr;
+    // The item's rectangle starts after the indentation and the branch; its state image and
+    // caption take the part of it that the style gives them.
+    const QModelIndex i = m_model->IndexOf(node);
+    const QRect cell = TreeViewMain->visualRect(i);
+    const int margin =
+        TreeViewMain->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, TreeViewMain) + 1;
+    int width = 2 * margin + TreeViewMain->fontMetrics().horizontalAdvance(node->Caption());
+    if (node->StateIndex() != TreeState::None)
+        width += TreeViewMain->iconSize().width() + 2 * margin;
+    return pos.x() >= cell.left() && pos.x() < cell.left() + width ? node : nullptr;
+}
+
+TTreeNode* TTreePanel::resolveNode()
+{
+    TTreeNode* node = NodeOnItemAt(TreeMousePos);
+    if (!node)
+        node = SelectedNode();
+    if (node)
+        SelectNode(node);
+    return node;
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void TTreePanel::AddRootFromRelationQuery(Query& relations, TRelationTree::RootMode mode)
+{
+    if (!m_tree)
+        return;
+    WaitCursor wait;
+    const auto details = qScopeGuard([this] { showLastBuilt(); });
+    m_tree->AddRootFromRelationQuery(relations, mode);
+}
+
+TOpenResult TTreePanel::OpenNode(TTreeNode* node, bool force)
+{
+    if (!m_tree)
+        return {};
+    WaitCursor wait;
+    if (m_limit)
+        m_limit->SetLimitPosition(TreeViewMain->viewport()->mapToGlobal(TreeMousePos));
+    const auto details = qScopeGuard([this] { showLastBuilt(); });
+    return m_tree->OpenNode(node, force);
+}
+
+void TTreePanel::OpenItem()
+{
+    TTreeNode* node = NodeAt(TreeMousePos);
+    SelectNode(node);
+    OpenNode(node, false);
+}
+
+void TTreePanel::OpenItemForce()
+{
+    if (TTreeNode* node = resolveNode())
+        OpenNode(node, true);
+}
+
+void TTreePanel::ShowContent()
+{
+    TTreeNode* node = NodeAt(TreeMousePos);
+    SelectNode(node);
+    ShowNodeDetails(node);
+}
+
+void TTreePanel::KillChildren()
+{
+    if (TTreeNode* node = resolveNode())
+        m_tree->RemoveChildren(node);
+}
+
+void TTreePanel::KillNode()
+{
+    if (TTreeNode* node = resolveNode())
+        m_tree->RemoveNode(node);
+}
+
+void TTreePanel::TreeViewMainClick()
+{
+    TTreeNode* node = SelectedNode();
+    OpenNode(node, false);
+    // The opening may have selected a duplicate instead.
+    ShowNodeDetails(SelectedNode());
+}
+
+void TTreePanel::OpenSelected()
+{
+    OpenNode(SelectedNode(), false);
+}
+
+// ---- Details -----------------------------------------------------------------------------------
+
+void TTreePanel::ShowNodeDetails(TTreeNode* node)
+{
+    if (!m_tree)
+        return;
+    const TNodeDetails details = m_tree->ShowNodeDetails(node);
+    showDetails(details, true);
+    if (details.Filled)
+        EditTarget->setEnabled(true);
+}
+
+void TTreePanel::showDetails(const TNodeDetails& details, bool withDescr)
+{
+    LSourceType->setText(details.SourceType);
+    LTargetType->setText(details.TargetType);
+    LInternalKey->setText(details.InternalKey);
+    EditSource->setText(details.Source);
+    EditRelation->setText(details.Relation);
+    EditTarget->setText(details.Target);
+    if (withDescr)
+        EditDescr->setText(details.Descr);
+}
+
+void TTreePanel::showLastBuilt()
+{
+    // Building a record writes it into the box, all but its description.
+    if (m_tree && m_tree->LastBuiltRecord())
+        showDetails(m_tree->RecordDetails(*m_tree->LastBuiltRecord()), false);
 }
 
 void TTreePanel::ReadTreeIndent()

@@ -1,12 +1,18 @@
 #include "base/Settings.h"
 #include "tests/support/TestEnv.h"
+#include "tests/tree/core/TreeFixture.h"
+#include "tree/ui/LimitSelection.h"
+#include "tree/ui/RelationTreeModel.h"
 #include "tree/ui/TreePanel.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTreeWidget>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <array>
@@ -28,7 +34,16 @@ private slots:
     void spinBoxDrivesIndentation();
     void contextMenuRequestShowsTreePopup();
 
+    // The panel over a tree of the portfolio repository.
+    void clickOpensAndShowsDetails();
+    void enterOpensSelectedNode();
+    void removalCommands();
+    void limitWindowAtTreeMousePos();
+
 private:
+    // The panel over a tree with the root MAIN built with all its rows.
+    struct TreeRig;
+
     // The panel linked to the actions m_actions[0..3] and m_popup.
     std::unique_ptr<TTreePanel> makePanel();
 
@@ -152,6 +167,148 @@ void tst_TreePanel::contextMenuRequestShowsTreePopup()
     emit panel->TreeViewMain->customContextMenuRequested(QPoint(5, 5));
     QVERIFY(m_popup->isVisible());
     m_popup->close();
+}
+
+struct tst_TreePanel::TreeRig
+{
+    TreeRig()
+    {
+        FillPortfolio(repo);
+        TTreePanel::Links links;
+        links.Tree = &tree;
+        links.Messages = &messages;
+        panel = std::make_unique<TTreePanel>(links);
+        panel->resize(600, 500);
+        panel->show();
+        panel->AddRootFromRelationQuery(repo.RelationList(Portfolio::PGM, "MAIN"),
+                                        TRelationTree::RootMode::AllRows);
+    }
+    TTreeNode* node(const QString& caption) const
+    {
+        for (TTreeNode* n = tree.FirstNode(); n; n = TRelationTree::NextNode(n))
+            if (n->Caption() == caption)
+                return n;
+        return nullptr;
+    }
+    QPoint centre(TTreeNode* n) const
+    {
+        panel->TreeViewMain->scrollTo(panel->Model()->IndexOf(n));
+        const QRect r = panel->TreeViewMain->visualRect(panel->Model()->IndexOf(n));
+        return QPoint(r.left() + 4, r.center().y());
+    }
+    TreeRepository repo;
+    TreeMessages messages;
+    TAcceptAllRows all;
+    TRelationTree tree{repo.dm, messages, all};
+    std::unique_ptr<TTreePanel> panel;
+};
+
+void tst_TreePanel::clickOpensAndShowsDetails()
+{
+    TreeRig t;
+    // The box holds its design captions until it is first filled; building the root showed
+    // the record built last, without its description.
+    TTreeNode* sub2 = t.node("Program - SUB2 : second");
+    QVERIFY(sub2);
+    QCOMPARE(t.panel->LSourceType->text(), "Program");
+    QCOMPARE(t.panel->EditTarget->text(), "REC");
+    QVERIFY(t.panel->EditDescr->text().isEmpty());
+
+    QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(sub2));
+    QCOMPARE(t.panel->SelectedNode(), sub2);
+    QVERIFY(sub2->HasChildren());
+    QVERIFY(sub2->Expanded());
+    QVERIFY(t.panel->TreeViewMain->isExpanded(t.panel->Model()->IndexOf(sub2)));
+    QCOMPARE(t.panel->LSourceType->text(), "Program");
+    QCOMPARE(t.panel->LTargetType->text(), "Program");
+    QCOMPARE(t.panel->LInternalKey->text(), "2");
+    QCOMPARE(t.panel->EditSource->text(), "MAIN");
+    QCOMPARE(t.panel->EditRelation->text(), "calls");
+    QCOMPARE(t.panel->EditTarget->text(), "SUB2");
+    QCOMPARE(t.panel->EditDescr->text(), "second");
+    QVERIFY(t.panel->EditTarget->isEnabled());
+    for (QLineEdit* e : {t.panel->EditSource, t.panel->EditRelation, t.panel->EditDescr})
+        QVERIFY(!e->isEnabled());
+
+    // A group shows no details: the box is emptied.
+    TTreeNode* calls = t.node("calls");
+    QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(calls));
+    QVERIFY(t.panel->LSourceType->text().isEmpty());
+    QVERIFY(t.panel->EditTarget->text().isEmpty());
+}
+
+void tst_TreePanel::enterOpensSelectedNode()
+{
+    TreeRig t;
+    t.panel->WatchKeysOf(t.panel.get());
+    QVERIFY(QTest::qWaitForWindowActive(t.panel.get()));
+    t.panel->TreeViewMain->setFocus();
+    TTreeNode* sub1 = t.node("Program - SUB1");
+    t.panel->SelectNode(sub1);
+    t.panel->TreeMousePos = QPoint(3, 3);
+    QTest::keyClick(t.panel->TreeViewMain, Qt::Key_Return);
+    QVERIFY(sub1->HasChildren());
+    // A character key resets the mouse position.
+    QCOMPARE(t.panel->TreeMousePos, QPoint(-1, -1));
+    t.panel->TreeMousePos = QPoint(3, 3);
+    QTest::keyClick(t.panel->TreeViewMain, Qt::Key_X);
+    QCOMPARE(t.panel->TreeMousePos, QPoint(-1, -1));
+}
+
+void tst_TreePanel::removalCommands()
+{
+    TreeRig t;
+    TTreeNode* sub1 = t.node("Program - SUB1");
+    t.panel->OpenNode(sub1, false);
+    QVERIFY(sub1->HasChildren());
+    // Off every item: the selected node is taken.
+    t.panel->TreeMousePos = QPoint(-1, -1);
+    t.panel->SelectNode(sub1);
+    t.panel->KillChildren();
+    QVERIFY(!sub1->HasChildren());
+    QCOMPARE(t.panel->Model()->rowCount(t.panel->Model()->IndexOf(sub1)), 0);
+
+    // On a node's caption: that node, selected, whatever was selected before.
+    TTreeNode* uses = t.node("uses");
+    const QString before = t.tree.TreeText();
+    t.panel->TreeMousePos = t.centre(uses);
+    t.panel->KillNode();
+    QVERIFY(!t.node("uses"));
+    const QString usesGroup = QStringLiteral("\tuses\r\n\t\tCopybook - REC\r\n");
+    QVERIFY(before.contains(usesGroup));
+    QCOMPARE(t.tree.TreeText(), QString(before).remove(usesGroup));
+
+    // Nothing selected and nothing under the mouse: abandoned.
+    t.panel->SelectNode(nullptr);
+    t.panel->TreeMousePos = QPoint(-1, -1);
+    const QString kept = t.tree.TreeText();
+    t.panel->KillNode();
+    QCOMPARE(t.tree.TreeText(), kept);
+
+    t.panel->ClearTree();
+    QVERIFY(!t.panel->TreeHasNodes());
+    QCOMPARE(t.panel->Model()->rowCount(), 0);
+}
+
+void tst_TreePanel::limitWindowAtTreeMousePos()
+{
+    TreeRig t;
+    TfrmLimitSelection limit(t.repo.dm);
+    t.panel->SetLimitWindow(&limit);
+    t.tree.SetTooManyRelations(1);
+    TTreeNode* calls = t.node("calls");
+    t.tree.RemoveChildren(calls);
+    t.panel->TreeMousePos = t.centre(calls);
+    QPoint at;
+    QTimer::singleShot(0, &limit, [&] {
+        at = limit.pos();
+        limit.reject();
+    });
+    t.panel->OpenItem();
+    QCOMPARE(at, t.panel->TreeViewMain->viewport()->mapToGlobal(t.centre(calls)));
+    // Cancelled: nothing added, the group stays selected.
+    QVERIFY(!calls->HasChildren());
+    QCOMPARE(t.panel->SelectedNode(), calls);
 }
 
 QTEST_MAIN(tst_TreePanel)
