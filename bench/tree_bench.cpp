@@ -3,9 +3,10 @@
 // announced to the view and until the group is full, then one further entity node opened in
 // the tree of some 200,000 nodes this leaves (the duplicate test walks all of them).
 //
-//   tree_bench [--repo DIR] [--rows 100000]
+//   tree_bench [--repo DIR] [--rows 100000] [--total 1000000]
 //
-// The repository in DIR is built when DIR holds none yet.
+// The repository in DIR is built when DIR holds none yet; rows of other entities fill it up to
+// --total relations, so that the groups are read from a repository of that size.
 
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -81,7 +83,7 @@ public:
     int batches = 0;
 };
 
-void build(const QString& dir, int rows)
+void build(const QString& dir, int rows, int total)
 {
     QDir().mkpath(dir);
     Engine engine(QStringLiteral("tree-bench-maker"));
@@ -100,6 +102,19 @@ void build(const QString& dir, int rows)
     // Something for the further node to find.
     maker.Add(QStringLiteral("PGM"), QStringLiteral("T000007"), QStringLiteral("USES"), QStringLiteral("CPY"),
               QStringLiteral("SHARED"));
+    // The rest of the portfolio: programs calling programs and using copybooks.
+    for (int i = 2 * rows + 1; i < total; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString m = QStringLiteral("%1").arg(i / 4, 7, 10, QLatin1Char('0'));
+        if (i % 2)
+            maker.Add(QStringLiteral("PGM"), QStringLiteral("P") + m, QStringLiteral("CALL"),
+                      QStringLiteral("PGM"), QStringLiteral("Q") + n);
+        else
+            maker.Add(QStringLiteral("PGM"), QStringLiteral("P") + m, QStringLiteral("USES"),
+                      QStringLiteral("CPY"), QStringLiteral("C") + n);
+        if (i % 50000 == 49999)
+            maker.Commit();
+    }
     maker.Commit();
     engine.Exec(QStringLiteral("analyze"));
 }
@@ -129,11 +144,14 @@ int main(int argc, char** argv)
         return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
     };
     const int rows = option(QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
-    const QString dir = option(QStringLiteral("--repo"),
-                               QDir::temp().filePath(QStringLiteral("quorvane-bench-tree-%1").arg(rows)));
+    const int total =
+        std::max(option(QStringLiteral("--total"), QStringLiteral("1000000")).toInt(), 2 * rows + 1);
+    const QString dir =
+        option(QStringLiteral("--repo"),
+               QDir::temp().filePath(QStringLiteral("quorvane-bench-tree-%1-%2").arg(rows).arg(total)));
     if (!Engine::IsRepository(dir)) {
-        std::printf("building %s with 2 x %d rows ...\n", qPrintable(dir), rows);
-        build(dir, rows);
+        std::printf("building %s with 2 x %d rows among %d ...\n", qPrintable(dir), rows, total);
+        build(dir, rows, total);
     }
 
     TDM_BDE dm;
