@@ -7,6 +7,7 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "tests/app/ProgramWindows.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 #include "tree/ui/TreePanel.h"
@@ -21,37 +22,12 @@
 #include <QtTest>
 
 // The program's windows as main() makes them, on a repository made beforehand.
-struct Program
+struct Program : ProgramWindows
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope{&dialogs};
-    QString repo;
-    std::unique_ptr<TDM_BDE> dm;
-    std::unique_ptr<TfrmQuorvaneMain> main;
-    NullProgressSink progress;
-    std::unique_ptr<TfrmDataimporter> content;
-    std::unique_ptr<TfrmMaintainLabels> labels;
     std::unique_ptr<TImportCommands> commands;
 
     Program()
     {
-        QDir().mkpath(env.path("bin"));
-        QFile::copy(TestEnv::buildDir() + "/Quorvane.scr", env.path("bin/Quorvane.scr"));
-        repo = QDir::toNativeSeparators(env.path("repo"));
-        env.writeFile("bin/Quorvane.INI", "PDOXUSRLocation=*\r\nDefaultDatabase=" + repo + "\r\n");
-        {
-            TDM_BDE maker;
-            maker.ExeDir = env.path("bin") + "/";
-            CreateDB(maker).BuildRepository(repo + "/QuorvaneBaseDB.DB");
-            maker.CloseAll();
-        }
-        WriteSetting(Setting::DBPath, repo);
-        dm = std::make_unique<TDM_BDE>();
-        main = std::make_unique<TfrmQuorvaneMain>(*dm, env.path("bin/quorvane"), QStringList{});
-        main->SetProgressSink(&progress);
-        content = std::make_unique<TfrmDataimporter>(*dm, progress, main.get());
-        labels = std::make_unique<TfrmMaintainLabels>(*dm, main.get());
         commands = std::make_unique<TImportCommands>(*main, *content, *labels);
         main->show();
     }

@@ -6,6 +6,7 @@
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
+#include "tests/app/ProgramWindows.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 #include "tree/core/RelationTree.h"
@@ -19,39 +20,14 @@
 #include <QtTest>
 
 // The program's windows as main() makes them, on an empty repository made beforehand.
-struct TreeProgram
+struct TreeProgram : ProgramWindows
 {
-    TestEnv env;
-    ScriptedDialogs dialogs;
-    DialogsScope scope{&dialogs};
-    QString repo;
-    std::unique_ptr<TDM_BDE> dm;
-    std::unique_ptr<TfrmQuorvaneMain> main;
-    NullProgressSink progress;
-    std::unique_ptr<TfrmDataimporter> content;
-    std::unique_ptr<TfrmMaintainLabels> labels;
     std::unique_ptr<TfrmRootSelect> roots;
     std::unique_ptr<TfrmLimitSelection> limit;
     std::unique_ptr<TTreeCommands> commands;
 
     TreeProgram()
     {
-        QDir().mkpath(env.path("bin"));
-        QFile::copy(TestEnv::buildDir() + "/Quorvane.scr", env.path("bin/Quorvane.scr"));
-        repo = QDir::toNativeSeparators(env.path("repo"));
-        env.writeFile("bin/Quorvane.INI", "PDOXUSRLocation=*\r\nDefaultDatabase=" + repo + "\r\n");
-        {
-            TDM_BDE maker;
-            maker.ExeDir = env.path("bin") + "/";
-            CreateDB(maker).BuildRepository(repo + "/QuorvaneBaseDB.DB");
-            maker.CloseAll();
-        }
-        WriteSetting(Setting::DBPath, repo);
-        dm = std::make_unique<TDM_BDE>();
-        main = std::make_unique<TfrmQuorvaneMain>(*dm, env.path("bin/quorvane"), QStringList{});
-        main->SetProgressSink(&progress);
-        content = std::make_unique<TfrmDataimporter>(*dm, progress, main.get());
-        labels = std::make_unique<TfrmMaintainLabels>(*dm, main.get());
         roots = std::make_unique<TfrmRootSelect>(*dm, main->View(), main.get());
         limit = std::make_unique<TfrmLimitSelection>(*dm, main.get());
         commands = std::make_unique<TTreeCommands>(*main, *roots, *limit, *content, *labels);
