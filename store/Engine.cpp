@@ -314,6 +314,25 @@ QString Engine::RowsFrom(const QString& select, int offset) const
     return m_dialect->RowsFrom(select, offset);
 }
 
+std::optional<std::pair<QString, QString>> Engine::CaselessPrefixRange(const QString& prefix)
+{
+    if (!IsOpen())
+        Open();
+    if (m_lowerCheckedAt != m_openCount) {
+        // Once per connection: whether lower() leaves other letters than A to Z alone (an engine
+        // built with ICU folds A-umlaut and the Kelvin sign too) and texts are stored as UTF-8.
+        const QString probe = QStringLiteral("\u00C4\u212AQ");
+        const QString lowered =
+            SelectValue(QStringLiteral("select lower(:probe)"), {{QStringLiteral("probe"), probe}})
+                .toString();
+        const QString encoding = SelectValue(QStringLiteral("pragma encoding")).toString();
+        m_lowerAsciiOnly = lowered == QStringLiteral("\u00C4\u212Aq") &&
+                           encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+        m_lowerCheckedAt = m_openCount;
+    }
+    return m_dialect->CaselessPrefixRange(prefix, m_lowerAsciiOnly);
+}
+
 // ---- Statements --------------------------------------------------------------------------------
 
 void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params)

@@ -152,6 +152,9 @@ public:
     }
     // The rows of a select statement from the offset-th on, as SqlDialect::RowsFrom says.
     QString RowsFrom(const QString& select, int offset) const;
+    // The range of a text column a caseless prefix search may be bounded by, as
+    // SqlDialect::CaselessPrefixRange says for this connection; none when it would not be exact.
+    std::optional<std::pair<QString, QString>> CaselessPrefixRange(const QString& prefix);
 
     // The underlying Qt connection, for the models of the store.
     QSqlDatabase Database() const;
@@ -173,6 +176,8 @@ private:
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
     quint64 m_openCount = 0;
+    quint64 m_lowerCheckedAt = 0; // m_openCount when m_lowerAsciiOnly was read
+    bool m_lowerAsciiOnly = false;
     QHash<QString, QHash<QString, int>> m_widths; // lower table -> lower column -> width
 };
 
@@ -193,6 +198,18 @@ public:
     // stay in the statement.
     void SetSQL(const QString& sql);
     QString SQL() const { return m_sql; }
+    // The statement "selectFrom where condition" ordered by keyColumns, which order its rows
+    // uniquely and name columns of the result and of the table read (see
+    // LazyTableModel::setKeyedQuery). Known in these parts, the statement is paged, counted,
+    // searched and entered at a row without reading the rows before it.
+    void SetKeyedSQL(const QString& selectFrom, const QString& condition, const QStringList& keyColumns);
+    struct KeyedSelect
+    {
+        QString selectFrom;
+        QString condition;
+        QStringList keyColumns; // empty: the statement was set by SetSQL
+    };
+    const KeyedSelect& Keyed() const { return m_keyed; }
     void Clear(); // closes and empties the statement and its parameters
     void SetParam(const QString& name, const QVariant& value); // name without ':'
     QVariant Param(const QString& name) const;
@@ -248,11 +265,16 @@ private:
     // skip: the rows before that row are passed by the engine; without a row there, the
     // query is empty (RecNo -1).
     void run(bool emitScroll, bool keepModel = false, int skip = 0);
+    // The statement of run from a row on: by the key the grid model shows there when the
+    // statement is keyed and the model's rows are still valid, else by the engine's offset.
+    QString statementFrom(int skip, bool keepModel, QVariantMap& params) const;
+    void setModelQuery(const QVariantMap& params, const QStringList& keyColumns);
     void fetchCurrent();
     void masterMoved();
 
     Engine& m_engine;
     QString m_sql;
+    KeyedSelect m_keyed;
     QVariantMap m_params;
     std::unique_ptr<QSqlQuery> m_query;
     QSqlRecord m_record;

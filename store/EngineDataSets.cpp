@@ -44,6 +44,7 @@ void Query::SetSQL(const QString& sql)
 {
     Close();
     m_sql = sql;
+    m_keyed = {};
     const QStringList names = ParamNames();
     for (auto it = m_params.begin(); it != m_params.end();) {
         if (names.contains(it.key(), Qt::CaseInsensitive))
@@ -53,10 +54,20 @@ void Query::SetSQL(const QString& sql)
     }
 }
 
+void Query::SetKeyedSQL(const QString& selectFrom, const QString& condition, const QStringList& keyColumns)
+{
+    QString sql = selectFrom.trimmed();
+    if (!condition.trimmed().isEmpty())
+        sql += QStringLiteral(" where (") + condition + QLatin1Char(')');
+    SetSQL(sql + Engine::OrderByText(keyColumns, false));
+    m_keyed = {selectFrom.trimmed(), condition, keyColumns};
+}
+
 void Query::Clear()
 {
     Close();
     m_sql.clear();
+    m_keyed = {};
     m_params.clear();
 }
 
@@ -104,8 +115,9 @@ void Query::run(bool emitScroll, bool keepModel, int skip)
         if (!known)
             params.insert(name, QVariant()); // an unset parameter reads as null
     }
-    m_query = std::make_unique<QSqlQuery>(
-        m_engine.Execute(skip > 0 ? m_engine.RowsFrom(stripSemicolon(m_sql), skip) : m_sql, params));
+    QVariantMap runParams = params;
+    const QString sql = skip > 0 ? statementFrom(skip, keepModel, runParams) : m_sql;
+    m_query = std::make_unique<QSqlQuery>(m_engine.Execute(sql, runParams));
     m_active = true;
     m_recNo = skip - 1;
     m_eof = false;
@@ -121,9 +133,34 @@ void Query::run(bool emitScroll, bool keepModel, int skip)
             m_record.setNull(i);
     }
     if (m_model && !keepModel)
-        m_model->setQuery(m_sql, params, m_model->keyColumns());
+        setModelQuery(params, m_model->keyColumns());
     if (emitScroll)
         emit AfterScroll();
+}
+
+QString Query::statementFrom(int skip, bool keepModel, QVariantMap& params) const
+{
+    if (keepModel && m_model && m_model->isKeyed() && !m_keyed.keyColumns.isEmpty()) {
+        const QVariantList key = m_model->keyOfRow(skip);
+        if (!key.isEmpty()) {
+            const QString from =
+                m_engine.KeysetCondition(m_keyed.keyColumns, key, true, true, params, QStringLiteral("q__k"));
+            QString sql = m_keyed.selectFrom;
+            sql += m_keyed.condition.trimmed().isEmpty()
+                       ? QStringLiteral(" where ") + from
+                       : QStringLiteral(" where (") + m_keyed.condition + QStringLiteral(") and ") + from;
+            return sql + Engine::OrderByText(m_keyed.keyColumns, false);
+        }
+    }
+    return m_engine.RowsFrom(stripSemicolon(m_sql), skip);
+}
+
+void Query::setModelQuery(const QVariantMap& params, const QStringList& keyColumns)
+{
+    if (!m_keyed.keyColumns.isEmpty() && keyColumns == m_keyed.keyColumns)
+        m_model->setKeyedQuery(m_keyed.selectFrom, m_keyed.condition, params, keyColumns);
+    else
+        m_model->setQuery(m_sql, params, keyColumns);
 }
 
 void Query::fetchCurrent()
@@ -287,7 +324,7 @@ LazyTableModel* Query::Model(const QStringList& keyColumns)
         return m_model; // a view on it keeps its place
     if (!m_model)
         m_model = new LazyTableModel(m_engine, this);
-    m_model->setQuery(m_sql, m_params, keyColumns);
+    setModelQuery(m_params, keyColumns);
     return m_model;
 }
 

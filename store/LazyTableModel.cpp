@@ -21,6 +21,7 @@ void LazyTableModel::setTable(const QString& table, const QStringList& columns)
     m_select.clear();
     m_selectParams.clear();
     m_order.clear();
+    m_keyed = false;
     reset();
     endResetModel();
 }
@@ -35,6 +36,24 @@ void LazyTableModel::setQuery(const QString& select, const QVariantMap& params, 
         m_select.chop(1);
     m_selectParams = params;
     m_order = keyColumns;
+    m_keyed = false;
+    reset();
+    endResetModel();
+}
+
+void LazyTableModel::setKeyedQuery(const QString& selectFrom, const QString& condition,
+                                   const QVariantMap& params, const QStringList& keyColumns)
+{
+    beginResetModel();
+    m_table.clear();
+    m_columns.clear();
+    m_select = selectFrom.trimmed();
+    m_keyedWhere = !condition.trimmed().isEmpty();
+    if (m_keyedWhere)
+        m_select += QStringLiteral(" where (") + condition + QLatin1Char(')');
+    m_selectParams = params;
+    m_order = keyColumns;
+    m_keyed = true;
     reset();
     endResetModel();
 }
@@ -155,12 +174,20 @@ QString LazyTableModel::sourceSql() const
         if (!select.contains(m_key, Qt::CaseInsensitive))
             select.append(m_key);
         from = QStringLiteral("select %1 from %2").arg(select.join(QLatin1String(", ")), m_table);
+    } else if (m_keyed) {
+        from = m_select;
     } else {
         from = QStringLiteral("select * from (%1) as q__rows").arg(m_select);
     }
     if (!m_filter.isEmpty())
-        from += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
+        from += (m_keyed && m_keyedWhere ? QStringLiteral(" and (") : QStringLiteral(" where (")) + m_filter +
+                QLatin1Char(')');
     return from;
+}
+
+bool LazyTableModel::sourceHasWhere() const
+{
+    return !m_filter.isEmpty() || (m_keyed && m_keyedWhere);
 }
 
 bool LazyTableModel::nullsInOrder() const
@@ -205,11 +232,15 @@ int LazyTableModel::rowCount(const QModelIndex& parent) const
     if (!m_count) {
         try {
             ensureLayout();
-            QString sql =
-                QStringLiteral("select count(*) from %1")
-                    .arg(m_table.isEmpty() ? QStringLiteral("(%1) as q__rows").arg(m_select) : m_table);
-            if (!m_filter.isEmpty())
-                sql += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
+            QString sql;
+            if (m_keyed) {
+                sql = QStringLiteral("select count(*) from (%1) as q__rows").arg(sourceSql());
+            } else {
+                sql = QStringLiteral("select count(*) from %1")
+                          .arg(m_table.isEmpty() ? QStringLiteral("(%1) as q__rows").arg(m_select) : m_table);
+                if (!m_filter.isEmpty())
+                    sql += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
+            }
             m_count = const_cast<Engine&>(m_engine).SelectValue(sql, sourceParams()).toInt();
         } catch (const EQuorvaneError&) {
             m_count = 0; // a grid over a missing table shows nothing
@@ -287,7 +318,7 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
     if (size <= 0)
         return {};
     const QString base = sourceSql();
-    const bool hasWhere = !m_filter.isEmpty();
+    const bool hasWhere = sourceHasWhere();
     QVariantMap params = sourceParams();
 
     auto cached = [&](int n) -> const Page* {
@@ -388,6 +419,17 @@ QSqlRecord LazyTableModel::record(int row) const
     return i < page->rows.size() ? page->rows.at(i) : QSqlRecord();
 }
 
+QVariantList LazyTableModel::keyOfRow(int row) const
+{
+    const QSqlRecord r = record(row);
+    if (r.isEmpty())
+        return {};
+    QVariantList values;
+    for (const QString& k : keyColumns())
+        values.append(r.value(k));
+    return values;
+}
+
 QVariant LazyTableModel::value(int row, const QString& column) const
 {
     const QSqlRecord r = record(row);
@@ -471,7 +513,7 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
     const QStringList keys = keyColumns();
     QVariantMap params = sourceParams();
     const QString base = sourceSql();
-    const bool hasWhere = !m_filter.isEmpty();
+    const QString glue = sourceHasWhere() ? QStringLiteral(" and ") : QStringLiteral(" where ");
     QStringList equal;
     for (int i = 0; i < keys.size(); ++i) {
         const QString p = QStringLiteral("e%1").arg(i);
@@ -479,14 +521,28 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
         params.insert(p, keyValues.value(i));
     }
     const QString exists = QStringLiteral("select count(*) from (%1%2%3) as q__hit")
-                               .arg(base, hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where "),
-                                    equal.join(QLatin1String(" and ")));
+                               .arg(base, glue, equal.join(QLatin1String(" and ")));
     if (const_cast<Engine&>(m_engine).SelectValue(exists, params).toInt() == 0)
         return -1;
-    const QString cond =
-        m_engine.KeysetCondition(keys, keyValues, false, false, params, QStringLiteral("k"), nullsInOrder());
+    // The rows before the key are counted up to half of all rows at most; more than that,
+    // and the rows from the key on are fewer: they are counted instead.
+    const int count = rowCount();
+    const int half = (count + 1) / 2;
     const QString before =
-        QStringLiteral("select count(*) from (%1%2%3) as q__before")
-            .arg(base, hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where "), cond);
-    return const_cast<Engine&>(m_engine).SelectValue(before, params).toInt();
+        m_engine.KeysetCondition(keys, keyValues, false, false, params, QStringLiteral("k"), nullsInOrder());
+    const int counted = const_cast<Engine&>(m_engine)
+                            .SelectValue(QStringLiteral("select count(*) from (%1%2%3 limit %4) as q__before")
+                                             .arg(base, glue, before)
+                                             .arg(half),
+                                         params)
+                            .toInt();
+    if (counted < half)
+        return counted;
+    const QString from = m_engine.KeysetCondition(keys, keyValues, true, true, params, QStringLiteral("f"));
+    const int after =
+        const_cast<Engine&>(m_engine)
+            .SelectValue(QStringLiteral("select count(*) from (%1%2%3) as q__after").arg(base, glue, from),
+                         params)
+            .toInt();
+    return count - after;
 }

@@ -30,6 +30,14 @@ public:
     void setTable(const QString& table, const QStringList& columns = {});
     // ... or a select statement with named parameters whose result keyColumns order uniquely.
     void setQuery(const QString& select, const QVariantMap& params, const QStringList& keyColumns);
+    // ... or the rows of "selectFrom where condition" (selectFrom a select list and from
+    // clause, nothing after) in the order of keyColumns, which order them uniquely and name
+    // columns both of the result and of the table read. The model then adds its own
+    // conditions and order to that statement, so the engine walks an index on the key in
+    // either direction and stops after a page instead of sorting every row.
+    void setKeyedQuery(const QString& selectFrom, const QString& condition, const QVariantMap& params,
+                       const QStringList& keyColumns);
+    bool isKeyed() const { return m_keyed; }
     void setOrder(const QStringList& orderColumns); // table source only
     void setIndexName(const QString& indexName);    // order by the index's column
     // "Source_Type = :t and Target_Name like :n"; empty: every row.
@@ -64,6 +72,9 @@ public:
     // The row holding the key values (in key order), or -1; counts rows by the engine.
     int rowOfKey(const QVariantList& keyValues) const;
     QStringList keyColumns() const; // the full order, unique key last
+    // The key values of a row (in key order), reading its page when it is not held; empty
+    // when there is no such row.
+    QVariantList keyOfRow(int row) const;
 
     // For tests and the benchmark.
     int pagesHeld() const { return static_cast<int>(m_pages.size()); }
@@ -91,6 +102,7 @@ private:
     const Page* fetchPage(int number) const;
     QList<QSqlRecord> readPage(int number) const;
     QString sourceSql() const; // the rows as one subselect with the filter
+    bool sourceHasWhere() const;
     QVariantMap sourceParams() const;
     bool nullsInOrder() const;
     void schedulePrefetch(int number) const;
@@ -99,7 +111,9 @@ private:
     Engine& m_engine;
     QString m_table;
     QStringList m_columns;
-    QString m_select;
+    QString m_select; // keyed: "selectFrom where (condition)"
+    bool m_keyed = false;
+    bool m_keyedWhere = false; // the keyed statement has a condition
     QVariantMap m_selectParams;
     QStringList m_order; // table: order columns without key; query: key columns
     QString m_filter;

@@ -272,3 +272,10 @@ QString SqlDialect::OrderByText(const QStringList& columns, bool descending)
         parts.append(descending ? c + QStringLiteral(" desc") : c);
     return QStringLiteral(" order by ") + parts.join(QLatin1String(", "));
 }
+
+// ---- Searches ----------------------------------------------------------------------------------
+
+std::optional<std::pair<QString, QString>> SqlDialect::CaselessPrefixRange(const QString&, bool) const
+{
+    return std::nullopt; // no range known: the search reads every row
+}

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The program's SQL as text, without a connection: literals and named parameters, the
 // mapping of its statements onto the engine's SQL, the columns an insert or update writes,
@@ -73,6 +74,15 @@ public:
     static QString OrderByText(const QStringList& columns, bool descending);
     // The rows of a select statement from the offset-th on (0-based), in its order.
     virtual QString RowsFrom(const QString& select, int offset) const = 0;
+
+    // ---- Searches ------------------------------------------------------------------------
+    // Texts lo and hi such that every value v of a text column for which
+    // lower(substr(v, 1, length of prefix)) = lower(prefix) holds lies in lo <= v < hi, in
+    // the column's order, so a search can walk an index from lo and stop at hi. None when the
+    // engine's order and lower() do not allow an exact range for this prefix. lowerAsciiOnly:
+    // the engine's lower() folds only the letters A to Z, and texts compare by code point.
+    virtual std::optional<std::pair<QString, QString>> CaselessPrefixRange(const QString& prefix,
+                                                                           bool lowerAsciiOnly) const;
 
 protected:
     // The column definition that "autoinc" stands for in a create table statement.

@@ -11,6 +11,8 @@ public:
                             bool inclusive, QVariantMap& params, const QString& prefix,
                             bool nullsPossible) const override;
     QString RowsFrom(const QString& select, int offset) const override;
+    std::optional<std::pair<QString, QString>> CaselessPrefixRange(const QString& prefix,
+                                                                   bool lowerAsciiOnly) const override;
 
 protected:
     QString AutoIncrementColumn() const override;

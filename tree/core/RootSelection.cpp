@@ -100,19 +100,21 @@ TRootSelection::Entries TRootSelection::TargetTypes(const QString& typeFragment)
 
 void TRootSelection::OpenLists(int sourceType, std::optional<int> relation, std::optional<int> targetType)
 {
-    QString fragments = QStringLiteral(" where Source_Type=%1 ").arg(sourceType);
+    QString condition = QStringLiteral("Source_Type=%1 ").arg(sourceType);
     if (relation)
-        fragments += QStringLiteral(" and Relation=%1 ").arg(*relation);
+        condition += QStringLiteral(" and Relation=%1 ").arg(*relation);
     if (targetType)
-        fragments += QStringLiteral(" and Target_Type=%1 ").arg(*targetType);
-    fragments += m_view.TargetTypeFilter;
+        condition += QStringLiteral(" and Target_Type=%1 ").arg(*targetType);
+    condition += m_view.TargetTypeFilter;
 
+    // The base names in name order: the statement is handed over in its parts, so that the
+    // list is paged along the index on Source_Name instead of sorting every name per page.
     Query* sources = m_dm.QBaseDB_L1;
     sources->Close();
-    sources->SetSQL(QStringLiteral("select distinct(Source_Name) from QuorvaneBaseDB ") + fragments +
-                    QStringLiteral(" order by 1 "));
+    sources->SetKeyedSQL(QStringLiteral("select distinct(Source_Name) from QuorvaneBaseDB "), condition,
+                         SourceKeyColumns());
     sources->Open();
-    openRelationList(fragments, {});
+    openRelationList(QStringLiteral(" where ") + condition, {});
     // The move handlers of the source list once: the relation count of the first base name.
     sources->MoveTo(0);
 }
