@@ -5,6 +5,7 @@
 #include "store/RepositorySchema.h"
 #include "tests/import/ImportTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -51,6 +52,7 @@ private slots:
     void linesToRows_data();
     void linesToRows();
     void errorsFileEntries();
+    void unwritableErrorsFileGoesToTemporaryDirectory();
     void summaryCountsDuplicatesOfStoredRows();
     void sameFileTwiceStoresNothingNew();
     void firstCodesAndRelationPerBaseType();
@@ -131,6 +133,35 @@ void TestRelationImporter::errorsFileEntries()
     // A clean file leaves no errors file, also not the one of an earlier run.
     QVERIFY(run.importLines({"PROG;b;CALL;PROG;c"}));
     QCOMPARE(run.errorsText(), QStringLiteral("<none>"));
+}
+
+void TestRelationImporter::unwritableErrorsFileGoesToTemporaryDirectory()
+{
+    ImportRun run;
+    const QString input = run.repo.writeRelations(QStringLiteral("ro/in.csv"),
+                                                  {"PROG;a;CALL;PROG;b", "short;line", "PROG;c;CALL;PROG;d"});
+    const QString dir = QFileInfo(input).path();
+    // A read-only directory; root writes there all the same, so the errors file's name is
+    // also taken by a directory, which nobody can open as a file.
+    const QString besideInput = RelationFile::ErrorsFileName(input);
+    QVERIFY(QDir().mkdir(besideInput));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    const bool imported = run.import(input);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(imported);
+    QCOMPARE(run.repo.relationRows(), (QStringList{"PROG;a;CALL;PROG;b;", "PROG;c;CALL;PROG;d;"}));
+    const QString written = run.importer.LastSummary().errorsFile;
+    QCOMPARE(QFileInfo(written).path(), run.repo.env.path(QStringLiteral("tmp")));
+    QVERIFY2(written.endsWith(QStringLiteral(".in.errors.txt")), qPrintable(written));
+    QFile f(written);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("00002 short;line\r\n"));
+    const QStringList warnings = run.messages.of(QStringLiteral("warning"));
+    QVERIFY2(warnings.size() == 2 &&
+                 warnings.at(1).startsWith(QStringLiteral("Cannot write ") + besideInput) &&
+                 warnings.at(1).endsWith(QStringLiteral(" - the errors are written to ") + written),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(run.importer.LastSummary().skipped, 1);
 }
 
 void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
