@@ -468,10 +468,33 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_progress.HideProgress();
     m_progress.SetEstimateInterval(0);
 
+    if (run.derived)
+        importDerived(run.fileName, run.derived->Path(), !stopped);
+}
+
+void RelationImporter::importDerived(const QString& from, const QString& derived, bool import)
+{
+    // The derived file lives only for the import of the file that made it. Its errors file is
+    // kept when it has entries, and the user is told where it is.
+    const auto done = [&] {
+        QFile::remove(derived);
+        if (import && !m_last.errorsFile.isEmpty())
+            m_messages.AddWarning(QStringLiteral("The relations derived from %1 have errors, listed in %2")
+                                      .arg(from, m_last.errorsFile));
+    };
     // The derived relations follow a file that was imported to its end; after a stop
     // they would undo the user's request.
-    if (!stopped && run.derived)
-        ImportRelationFile(run.derived->Path());
+    if (!import) {
+        done();
+        return;
+    }
+    try {
+        ImportRelationFile(derived);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
 }
 
 void RememberImportedFiles(const QStringList& files)

@@ -21,7 +21,24 @@ struct ImportRun
     ScriptedProgress progress;
     RelationImporter importer{*repo.dm, inserter, messages, progress};
 
-    ImportRun() { inserter.LoadMaps(); }
+    // The derived-relations file as it stood when its import started (or, when it is not
+    // imported, when the file that made it ended).
+    QString derivedText;
+
+    ImportRun()
+    {
+        inserter.LoadMaps();
+        progress.onStage = [this] { readDerived(); };
+    }
+    ~ImportRun() { progress.onStage = nullptr; }
+    void readDerived()
+    {
+        for (const ImportFileSummary& s : importer.Summaries()) {
+            QFile f(s.derivedFile);
+            if (!s.derivedFile.isEmpty() && f.open(QIODevice::ReadOnly))
+                derivedText = QString::fromUtf8(f.readAll());
+        }
+    }
 
     // False when the import ended with the silent abort.
     bool import(const QString& path)
@@ -58,6 +75,8 @@ private slots:
     void firstCodesAndRelationPerBaseType();
     void newCodesSkipGapsInStoredCodes();
     void testRecordsDeriveRelationsImportedAfterwards();
+    void derivedFileRemovedItsErrorsKept_data();
+    void derivedFileRemovedItsErrorsKept();
     void stopDuringQueuedFilesKeepsRowsAndLeavesRest();
     void stoppedFileLeavesDerivedRelationsOut();
     void storageFailureStopsRunAndKeepsWindowOpen();
@@ -243,15 +262,55 @@ void TestRelationImporter::testRecordsDeriveRelationsImportedAfterwards()
     QCOMPARE(run.importer.Summaries().size(), 2);
     const QString derived = run.importer.Summaries().at(0).derivedFile;
     QCOMPARE(run.importer.Summaries().at(1).path, derived);
-    QFile f(derived);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("TEST;T1;EXEC;CLAS;pkg;\r\n"
-                                                            "TEST;T1;EXEC;FUNC;run;\r\n"
-                                                            "CLAS;pkg;EXEC;FUNC;run;\r\n"));
+    QCOMPARE(run.derivedText, QStringLiteral("TEST;T1;EXEC;CLAS;pkg;\r\n"
+                                             "TEST;T1;EXEC;FUNC;run;\r\n"
+                                             "CLAS;pkg;EXEC;FUNC;run;\r\n"));
     QCOMPARE(run.repo.relationRows(),
              (QStringList{"CLAS;pkg;EXEC;FUNC;run;", "TEST;T1;EXEC;CLAS;pkg;", "TEST;T1;EXEC;FUNC;run;",
                           "TEST;T1;RUNS;FUNC;pkg.Class.run;", "TEST;T2;RUNS;FUNC;plain;"}));
-    QFile::remove(derived);
+    // Nothing is left in the temporary directory.
+    QCOMPARE(QDir(run.repo.env.path(QStringLiteral("tmp"))).entryList(QDir::Files), QStringList());
+}
+
+void TestRelationImporter::derivedFileRemovedItsErrorsKept_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("derivedErrors"); // empty: no errors file is kept
+    QTest::newRow("clean") << QStringList{"TEST;T1;RUNS;FUNC;pkg.Class.run"} << QString();
+    // The derived lines keep the base name the record was refused for, and an empty class.
+    QTest::newRow("errors") << QStringList{"TEST;...;RUNS;FUNC;.run"}
+                            << QStringLiteral(
+                                   "Source name invalid or empty - \r\n00000 CLAS;;EXEC;FUNC;run;\r\n"
+                                   "Source name invalid or empty - ...\r\n00001 TEST;...;EXEC;CLAS;;\r\n"
+                                   "Source name invalid or empty - ...\r\n00002 TEST;...;EXEC;FUNC;run;\r\n");
+}
+
+void TestRelationImporter::derivedFileRemovedItsErrorsKept()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, derivedErrors);
+    ImportRun run;
+    QVERIFY(run.importLines(lines, QStringLiteral("tests.csv")));
+    QCOMPARE(run.importer.Summaries().size(), 2);
+    const QString derived = run.importer.Summaries().at(0).derivedFile;
+    QVERIFY(!run.derivedText.isEmpty());
+    QVERIFY(!QFileInfo::exists(derived));
+    const QString errors = run.importer.Summaries().at(1).errorsFile;
+    const QStringList tmp = QDir(run.repo.env.path(QStringLiteral("tmp"))).entryList(QDir::Files);
+    const QStringList warnings = run.messages.of(QStringLiteral("warning"));
+    if (derivedErrors.isEmpty()) {
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(tmp, QStringList());
+        QVERIFY2(!warnings.last().contains(QStringLiteral("derived")), qPrintable(warnings.last()));
+    } else {
+        QCOMPARE(errors, RelationFile::ErrorsFileName(derived));
+        QCOMPARE(tmp, QStringList{QFileInfo(errors).fileName()});
+        QFile f(errors);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), derivedErrors);
+        QCOMPARE(warnings.last(),
+                 QStringLiteral("The relations derived from tests.csv have errors, listed in ") + errors);
+    }
 }
 
 void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
@@ -301,7 +360,9 @@ void TestRelationImporter::stoppedFileLeavesDerivedRelationsOut()
     QVERIFY(!run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "X;a;R;X;b"}));
     QCOMPARE(run.importer.Summaries().size(), 1);
     QVERIFY(run.importer.Summaries().first().stopped);
-    QVERIFY(QFileInfo::exists(run.importer.Summaries().first().derivedFile));
+    // The derived file was written, and is gone with the import it belonged to.
+    QVERIFY(!run.derivedText.isEmpty());
+    QVERIFY(!QFileInfo::exists(run.importer.Summaries().first().derivedFile));
     QCOMPARE(run.repo.relationRows(), QStringList{"TEST;T1;RUNS;FUNC;pkg.Class.run;"});
     QCOMPARE(run.messages.of(QStringLiteral("error")),
              QStringList{"Processing stopped after reading 1 records from 2 of rel.csv!"});
