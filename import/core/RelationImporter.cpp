@@ -103,11 +103,14 @@ QStringList RelationImporter::ReadLines(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    // A FIFO or a device is not opened: reading it may never end.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         throw EQuorvaneError(QStringLiteral("Cannot read %1: %2")
-                                 .arg(path, QFileInfo::exists(path)
-                                                ? file.errorString()
-                                                : QStringLiteral("the file does not exist")));
+                                 .arg(path, !info.exists()   ? QStringLiteral("the file does not exist")
+                                            : info.isDir()   ? QStringLiteral("it is a directory, not a file")
+                                            : !info.isFile() ? QStringLiteral("it is not a regular file")
+                                                             : file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));

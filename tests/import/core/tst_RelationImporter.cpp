@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 // The import as the content window runs it, on a fresh repository.
 struct ImportRun
@@ -446,10 +447,13 @@ void TestRelationImporter::maxNameLengthOnlyGrows()
 
 void TestRelationImporter::badInput_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // null: the file is not there
+    QTest::addColumn<QByteArray>("bytes"); // null: the file is not there; "<dir>", "<fifo>": one of these
     QTest::addColumn<QString>("message");  // part of the last error
     QTest::addColumn<QStringList>("rows"); // rows added
     QTest::newRow("missing file") << QByteArray() << "bad.csv: the file does not exist" << QStringList{};
+    QTest::newRow("directory") << QByteArray("<dir>") << "bad.csv: it is a directory, not a file"
+                               << QStringList{};
+    QTest::newRow("fifo") << QByteArray("<fifo>") << "bad.csv: it is not a regular file" << QStringList{};
     QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 13) << "bad.csv is not a text file"
                             << QStringList{};
     QTest::newRow("empty file") << QByteArray("") << "0 records read from bad.csv " << QStringList{};
@@ -469,7 +473,11 @@ void TestRelationImporter::badInput()
     ImportRun run;
     QVERIFY(run.importLines({"P;kept;R;P;row"}, QStringLiteral("good.csv")));
     const QString path = run.repo.env.path(QStringLiteral("bad.csv"));
-    if (!bytes.isNull())
+    if (bytes == "<dir>")
+        QVERIFY(QDir().mkdir(path));
+    else if (bytes == "<fifo>")
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (!bytes.isNull())
         run.repo.env.writeBytes(QStringLiteral("bad.csv"), bytes);
     run.import(path);
     QVERIFY2(run.messages.of(QStringLiteral("error")).last().contains(message),
