@@ -285,18 +285,29 @@ int Cli::info(const ParsedCommand& c)
     return 0;
 }
 
+namespace {
+
+// The input file as given: a file that is there, or an error saying what the name is instead.
+QString existingFile(const QString& given)
+{
+    const QFileInfo fi(given);
+    if (!fi.exists())
+        throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(given));
+    if (fi.isDir())
+        throw EQuorvaneError(QStringLiteral("%1 is a directory, not a file").arg(given));
+    if (!fi.isFile())
+        throw EQuorvaneError(QStringLiteral("%1 is not a regular file").arg(given));
+    return fi.absoluteFilePath();
+}
+
+} // namespace
+
 int Cli::import(const ParsedCommand& c)
 {
     needPositional(c, 2, -1);
     QStringList files;
-    for (const QString& f : c.positional.mid(1)) {
-        const QFileInfo fi(f);
-        if (!fi.exists())
-            throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(f));
-        if (!fi.isFile())
-            throw EQuorvaneError(QStringLiteral("%1 is not a file").arg(f));
-        files << fi.absoluteFilePath();
-    }
+    for (const QString& f : c.positional.mid(1))
+        files << existingFile(f);
     openRepository(c.positional.first());
     RelationInserter inserter(*m_dm);
     inserter.SetMessageSink(&m_messages);
@@ -345,9 +356,8 @@ int Cli::labels(const ParsedCommand& c)
     if (types == c.has(QStringLiteral("relations")))
         throw UsageError(QStringLiteral("give one of --types and --relations"));
     const auto page = types ? LabelMaintenance::Page::Types : LabelMaintenance::Page::Relations;
-    const QString file = QFileInfo(c.positional.at(2)).absoluteFilePath();
-    if (action == QLatin1String("import") && !QFileInfo(file).isFile())
-        throw EQuorvaneError(QStringLiteral("File %1 does not exist").arg(c.positional.at(2)));
+    const QString file = action == QLatin1String("import") ? existingFile(c.positional.at(2))
+                                                           : QFileInfo(c.positional.at(2)).absoluteFilePath();
     openRepository(c.positional.first());
     LabelMaintenance labels(*m_dm);
     if (action == QLatin1String("import")) {

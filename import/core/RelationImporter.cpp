@@ -20,7 +20,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace RelationFile;
@@ -30,26 +32,48 @@ namespace {
 // Records parsed before they are stored in AutoHash order (a few dozen MB at most).
 constexpr size_t kChunkRows = 200000;
 
-// A text file written entry by entry, created with its first entry.
+// A text file written entry by entry, created with its first entry. When its path cannot be
+// written and a second path is given, the entries go there instead and onDiverted is told.
 class EntryFile
 {
 public:
-    explicit EntryFile(QString path) : m_path(std::move(path)) {}
+    explicit EntryFile(QString path, QString fallback = QString())
+        : m_path(std::move(path)), m_fallback(std::move(fallback))
+    {
+    }
     void Append(const QString& text)
     {
-        if (!m_file.isOpen()) {
-            m_file.setFileName(m_path);
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-                throw EQuorvaneError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString()));
-        }
+        if (!m_file.isOpen())
+            open();
         m_file.write(text.toUtf8());
     }
     bool Written() const { return m_file.isOpen(); }
     void Close() { m_file.close(); }
     const QString& Path() const { return m_path; }
+    // The path given first, the reason it could not be written, the path written instead.
+    std::function<void(const QString&, const QString&, const QString&)> onDiverted;
 
 private:
+    void open()
+    {
+        m_file.setFileName(m_path);
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        const QString reason = m_file.errorString();
+        if (!m_fallback.isEmpty()) {
+            m_file.setFileName(m_fallback);
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                const QString first = std::exchange(m_path, m_fallback);
+                if (onDiverted)
+                    onDiverted(first, reason, m_path);
+                return;
+            }
+        }
+        throw EQuorvaneError(QStringLiteral("Cannot write %1: %2").arg(m_path, reason));
+    }
+
     QString m_path;
+    QString m_fallback;
     QFile m_file;
 };
 
@@ -79,11 +103,14 @@ QStringList RelationImporter::ReadLines(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    // A FIFO or a device is not opened: reading it may never end.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         throw EQuorvaneError(QStringLiteral("Cannot read %1: %2")
-                                 .arg(path, QFileInfo::exists(path)
-                                                ? file.errorString()
-                                                : QStringLiteral("the file does not exist")));
+                                 .arg(path, !info.exists()   ? QStringLiteral("the file does not exist")
+                                            : info.isDir()   ? QStringLiteral("it is a directory, not a file")
+                                            : !info.isFile() ? QStringLiteral("it is not a regular file")
+                                                             : file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
@@ -233,7 +260,13 @@ void RelationImporter::importRecords(FileRun& run)
 {
     const QString errorsPath = ErrorsFileName(run.path);
     QFile::remove(errorsPath);
-    run.errors.emplace(errorsPath);
+    // Beside the input, or where the derived-relations files go when that directory cannot
+    // take it: the good records are imported all the same.
+    run.errors.emplace(errorsPath, UniqueTempFileName(QLatin1Char('.') + QFileInfo(errorsPath).fileName()));
+    run.errors->onDiverted = [this](const QString& path, const QString& reason, const QString& written) {
+        m_messages.AddWarning(
+            QStringLiteral("Cannot write %1: %2 - the errors are written to %3").arg(path, reason, written));
+    };
     const int count = int(run.lines.size());
     m_progress.StartProgress(
         count, QStringLiteral("Start importing %1 records from %2 ").arg(count).arg(run.fileName));
@@ -438,10 +471,33 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_progress.HideProgress();
     m_progress.SetEstimateInterval(0);
 
+    if (run.derived)
+        importDerived(run.fileName, run.derived->Path(), !stopped);
+}
+
+void RelationImporter::importDerived(const QString& from, const QString& derived, bool import)
+{
+    // The derived file lives only for the import of the file that made it. Its errors file is
+    // kept when it has entries, and the user is told where it is.
+    const auto done = [&] {
+        QFile::remove(derived);
+        if (import && !m_last.errorsFile.isEmpty())
+            m_messages.AddWarning(QStringLiteral("The relations derived from %1 have errors, listed in %2")
+                                      .arg(from, m_last.errorsFile));
+    };
     // The derived relations follow a file that was imported to its end; after a stop
     // they would undo the user's request.
-    if (!stopped && run.derived)
-        ImportRelationFile(run.derived->Path());
+    if (!import) {
+        done();
+        return;
+    }
+    try {
+        ImportRelationFile(derived);
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
 }
 
 void RememberImportedFiles(const QStringList& files)

@@ -37,7 +37,7 @@ struct ImportFileSummary
     int stored = 0;       // rows stored
     bool stopped = false; // by the user or by a storage failure
     QString errorsFile;   // written when it has entries
-    QString derivedFile;  // the derived-relations file, when one was written
+    QString derivedFile;  // the derived-relations file, when one was written (removed when done)
 };
 
 // The import of relation files into the repository: reads a file, sorts it and removes
@@ -94,6 +94,9 @@ private:
     void importBody(FileRun& run);
     void importRecords(FileRun& run);
     void finishFile(FileRun& run, bool completed);
+    // Imports the derived-relations file made from the file named from (unless import is
+    // false) and removes it.
+    void importDerived(const QString& from, const QString& derived, bool import);
     void dropSecondaryIndexes();
     void ensureUniqueIndex();
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +185,16 @@ void TestCli::badInput_data()
                                              << "$TMP/settings.ini is not a directory\n";
     QTest::newRow("import of a missing file") << "import $REPO $TMP/none.csv"
                                               << "File $TMP/none.csv does not exist\n";
+    QTest::newRow("import of a directory") << "import $REPO $TMP/home"
+                                           << "$TMP/home is a directory, not a file\n";
+    QTest::newRow("import of a fifo") << "import $REPO $TMP/fifo.csv"
+                                      << "$TMP/fifo.csv is not a regular file\n";
+    QTest::newRow("label import of a missing file") << "labels $REPO import $TMP/none.csv --types"
+                                                    << "File $TMP/none.csv does not exist\n";
+    QTest::newRow("label import of a directory") << "labels $REPO import $TMP/home --types"
+                                                 << "$TMP/home is a directory, not a file\n";
+    QTest::newRow("label import of a fifo") << "labels $REPO import $TMP/fifo.csv --relations"
+                                            << "$TMP/fifo.csv is not a regular file\n";
     QTest::newRow("unreadable file") << "import $REPO $TMP/locked.csv"
                                      << "locked.csv";
     QTest::newRow("create over a repository") << "create $REPO"
@@ -205,6 +216,8 @@ void TestCli::badInput()
     m_env->writeFile(QStringLiteral("settings.ini"), QString());
     const QString locked = m_env->writeFile(QStringLiteral("locked.csv"), QStringLiteral("A;b;C;D;e\n"));
     QFile::setPermissions(locked, QFileDevice::Permissions());
+    // Opened for reading, a FIFO nobody writes to would block the command.
+    QVERIFY(mkfifo(QFile::encodeName(m_env->path(QStringLiteral("fifo.csv"))).constData(), 0600) == 0);
     const QString repoDir = repo();
     QStringList args = command.split(QLatin1Char(' '));
     for (QString& a : args)

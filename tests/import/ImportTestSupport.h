@@ -55,6 +55,8 @@ public:
     void StartProgress(int count, const QString& caption) override
     {
         captions.append(caption);
+        if (onStage)
+            onStage();
         m_count = count;
         m_steps = 0;
     }
@@ -66,10 +68,16 @@ public:
             captions.last().startsWith(QStringLiteral("Start importing")) && --breakInFile == 0 && m_onBreak)
             m_onBreak();
     }
+    void HideProgress() override
+    {
+        if (onStage)
+            onStage();
+    }
     void SetOnBreak(std::function<void()> handler) override { m_onBreak = std::move(handler); }
     bool HasBreakHandler() const { return bool(m_onBreak); }
 
     QStringList captions;
+    std::function<void()> onStage; // called when the progress starts or is hidden
     int totalSteps = 0;
     int breakAtStep = 0; // press the break at this step of the record loop ...
     int breakInFile = 1; // ... of the n-th file that reaches it

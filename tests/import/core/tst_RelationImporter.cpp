@@ -5,11 +5,13 @@
 #include "store/RepositorySchema.h"
 #include "tests/import/ImportTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 // The import as the content window runs it, on a fresh repository.
 struct ImportRun
@@ -20,7 +22,24 @@ struct ImportRun
     ScriptedProgress progress;
     RelationImporter importer{*repo.dm, inserter, messages, progress};
 
-    ImportRun() { inserter.LoadMaps(); }
+    // The derived-relations file as it stood when its import started (or, when it is not
+    // imported, when the file that made it ended).
+    QString derivedText;
+
+    ImportRun()
+    {
+        inserter.LoadMaps();
+        progress.onStage = [this] { readDerived(); };
+    }
+    ~ImportRun() { progress.onStage = nullptr; }
+    void readDerived()
+    {
+        for (const ImportFileSummary& s : importer.Summaries()) {
+            QFile f(s.derivedFile);
+            if (!s.derivedFile.isEmpty() && f.open(QIODevice::ReadOnly))
+                derivedText = QString::fromUtf8(f.readAll());
+        }
+    }
 
     // False when the import ended with the silent abort.
     bool import(const QString& path)
@@ -51,11 +70,14 @@ private slots:
     void linesToRows_data();
     void linesToRows();
     void errorsFileEntries();
+    void unwritableErrorsFileGoesToTemporaryDirectory();
     void summaryCountsDuplicatesOfStoredRows();
     void sameFileTwiceStoresNothingNew();
     void firstCodesAndRelationPerBaseType();
     void newCodesSkipGapsInStoredCodes();
     void testRecordsDeriveRelationsImportedAfterwards();
+    void derivedFileRemovedItsErrorsKept_data();
+    void derivedFileRemovedItsErrorsKept();
     void stopDuringQueuedFilesKeepsRowsAndLeavesRest();
     void stoppedFileLeavesDerivedRelationsOut();
     void storageFailureStopsRunAndKeepsWindowOpen();
@@ -131,6 +153,35 @@ void TestRelationImporter::errorsFileEntries()
     // A clean file leaves no errors file, also not the one of an earlier run.
     QVERIFY(run.importLines({"PROG;b;CALL;PROG;c"}));
     QCOMPARE(run.errorsText(), QStringLiteral("<none>"));
+}
+
+void TestRelationImporter::unwritableErrorsFileGoesToTemporaryDirectory()
+{
+    ImportRun run;
+    const QString input = run.repo.writeRelations(QStringLiteral("ro/in.csv"),
+                                                  {"PROG;a;CALL;PROG;b", "short;line", "PROG;c;CALL;PROG;d"});
+    const QString dir = QFileInfo(input).path();
+    // A read-only directory; root writes there all the same, so the errors file's name is
+    // also taken by a directory, which nobody can open as a file.
+    const QString besideInput = RelationFile::ErrorsFileName(input);
+    QVERIFY(QDir().mkdir(besideInput));
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    const bool imported = run.import(input);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(imported);
+    QCOMPARE(run.repo.relationRows(), (QStringList{"PROG;a;CALL;PROG;b;", "PROG;c;CALL;PROG;d;"}));
+    const QString written = run.importer.LastSummary().errorsFile;
+    QCOMPARE(QFileInfo(written).path(), run.repo.env.path(QStringLiteral("tmp")));
+    QVERIFY2(written.endsWith(QStringLiteral(".in.errors.txt")), qPrintable(written));
+    QFile f(written);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("00002 short;line\r\n"));
+    const QStringList warnings = run.messages.of(QStringLiteral("warning"));
+    QVERIFY2(warnings.size() == 2 &&
+                 warnings.at(1).startsWith(QStringLiteral("Cannot write ") + besideInput) &&
+                 warnings.at(1).endsWith(QStringLiteral(" - the errors are written to ") + written),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(run.importer.LastSummary().skipped, 1);
 }
 
 void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
@@ -212,15 +263,55 @@ void TestRelationImporter::testRecordsDeriveRelationsImportedAfterwards()
     QCOMPARE(run.importer.Summaries().size(), 2);
     const QString derived = run.importer.Summaries().at(0).derivedFile;
     QCOMPARE(run.importer.Summaries().at(1).path, derived);
-    QFile f(derived);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("TEST;T1;EXEC;CLAS;pkg;\r\n"
-                                                            "TEST;T1;EXEC;FUNC;run;\r\n"
-                                                            "CLAS;pkg;EXEC;FUNC;run;\r\n"));
+    QCOMPARE(run.derivedText, QStringLiteral("TEST;T1;EXEC;CLAS;pkg;\r\n"
+                                             "TEST;T1;EXEC;FUNC;run;\r\n"
+                                             "CLAS;pkg;EXEC;FUNC;run;\r\n"));
     QCOMPARE(run.repo.relationRows(),
              (QStringList{"CLAS;pkg;EXEC;FUNC;run;", "TEST;T1;EXEC;CLAS;pkg;", "TEST;T1;EXEC;FUNC;run;",
                           "TEST;T1;RUNS;FUNC;pkg.Class.run;", "TEST;T2;RUNS;FUNC;plain;"}));
-    QFile::remove(derived);
+    // Nothing is left in the temporary directory.
+    QCOMPARE(QDir(run.repo.env.path(QStringLiteral("tmp"))).entryList(QDir::Files), QStringList());
+}
+
+void TestRelationImporter::derivedFileRemovedItsErrorsKept_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("derivedErrors"); // empty: no errors file is kept
+    QTest::newRow("clean") << QStringList{"TEST;T1;RUNS;FUNC;pkg.Class.run"} << QString();
+    // The derived lines keep the base name the record was refused for, and an empty class.
+    QTest::newRow("errors") << QStringList{"TEST;...;RUNS;FUNC;.run"}
+                            << QStringLiteral(
+                                   "Source name invalid or empty - \r\n00000 CLAS;;EXEC;FUNC;run;\r\n"
+                                   "Source name invalid or empty - ...\r\n00001 TEST;...;EXEC;CLAS;;\r\n"
+                                   "Source name invalid or empty - ...\r\n00002 TEST;...;EXEC;FUNC;run;\r\n");
+}
+
+void TestRelationImporter::derivedFileRemovedItsErrorsKept()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, derivedErrors);
+    ImportRun run;
+    QVERIFY(run.importLines(lines, QStringLiteral("tests.csv")));
+    QCOMPARE(run.importer.Summaries().size(), 2);
+    const QString derived = run.importer.Summaries().at(0).derivedFile;
+    QVERIFY(!run.derivedText.isEmpty());
+    QVERIFY(!QFileInfo::exists(derived));
+    const QString errors = run.importer.Summaries().at(1).errorsFile;
+    const QStringList tmp = QDir(run.repo.env.path(QStringLiteral("tmp"))).entryList(QDir::Files);
+    const QStringList warnings = run.messages.of(QStringLiteral("warning"));
+    if (derivedErrors.isEmpty()) {
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(tmp, QStringList());
+        QVERIFY2(!warnings.last().contains(QStringLiteral("derived")), qPrintable(warnings.last()));
+    } else {
+        QCOMPARE(errors, RelationFile::ErrorsFileName(derived));
+        QCOMPARE(tmp, QStringList{QFileInfo(errors).fileName()});
+        QFile f(errors);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), derivedErrors);
+        QCOMPARE(warnings.last(),
+                 QStringLiteral("The relations derived from tests.csv have errors, listed in ") + errors);
+    }
 }
 
 void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
@@ -270,7 +361,9 @@ void TestRelationImporter::stoppedFileLeavesDerivedRelationsOut()
     QVERIFY(!run.importLines({"TEST;T1;RUNS;FUNC;pkg.Class.run", "X;a;R;X;b"}));
     QCOMPARE(run.importer.Summaries().size(), 1);
     QVERIFY(run.importer.Summaries().first().stopped);
-    QVERIFY(QFileInfo::exists(run.importer.Summaries().first().derivedFile));
+    // The derived file was written, and is gone with the import it belonged to.
+    QVERIFY(!run.derivedText.isEmpty());
+    QVERIFY(!QFileInfo::exists(run.importer.Summaries().first().derivedFile));
     QCOMPARE(run.repo.relationRows(), QStringList{"TEST;T1;RUNS;FUNC;pkg.Class.run;"});
     QCOMPARE(run.messages.of(QStringLiteral("error")),
              QStringList{"Processing stopped after reading 1 records from 2 of rel.csv!"});
@@ -354,10 +447,13 @@ void TestRelationImporter::maxNameLengthOnlyGrows()
 
 void TestRelationImporter::badInput_data()
 {
-    QTest::addColumn<QByteArray>("bytes"); // null: the file is not there
+    QTest::addColumn<QByteArray>("bytes"); // null: the file is not there; "<dir>", "<fifo>": one of these
     QTest::addColumn<QString>("message");  // part of the last error
     QTest::addColumn<QStringList>("rows"); // rows added
     QTest::newRow("missing file") << QByteArray() << "bad.csv: the file does not exist" << QStringList{};
+    QTest::newRow("directory") << QByteArray("<dir>") << "bad.csv: it is a directory, not a file"
+                               << QStringList{};
+    QTest::newRow("fifo") << QByteArray("<fifo>") << "bad.csv: it is not a regular file" << QStringList{};
     QTest::newRow("binary") << QByteArray("PK\x03\x04\0\0\x14\0;;;;;", 13) << "bad.csv is not a text file"
                             << QStringList{};
     QTest::newRow("empty file") << QByteArray("") << "0 records read from bad.csv " << QStringList{};
@@ -377,7 +473,11 @@ void TestRelationImporter::badInput()
     ImportRun run;
     QVERIFY(run.importLines({"P;kept;R;P;row"}, QStringLiteral("good.csv")));
     const QString path = run.repo.env.path(QStringLiteral("bad.csv"));
-    if (!bytes.isNull())
+    if (bytes == "<dir>")
+        QVERIFY(QDir().mkdir(path));
+    else if (bytes == "<fifo>")
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (!bytes.isNull())
         run.repo.env.writeBytes(QStringLiteral("bad.csv"), bytes);
     run.import(path);
     QVERIFY2(run.messages.of(QStringLiteral("error")).last().contains(message),
