@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
 #include "store/LazyTableModel.h"
+#include "store/RepositorySchema.h"
 #include "store/SqliteDialect.h"
 
 #include <QDir>
@@ -180,13 +181,35 @@ void Engine::openFile(bool create)
     m_inTransaction = false;
     invalidateCatalogue();
     try {
-        // The first read tells a database from any other file; nothing is written before.
+        // The first read tells a database from any other file, the catalogue a repository
+        // from any other database; nothing is written before both said yes.
         SelectValue(QStringLiteral("select count(*) from sqlite_master"));
+        if (!create && !HoldsRepository())
+            throw EDatabaseError(
+                QStringLiteral("%1 is not a Quorvane repository").arg(QDir::toNativeSeparators(file)));
         applySessionSettings();
     } catch (...) {
         db.close();
         throw;
     }
+}
+
+bool Engine::HoldsRepository()
+{
+    if (!TableExists(QString::fromLatin1(Schema::QuorvaneBaseDB)))
+        return false;
+    const QString version = QString::fromLatin1(Schema::DBVersion);
+    if (TableExists(version))
+        return ColumnNames(version).contains(QString::fromLatin1(Schema::Col::DataBaseVersion),
+                                             Qt::CaseInsensitive) &&
+               SelectValue(QStringLiteral("select count(*) from %1").arg(version)).toInt() > 0;
+    // Before the version table existed a repository was its relation table and its four code
+    // tables; the first open adds the table at version "0.0".
+    for (const char* table :
+         {Schema::Types_LDB, Schema::Relations_LDB, Schema::Type_Code, Schema::Relation_Code})
+        if (!TableExists(QString::fromLatin1(table)))
+            return false;
+    return true;
 }
 
 void Engine::SetTemporaryDirectory(const QString& directory)

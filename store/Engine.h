@@ -61,13 +61,18 @@ public:
     static bool RemoveRepositoryFiles(const QString& directory);
 
     // Opens the database file of an existing repository. A missing file, a file that is not
-    // a database, or a file that cannot be read raise EDatabaseError naming the file, and
-    // nothing is written. A repository that cannot be written opens read-only.
+    // a database, a database that is not a repository (HoldsRepository), or a file that
+    // cannot be read raise EDatabaseError naming the file, and nothing is written. A
+    // repository that cannot be written opens read-only.
     void Open();
     // Opens the database file, creating it (not its directory) when missing.
     void OpenOrCreate();
     void Close();
     bool IsOpen() const;
+    // Whether the open database is a repository, by reading its catalogue only: it holds the
+    // relation table and a version table with its version row, or, as before the version
+    // table existed, the relation table and the four code tables.
+    bool HoldsRepository();
     bool IsReadOnly() const { return m_readOnly; }
     // How often the connection was opened: closing it ends every statement prepared on it, so
     // a holder of prepared statements prepares them anew when the count moved on.
