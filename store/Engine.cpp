@@ -95,7 +95,15 @@ QString Engine::DatabaseFileIn(const QString& directory)
 
 QString Engine::DatabaseFile() const
 {
-    return DatabaseFileIn(m_path);
+    return QDir(m_path).filePath(m_fileName);
+}
+
+void Engine::SetFileName(const QString& name)
+{
+    if (name == m_fileName)
+        return;
+    Close();
+    m_fileName = name;
 }
 
 bool Engine::IsRepository(const QString& directory)
@@ -105,13 +113,29 @@ bool Engine::IsRepository(const QString& directory)
 
 bool Engine::RemoveRepositoryFiles(const QString& directory)
 {
-    const QString file = DatabaseFileIn(directory);
-    bool removed = true;
-    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+    return RemoveDatabaseFiles(DatabaseFileIn(directory));
+}
+
+QStringList Engine::CompanionFiles(const QString& file)
+{
+    QStringList files;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const QString f = file + QLatin1String(suffix);
+        if (QFileInfo::exists(f))
+            files << f;
+    }
+    return files;
+}
+
+bool Engine::RemoveDatabaseFiles(const QString& file)
+{
+    // The companions first: a journal or log left beside a database it does not belong to
+    // would be played into that database at its next open.
+    bool removed = true;
+    const QStringList files = CompanionFiles(file) << file;
+    for (const QString& f : files)
         if (QFileInfo::exists(f) && !QFile::remove(f))
             removed = false;
-    }
     return removed;
 }
 
@@ -268,6 +292,20 @@ void Engine::Close()
     m_inTransaction = false;
     m_readOnly = false;
     invalidateCatalogue();
+}
+
+void Engine::CloseSelfContained()
+{
+    if (IsOpen() && !m_readOnly) {
+        if (m_inTransaction)
+            Commit();
+        // Leaving WAL checkpoints the log and deletes it; the next open chooses the mode again.
+        try {
+            SelectValue(QStringLiteral("pragma journal_mode = delete"));
+        } catch (const EDatabaseError&) {
+        }
+    }
+    Close();
 }
 
 QString Engine::JournalMode()
