@@ -42,6 +42,10 @@ int main(int argc, char* argv[])
                 "create table QuorvaneBaseDB (AutoKey autoinc, AutoHash char(33), Source_Type integer, "
                 "Source_Name char(60), Relation integer, Target_Type integer, Target_Name char(60), "
                 "Target_Descr char(60))"));
+            // With its version row, so that the directory opens as a repository next time.
+            db.Exec(
+                QStringLiteral("create table DBVersion (DataBaseVersion char(3), maxnamelength integer)"));
+            db.Exec(QStringLiteral("insert into DBVersion values ('0.4', 0)"));
             for (const QString& s : Schema::ParadoxIndices().mid(0, 6))
                 db.Exec(s);
             PreparedStatement insert(

@@ -21,6 +21,9 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <filesystem>
+#include <system_error>
+
 #include <sys/stat.h>
 
 // ---- Script language ---------------------------------------------------------------------------
@@ -290,34 +293,74 @@ void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
         errorBox(QStringLiteral("Cannot create directory \"%1\"").arg(QDir::toNativeSeparators(directory)));
         throw ESilentAbort();
     }
-    if (Engine::IsRepository(directory)) {
+    const QString target = Engine::DatabaseFileIn(directory);
+    const bool replacing = Engine::IsRepository(directory);
+    if (replacing && existing == Existing::Refuse) {
         // Building into an existing repository would mix the new tables into its data: it
         // is either replaced whole, as the user chose, or left alone.
-        if (existing == Existing::Refuse) {
-            errorBox(QStringLiteral("A Quorvane database already exists at %1")
-                         .arg(QDir::toNativeSeparators(targetFile)));
-            throw ESilentAbort();
-        }
-        if (QDir::cleanPath(m_dm.DatabasePath()) == QDir::cleanPath(directory))
-            m_dm.CloseAll();
-        if (!Engine::RemoveRepositoryFiles(directory)) {
-            errorBox(QStringLiteral("Cannot replace the Quorvane database at %1")
-                         .arg(QDir::toNativeSeparators(targetFile)));
-            throw ESilentAbort();
-        }
+        errorBox(QStringLiteral("A Quorvane database already exists at %1")
+                     .arg(QDir::toNativeSeparators(targetFile)));
+        throw ESilentAbort();
     }
+
+    // The new repository is built beside the target under a name of its own and renamed into
+    // place only when complete: a build that is killed or fails leaves no half a repository
+    // that every later command would stumble over, and a replaced one stays until then.
+    const QString building = QDir(directory).filePath(BuildingFileName());
+    if (!Engine::RemoveDatabaseFiles(building)) {
+        errorBox(QStringLiteral("Cannot remove file \"%1\"").arg(QDir::toNativeSeparators(building)));
+        throw ESilentAbort();
+    }
+    struct Discard
+    {
+        Engine& db;
+        QString file;
+        ~Discard()
+        {
+            db.Close();
+            db.SetFileName(QString::fromLatin1(Schema::DatabaseFileName));
+            if (!file.isEmpty())
+                Engine::RemoveDatabaseFiles(file);
+        }
+    } discard{*m_newdb, building};
 
     unscrambleToWorkingFile();
     m_newdb->Close();
     m_newdb->SetPath(directory);
+    m_newdb->SetFileName(BuildingFileName());
+    bool complete = false;
     try {
         RunCreationScript(m_newdb->Path());
+        complete = m_newdb->IsOpen() && m_newdb->HoldsRepository();
+        m_newdb->CloseSelfContained();
     } catch (const EQuorvaneError& e) {
         m_newdb->Close();
         errorBox(e.message() + (master.isEmpty() ? QString() : QStringLiteral(" - ") + master));
         throw ESilentAbort();
     }
-    m_newdb->Close();
+    if (!complete || !Engine::CompanionFiles(building).isEmpty()) {
+        errorBox(QStringLiteral("The creation script made no complete repository at %1")
+                     .arg(QDir::toNativeSeparators(directory)));
+        throw ESilentAbort();
+    }
+
+    if (replacing && QDir::cleanPath(m_dm.DatabasePath()) == QDir::cleanPath(directory))
+        m_dm.CloseAll();
+    // A journal or log beside the target belongs to the file being replaced (or to none): it
+    // must not be played into the new one.
+    bool cleared = true;
+    for (const QString& f : Engine::CompanionFiles(target))
+        cleared = QFile::remove(f) && cleared;
+    std::error_code failure;
+    if (cleared)
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(building).toStdString()),
+                                std::filesystem::path(QFile::encodeName(target).toStdString()), failure);
+    if (!cleared || failure) {
+        errorBox(QStringLiteral("Cannot replace the Quorvane database at %1")
+                     .arg(QDir::toNativeSeparators(targetFile)));
+        throw ESilentAbort();
+    }
+    discard.file.clear();
     m_dm.SetDatabasePath(directory);
     WriteSetting(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
 }

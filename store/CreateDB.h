@@ -71,8 +71,8 @@ public:
     // Builds a repository in the directory of targetFile (".../QuorvaneBaseDB.DB"); afterwards
     // the main connection's directory is that directory and "DBPath" holds it. Failures end
     // with ESilentAbort after their message box. A repository already there is refused,
-    // unless the user chose to replace it: then its files are deleted once every check has
-    // passed, just before the new one is built.
+    // unless the user chose to replace it: then it stays until the new one is complete, and
+    // the new one takes its place.
     enum class Existing
     {
         Refuse,
@@ -81,6 +81,10 @@ public:
     void BuildRepository(const QString& targetFile, Existing existing = Existing::Refuse);
     // Runs the working file against the creation connection (set to directory).
     void RunCreationScript(const QString& directory);
+    // The name a new repository is built under in its directory; it takes the name
+    // "QuorvaneBaseDB.DB" only once it is complete. One left by a build that was killed is
+    // removed by the next build there.
+    static QString BuildingFileName() { return QStringLiteral("~QuorvaneBaseDB.DB"); }
 
     // The plain script while a build runs (a private file in the temporary directory, made
     // for each build and deleted afterwards); empty otherwise.

@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
 #include "store/LazyTableModel.h"
+#include "store/RepositorySchema.h"
 #include "store/SqliteDialect.h"
 
 #include <QDir>
@@ -94,7 +95,15 @@ QString Engine::DatabaseFileIn(const QString& directory)
 
 QString Engine::DatabaseFile() const
 {
-    return DatabaseFileIn(m_path);
+    return QDir(m_path).filePath(m_fileName);
+}
+
+void Engine::SetFileName(const QString& name)
+{
+    if (name == m_fileName)
+        return;
+    Close();
+    m_fileName = name;
 }
 
 bool Engine::IsRepository(const QString& directory)
@@ -104,13 +113,29 @@ bool Engine::IsRepository(const QString& directory)
 
 bool Engine::RemoveRepositoryFiles(const QString& directory)
 {
-    const QString file = DatabaseFileIn(directory);
-    bool removed = true;
-    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+    return RemoveDatabaseFiles(DatabaseFileIn(directory));
+}
+
+QStringList Engine::CompanionFiles(const QString& file)
+{
+    QStringList files;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const QString f = file + QLatin1String(suffix);
+        if (QFileInfo::exists(f))
+            files << f;
+    }
+    return files;
+}
+
+bool Engine::RemoveDatabaseFiles(const QString& file)
+{
+    // The companions first: a journal or log left beside a database it does not belong to
+    // would be played into that database at its next open.
+    bool removed = true;
+    const QStringList files = CompanionFiles(file) << file;
+    for (const QString& f : files)
         if (QFileInfo::exists(f) && !QFile::remove(f))
             removed = false;
-    }
     return removed;
 }
 
@@ -180,13 +205,35 @@ void Engine::openFile(bool create)
     m_inTransaction = false;
     invalidateCatalogue();
     try {
-        // The first read tells a database from any other file; nothing is written before.
+        // The first read tells a database from any other file, the catalogue a repository
+        // from any other database; nothing is written before both said yes.
         SelectValue(QStringLiteral("select count(*) from sqlite_master"));
+        if (!create && !HoldsRepository())
+            throw EDatabaseError(
+                QStringLiteral("%1 is not a Quorvane repository").arg(QDir::toNativeSeparators(file)));
         applySessionSettings();
     } catch (...) {
         db.close();
         throw;
     }
+}
+
+bool Engine::HoldsRepository()
+{
+    if (!TableExists(QString::fromLatin1(Schema::QuorvaneBaseDB)))
+        return false;
+    const QString version = QString::fromLatin1(Schema::DBVersion);
+    if (TableExists(version))
+        return ColumnNames(version).contains(QString::fromLatin1(Schema::Col::DataBaseVersion),
+                                             Qt::CaseInsensitive) &&
+               SelectValue(QStringLiteral("select count(*) from %1").arg(version)).toInt() > 0;
+    // Before the version table existed a repository was its relation table and its four code
+    // tables; the first open adds the table at version "0.0".
+    for (const char* table :
+         {Schema::Types_LDB, Schema::Relations_LDB, Schema::Type_Code, Schema::Relation_Code})
+        if (!TableExists(QString::fromLatin1(table)))
+            return false;
+    return true;
 }
 
 void Engine::SetTemporaryDirectory(const QString& directory)
@@ -245,6 +292,20 @@ void Engine::Close()
     m_inTransaction = false;
     m_readOnly = false;
     invalidateCatalogue();
+}
+
+void Engine::CloseSelfContained()
+{
+    if (IsOpen() && !m_readOnly) {
+        if (m_inTransaction)
+            Commit();
+        // Leaving WAL checkpoints the log and deletes it; the next open chooses the mode again.
+        try {
+            SelectValue(QStringLiteral("pragma journal_mode = delete"));
+        } catch (const EDatabaseError&) {
+        }
+    }
+    Close();
 }
 
 QString Engine::JournalMode()

@@ -52,22 +52,39 @@ public:
     // The directory (PATH). Changing it closes the connection.
     QString Path() const { return m_path; }
     void SetPath(const QString& directory);
-    // Path + separator + "QuorvaneBaseDB.DB".
+    // Path + separator + FileName().
     QString DatabaseFile() const;
+    // The database file's name in the directory: "QuorvaneBaseDB.DB", unless a builder works on
+    // a file that becomes the repository only once it is complete. Changing it closes the
+    // connection.
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString& name);
     static QString DatabaseFileIn(const QString& directory);
     static bool IsRepository(const QString& directory);
     // Deletes the database file of a repository with the engine's companion files (journal,
     // write-ahead log). No connection may be open on it. False when a file stays.
     static bool RemoveRepositoryFiles(const QString& directory);
+    // The same for any database file.
+    static bool RemoveDatabaseFiles(const QString& file);
+    // The engine's companion files of a database file that exist now.
+    static QStringList CompanionFiles(const QString& file);
 
     // Opens the database file of an existing repository. A missing file, a file that is not
-    // a database, or a file that cannot be read raise EDatabaseError naming the file, and
-    // nothing is written. A repository that cannot be written opens read-only.
+    // a database, a database that is not a repository (HoldsRepository), or a file that
+    // cannot be read raise EDatabaseError naming the file, and nothing is written. A
+    // repository that cannot be written opens read-only.
     void Open();
     // Opens the database file, creating it (not its directory) when missing.
     void OpenOrCreate();
     void Close();
+    // Closes the connection leaving the database file whole by itself, its write-ahead log
+    // played into it and gone, so that the file can be renamed or moved.
+    void CloseSelfContained();
     bool IsOpen() const;
+    // Whether the open database is a repository, by reading its catalogue only: it holds the
+    // relation table and a version table with its version row, or, as before the version
+    // table existed, the relation table and the four code tables.
+    bool HoldsRepository();
     bool IsReadOnly() const { return m_readOnly; }
     // How often the connection was opened: closing it ends every statement prepared on it, so
     // a holder of prepared statements prepares them anew when the count moved on.
@@ -172,6 +189,7 @@ private:
     std::unique_ptr<const SqlDialect> m_dialect;
     QString m_connectionName;
     QString m_path;
+    QString m_fileName = QStringLiteral("QuorvaneBaseDB.DB");
     bool m_readOnly = false;
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;

@@ -47,6 +47,8 @@ private slots:
     void usageAndHelp();
     void badInput_data();
     void badInput();
+    void foreignFileIsLeftAlone_data();
+    void foreignFileIsLeftAlone();
     void createImportInfo();
     void importTwiceCountsDuplicates();
     void impactOutputs_data();
@@ -230,6 +232,65 @@ void TestCli::badInput()
     const QString err = normalised(r.err);
     QVERIFY2(expectedError.endsWith(QLatin1Char('\n')) ? err == expectedError : err.contains(expectedError),
              qPrintable(err));
+}
+
+void TestCli::foreignFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("sql");      // made by the sqlite3 shell; "" leaves the file as written
+    QTest::addColumn<QByteArray>("bytes"); // the file's content when no sql is given
+    QTest::addColumn<QString>("expectedError");
+    const QString notRepository =
+        QStringLiteral("Error: $TMP/o/QuorvaneBaseDB.DB is not a Quorvane repository\n");
+    QTest::newRow("info of a database with another table")
+        << "info $TMP/o"
+        << "create table t(x)" << QByteArray() << notRepository;
+    QTest::newRow("info of an empty file") << "info $TMP/o"
+                                           << "" << QByteArray() << notRepository;
+    QTest::newRow("info of a text file")
+        << "info $TMP/o"
+        << "" << QByteArray("some;text\n") << "Error: file is not a database - $TMP/o/QuorvaneBaseDB.DB\n";
+    QTest::newRow("import into a database with another table")
+        << "import $TMP/o $TMP/in.csv"
+        << "create table t(x)" << QByteArray() << notRepository;
+    QTest::newRow("labels applied to an empty file") << "labels $TMP/o apply"
+                                                     << "" << QByteArray() << notRepository;
+}
+
+void TestCli::foreignFileIsLeftAlone()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expectedError);
+    QDir().mkpath(m_env->path(QStringLiteral("o")));
+    m_env->writeFile(QStringLiteral("in.csv"), QStringLiteral("A;b;C;D;e\n"));
+    const QString file = m_env->path(QStringLiteral("o/QuorvaneBaseDB.DB"));
+    if (sql.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    } else {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {file, sql});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 0);
+    }
+    auto content = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    };
+    const QByteArray before = content();
+    QStringList args = command.split(QLatin1Char(' '));
+    for (QString& a : args)
+        a.replace(QStringLiteral("$TMP"), m_env->path());
+    const Run r = cli(args);
+    QCOMPARE(normalised(r.err), expectedError);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QFileInfo(file).size(), before.size());
+    QCOMPARE(content(), before);
+    QCOMPARE(QDir(m_env->path(QStringLiteral("o"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("QuorvaneBaseDB.DB")});
 }
 
 void TestCli::createImportInfo()

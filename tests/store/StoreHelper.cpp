@@ -3,9 +3,17 @@
 //   store_helper insert DIR ROWS MS        batches committed every MS ms; "committed N" after each
 //   store_helper lock DIR                  holds a write transaction; "locked"; waits to be killed
 //   store_helper readonly DIR              "readonly=0|1", then "error=..." of a write, "count=N"
+//   store_helper create DIR SCRIPTDIR      "building", builds a repository in DIR with the
+//                                          Quorvane.scr of SCRIPTDIR, "created"
+#include "base/Dialogs.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
+#include "store/BDE_Data.h"
 #include "store/BatchTransaction.h"
+#include "store/CreateDB.h"
 #include "store/Engine.h"
+
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -17,6 +25,25 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 2)
         return 2;
+    if (args.at(0) == QLatin1String("create") && args.size() == 3) {
+        // As the program builds one: the settings it remembers go beside the repository.
+        NonInteractiveDialogs dialogs;
+        DialogsScope scope(&dialogs);
+        const QString dir = QDir(args.at(1)).absolutePath();
+        SetSettingsFile(dir + QStringLiteral(".settings.ini"));
+        TDM_BDE dm;
+        dm.ExeDir = args.at(2) + QLatin1Char('/');
+        std::printf("building\n");
+        std::fflush(stdout);
+        try {
+            CreateDB(dm).BuildRepository(Engine::DatabaseFileIn(dir));
+        } catch (const EQuorvaneError& e) {
+            std::printf("failed=%s\n", qPrintable(e.message()));
+            return 1;
+        }
+        std::printf("created\n");
+        return 0;
+    }
     Engine db(QStringLiteral("helper"));
     db.SetPath(args.at(1));
     try {

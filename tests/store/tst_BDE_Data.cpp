@@ -109,6 +109,8 @@ private slots:
     void openRepositoryChoosesDirectory_data();
     void openRepositoryChoosesDirectory();
     void openRepositoryOfNonDatabaseShowsError();
+    void foreignFileIsOpenedWithoutWriting_data();
+    void foreignFileIsOpenedWithoutWriting();
     void lookups_data();
     void lookups();
     void lookupsReloadOnlyWhenAsked();
@@ -364,6 +366,74 @@ void TestBDEData::openRepositoryOfNonDatabaseShowsError()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("not a database at all\r\n"));
+}
+
+void TestBDEData::foreignFileIsOpenedWithoutWriting_data()
+{
+    QTest::addColumn<QString>("sql");      // made by the sqlite3 shell; "" leaves the file as written
+    QTest::addColumn<QByteArray>("bytes"); // the file's content when no sql is given
+    QTest::addColumn<QString>("message");  // after "Error: ", before or after the file's name
+    QTest::newRow("a database with another table")
+        << "create table t(x)" << QByteArray() << "%1 is not a Quorvane repository";
+    QTest::newRow("an empty file") << "" << QByteArray() << "%1 is not a Quorvane repository";
+    QTest::newRow("a text file") << "" << QByteArray("QuorvaneBaseDB;DBVersion\r\n")
+                                 << "file is not a database - %1";
+    QTest::newRow("the relation table alone")
+        << "create table QuorvaneBaseDB (AutoKey integer, AutoHash char(33))" << QByteArray()
+        << "%1 is not a Quorvane repository";
+    QTest::newRow("a version table without its row")
+        << "create table QuorvaneBaseDB (AutoKey integer); create table DBVersion (DataBaseVersion char(3))"
+        << QByteArray() << "%1 is not a Quorvane repository";
+    QTest::newRow("a version table without its version")
+        << "create table QuorvaneBaseDB (AutoKey integer); create table DBVersion (x); insert into DBVersion "
+           "values (1)"
+        << QByteArray() << "%1 is not a Quorvane repository";
+}
+
+void TestBDEData::foreignFileIsOpenedWithoutWriting()
+{
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(&dialogs);
+    const QString dir = env.path(QStringLiteral("o"));
+    QDir().mkpath(dir);
+    const QString file = Engine::DatabaseFileIn(dir);
+    if (sql.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    } else {
+        int status = -1;
+        StoreTest::Sqlite3(file, sql, &status);
+        QCOMPARE(status, 0);
+    }
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }();
+    const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), dir);
+
+    dialogs.expectMessage(QStringLiteral("Error: ") + message.arg(QDir::toNativeSeparators(file)));
+    TDM_BDE dm;
+    QVERIFY(!dm.OpenRepository());
+    QVERIFY_DIALOGS(dialogs);
+    QVERIFY(!dm.ParadoxDB().IsOpen());
+    // Nor does anything else that reaches the file through the store write to it.
+    QCOMPARE(dm.GetDatabaseVersion(), QStringLiteral("Unavailable"));
+    Engine e(QStringLiteral("other"));
+    e.SetPath(dir);
+    QVERIFY_EXCEPTION_THROWN(e.Open(), EDatabaseError);
+    QVERIFY(!e.IsOpen());
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.size(), before.size());
+    QCOMPARE(f.readAll(), before); // no version table, no change of journal, no upgrade
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 void TestBDEData::lookups_data()

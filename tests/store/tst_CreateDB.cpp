@@ -74,6 +74,8 @@ private slots:
     void rootDirectoryIsRefused();
     void existingRepositoryIsNotOverwritten();
     void existingRepositoryReplacedWhenChosen();
+    void leftoverOfAKilledBuildIsRemoved();
+    void incompleteBuildLeavesTheReplacedRepository();
     void masterScriptIsExpandedScrambledAndRun_data();
     void masterScriptIsExpandedScrambledAndRun();
     void includeLevelTooHighEndsCreation();
@@ -296,6 +298,50 @@ void TestCreateDB::existingRepositoryReplacedWhenChosen()
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
     QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
     QVERIFY(e.IndexExists(QStringLiteral("AutoHash_I")));
+}
+
+void TestCreateDB::leftoverOfAKilledBuildIsRemoved()
+{
+    Creation s(true);
+    const QString dir = s.env.path(QStringLiteral("repo"));
+    // What a build killed half-way leaves: its file, with a journal, under the building name.
+    const QString building = QDir(dir).filePath(CreateDB::BuildingFileName());
+    s.env.writeFile(QStringLiteral("repo/") + CreateDB::BuildingFileName(), QStringLiteral("half a build"));
+    s.env.writeFile(QStringLiteral("repo/") + CreateDB::BuildingFileName() + QStringLiteral("-journal"),
+                    QStringLiteral("its journal"));
+    // And a log that belongs to no repository there.
+    s.env.writeFile(QStringLiteral("repo/QuorvaneBaseDB.DB-wal"), QStringLiteral("stray log"));
+    s.creator.BuildRepository(Engine::DatabaseFileIn(dir));
+    QVERIFY_DIALOGS(s.dialogs);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("QuorvaneBaseDB.DB")});
+    QCOMPARE(StoreTest::Sqlite3(Engine::DatabaseFileIn(dir), QStringLiteral("pragma integrity_check")),
+             QStringLiteral("ok"));
+    QVERIFY(s.dm.OpenRepository());
+    QCOMPARE(s.dm.GetDatabaseVersion(), QStringLiteral("0.4"));
+    QVERIFY(!QFileInfo::exists(building));
+}
+
+void TestCreateDB::incompleteBuildLeavesTheReplacedRepository()
+{
+    Creation s(false);
+    const QString master =
+        s.env.writeFile(QStringLiteral("master/main.sql"), QStringLiteral("create table t (x integer);\n"));
+    WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
+    const QString dir = s.OpenRepositoryWithOneRow();
+    WriteSetting(QString::fromLatin1(Setting::DBPath), QStringLiteral("/remembered"));
+    s.dialogs.expectMessage(QStringLiteral("The creation script made no complete repository at ") +
+                            QDir::toNativeSeparators(dir));
+    QVERIFY_EXCEPTION_THROWN(
+        s.creator.BuildRepository(Engine::DatabaseFileIn(dir), CreateDB::Existing::Replace), ESilentAbort);
+    QVERIFY_DIALOGS(s.dialogs);
+    QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), QStringLiteral("/remembered"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("QuorvaneBaseDB.DB")});
+    Engine e(QStringLiteral("check"));
+    e.SetPath(dir);
+    QCOMPARE(e.SelectValue(QStringLiteral("select AutoHash from QuorvaneBaseDB")).toString(),
+             QStringLiteral("old row"));
 }
 
 void TestCreateDB::masterScriptIsExpandedScrambledAndRun_data()

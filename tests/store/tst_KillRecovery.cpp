@@ -1,10 +1,52 @@
+#include "base/QuorvaneErrors.h"
+#include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "store/RepositorySchema.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
+
+namespace {
+QString helperPath()
+{
+    return QDir(TestEnv::buildDir()).filePath(QStringLiteral("store_helper"));
+}
+
+// Empty when the directory holds a whole repository as the shipped script makes it, else what
+// is wrong with it.
+QString problemOfRepository(const QString& dir)
+{
+    try {
+        Engine e(QStringLiteral("check"));
+        e.SetPath(dir);
+        e.Open();
+        if (e.IntegrityCheck() != QLatin1String("ok"))
+            return QStringLiteral("integrity: ") + e.IntegrityCheck();
+        QStringList expected;
+        for (const Schema::TableDef& t : Schema::Tables())
+            expected << t.name;
+        expected.sort(Qt::CaseInsensitive);
+        QStringList tables = e.TableNames();
+        tables.sort(Qt::CaseInsensitive);
+        if (tables != expected)
+            return QStringLiteral("tables: ") + tables.join(QLatin1Char(' '));
+        for (const QString& index : Schema::IndexNames())
+            if (!e.IndexExists(index))
+                return QStringLiteral("no index ") + index;
+        const QString version =
+            e.SelectValue(QStringLiteral("select DataBaseVersion from DBVersion")).toString();
+        if (version != QLatin1String(Schema::CurrentVersion))
+            return QStringLiteral("version ") + version;
+    } catch (const EQuorvaneError& e) {
+        return e.message();
+    }
+    return {};
+}
+} // namespace
 
 // A writer killed in the middle of its work leaves a sound repository holding every batch it
 // committed: at most the batch in progress is lost.
@@ -15,6 +57,7 @@ class TestKillRecovery : public QObject
 private slots:
     void killedWriterLosesOnlyTheOpenBatch_data();
     void killedWriterLosesOnlyTheOpenBatch();
+    void killedCreationLeavesNoRepositoryOrAWholeOne();
 };
 
 void TestKillRecovery::killedWriterLosesOnlyTheOpenBatch_data()
@@ -96,6 +139,70 @@ void TestKillRecovery::killedWriterLosesOnlyTheOpenBatch()
     // And the repository takes new work.
     e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('after')"));
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), count + 1);
+}
+
+void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
+{
+    TestEnv env;
+    const QStringList scripts{TestEnv::buildDir()};
+    // How long a whole build takes here, from its start on.
+    QElapsedTimer clock;
+    qint64 buildMicroseconds = 0;
+    for (int i = 0; i < 3; ++i) {
+        QProcess whole;
+        whole.start(helperPath(),
+                    QStringList{QStringLiteral("create"), env.path(QStringLiteral("whole%1").arg(i))} +
+                        scripts);
+        QVERIFY(whole.waitForReadyRead(20000));
+        clock.start();
+        QVERIFY(whole.waitForFinished(20000));
+        buildMicroseconds = qMax(buildMicroseconds, clock.nsecsElapsed() / 1000);
+        QVERIFY2(whole.exitCode() == 0, whole.readAllStandardError().constData());
+        QCOMPARE(problemOfRepository(env.path(QStringLiteral("whole%1").arg(i))), QString());
+    }
+
+    // Kills from the start of the build to a little after its end.
+    const int kills = 40;
+    int none = 0;
+    int whole = 0;
+    int leftovers = 0;
+    for (int k = 0; k < kills; ++k) {
+        const QString dir = env.path(QStringLiteral("killed%1").arg(k));
+        const qint64 delay = buildMicroseconds * 5 * k / (4 * kills);
+        QProcess creator;
+        creator.start(helperPath(), QStringList{QStringLiteral("create"), dir} + scripts);
+        QVERIFY(creator.waitForReadyRead(20000));
+        QThread::usleep(static_cast<unsigned long>(delay));
+        creator.kill();
+        QVERIFY(creator.waitForFinished(10000));
+
+        if (QFileInfo::exists(Engine::DatabaseFileIn(dir))) {
+            // Either the build was complete when it was killed ...
+            const QString problem = problemOfRepository(dir);
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(QStringLiteral("killed after %1 us: %2").arg(delay).arg(problem)));
+            ++whole;
+            continue;
+        }
+        // ... or there is none, and the next creation there succeeds, taking away what the
+        // killed one left.
+        ++none;
+        if (QFileInfo::exists(QDir(dir).filePath(CreateDB::BuildingFileName())))
+            ++leftovers;
+        QProcess again;
+        again.start(helperPath(), QStringList{QStringLiteral("create"), dir} + scripts);
+        QVERIFY(again.waitForFinished(20000));
+        QCOMPARE(QString::fromLatin1(again.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("building\ncreated"));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(problemOfRepository(dir), QString());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("QuorvaneBaseDB.DB")});
+    }
+    qInfo("%d kills over a build of %lld us: %d left no repository (%d of them a partial build), %d a whole "
+          "one",
+          kills, buildMicroseconds, none, leftovers, whole);
+    QVERIFY(none > 0); // some kills came in the middle of a build
 }
 
 QTEST_GUILESS_MAIN(TestKillRecovery)
