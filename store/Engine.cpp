@@ -489,6 +489,11 @@ void Engine::Commit()
     m_inTransaction = false;
 }
 
+qint64 Engine::DataVersion()
+{
+    return SelectValue(QStringLiteral("pragma data_version")).toLongLong();
+}
+
 void Engine::Rollback()
 {
     if (!m_inTransaction)

@@ -126,6 +126,11 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
+    // A number that changes whenever another connection (another program, or another
+    // Engine in this one) has committed to the database since it was last asked; this
+    // connection's own commits leave it alone. Read inside a write transaction, it tells
+    // whether what this connection read before still stands.
+    qint64 DataVersion();
 
     // ---- Catalogue -------------------------------------------------------------------------
     bool TableExists(const QString& table);

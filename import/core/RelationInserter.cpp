@@ -5,6 +5,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/TextRoutines.h"
 #include "store/BDE_Data.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/PreparedStatement.h"
 
@@ -73,6 +74,14 @@ bool RelationInserter::IsKeyViolation(const QString& message)
 void RelationInserter::LoadMaps()
 {
     m_writer.reset();
+    loadMaps();
+}
+
+void RelationInserter::loadMaps()
+{
+    // Asked first: a commit of another writer while the tables are read shows at the next
+    // question, and the maps are read once more then.
+    m_mapsVersion = m_db.DataVersion();
     m_maps.Clear();
     for (const QSqlRecord& r :
          m_db.SelectAll(QStringLiteral("select Type_Code, Type_SName from Types_LDB order by Type_Code"))) {
@@ -88,11 +97,25 @@ void RelationInserter::LoadMaps()
     }
 }
 
+void RelationInserter::refreshMaps()
+{
+    if (m_db.DataVersion() != m_mapsVersion)
+        loadMaps();
+}
+
 int RelationInserter::TypeCodeOf(const QString& word)
 {
     const int known = m_maps.types.CodeOf(word);
     if (known >= 0)
         return known;
+    // A word new to the maps may have been stored by another writer since they were read.
+    // Under the write lock the table cannot change until the new row is committed, so the
+    // word is looked up again and the next code taken from the table as it stands.
+    BatchTransaction write(m_db);
+    refreshMaps();
+    const int stored = m_maps.types.CodeOf(word);
+    if (stored >= 0)
+        return stored;
     const int code = m_maps.types.NextCode();
     m_maps.types.Add(word, code);
     m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
@@ -100,12 +123,19 @@ int RelationInserter::TypeCodeOf(const QString& word)
               {{QStringLiteral("Type_Code"), code},
                {QStringLiteral("Type_SName"), word},
                {QStringLiteral("Type_LName"), word}});
+    write.Commit();
     return code;
 }
 
 int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
 {
     int code = m_maps.relations.CodeOf(word);
+    if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
+        return code;
+    // As for a type word: looked up again under the write lock.
+    BatchTransaction write(m_db);
+    refreshMaps();
+    code = m_maps.relations.CodeOf(word);
     if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
         return code;
     if (code < 0) {
@@ -120,6 +150,7 @@ int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
                {QStringLiteral("Relation_Type_Code"), baseTypeCode},
                {QStringLiteral("Relation_SName"), word},
                {QStringLiteral("Relation_LName"), word}});
+    write.Commit();
     return code;
 }
 
@@ -166,14 +197,28 @@ bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
                          {{QStringLiteral("Type_LName"), longName}})
                 .toInt() > 0)
         return false;
-    if (code == -1)
+    if (code == -1) {
+        // Another program may have stored the type since its window was filled, or taken the
+        // next code: both are seen here, under the write lock of InsertRelation.
+        const QVariant stored =
+            m_db.SelectValue(QStringLiteral("select Type_Code from Types_LDB where Type_LName = :Type_LName "
+                                            "order by Type_Code limit 1"),
+                             {{QStringLiteral("Type_LName"), longName}});
+        if (stored.isValid() && !stored.isNull()) {
+            code = stored.toInt();
+            return false;
+        }
+        MaxSourceType = qMax(
+            MaxSourceType, m_db.SelectValue(QStringLiteral("select max(Type_Code) from Types_LDB")).toInt());
         code = ++MaxSourceType;
+    }
     const QString shortName = m_dm.LabelTypeShort(longName);
     m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
                              "values (:Type_Code, :Type_SName, :Type_LName)"),
               {{QStringLiteral("Type_Code"), code},
                {QStringLiteral("Type_SName"), shortName},
                {QStringLiteral("Type_LName"), longName}});
+    m_maps.types.NoteCode(code);
     if (!shortName.isEmpty())
         m_maps.types.Add(shortName, code);
     return true;
@@ -189,6 +234,10 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
     try {
         if (!labelsWereOpen)
             m_dm.TableRelation_Code->Open();
+        // The lookups and the rows stored go in one write transaction: no other writer can
+        // store the same type or take the same code in between. What is posted before a
+        // failure is committed all the same.
+        BatchTransaction write(m_db);
         const QString baseShort =
             baseTypeCode >= 0 ? m_dm.TypeShortName(baseTypeCode) : m_dm.LabelTypeShort(baseTypeLong);
         const QString relationShort =
@@ -210,6 +259,15 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
             targetTypeCode = baseTypeCode;
         ensureTypeRow(targetTypeCode, targetTypeLong);
 
+        if (relationCode == -1) {
+            const QVariant stored = m_db.SelectValue(
+                QStringLiteral(
+                    "select Relation_Code from Relations_LDB where Relation_LName = :Relation_LName "
+                    "order by Relation_Code limit 1"),
+                {{QStringLiteral("Relation_LName"), relationLong}});
+            if (stored.isValid() && !stored.isNull())
+                relationCode = stored.toInt();
+        }
         const bool relationKnown =
             relationCode >= 0 &&
             m_db.SelectValue(QStringLiteral(
@@ -217,8 +275,12 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                              {{QStringLiteral("Relation_LName"), relationLong}})
                     .toInt() > 0;
         if (!relationKnown) {
-            if (relationCode == -1)
+            if (relationCode == -1) {
+                MaxRelationType = qMax(
+                    MaxRelationType,
+                    m_db.SelectValue(QStringLiteral("select max(Relation_Code) from Relations_LDB")).toInt());
                 relationCode = ++MaxRelationType;
+            }
             const auto label = m_dm.LabelRelation(relationLong);
             m_db.Exec(QStringLiteral(
                           "insert into Relations_LDB (Relation_Code, Relation_Type_Code, Relation_SName, "
@@ -229,6 +291,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                        {QStringLiteral("Relation_SName"), label.first},
                        {QStringLiteral("Relation_LName"), relationLong},
                        {QStringLiteral("Relation_LName_Rev"), label.second}});
+            m_maps.relations.NoteCode(relationCode);
             m_maps.relations.Add(label.first, relationCode);
             m_maps.AddRelationType(label.first, baseTypeCode);
         }
@@ -281,6 +344,7 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                       row);
             m_maps.AddRelationType(sname, baseTypeCode);
         }
+        write.Commit();
         if (!labelsWereOpen)
             m_dm.TableRelation_Code->Close();
         return true;

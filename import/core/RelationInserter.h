@@ -51,7 +51,9 @@ public:
     void LoadMaps();
     ImportCodeMaps& Maps() { return m_maps; }
     // The code of a type word; a new word gets the next code, an entry and a Types_LDB row.
-    // The entry stays even when storing the row fails (EDatabaseError).
+    // The entry stays even when storing the row fails (EDatabaseError). A word the maps do
+    // not know is looked up again in the table inside a write transaction (the caller's, or
+    // one of its own), so that two writers never give one word two codes nor two words one.
     int TypeCodeOf(const QString& word);
     // The code of a relation word used with a base type; a pair not seen before gets a
     // Relations_LDB row (and a new word a new code).
@@ -78,7 +80,9 @@ public:
     void FinishWriting();
 
     // ---- InsertRelation --------------------------------------------------------------------
-    // A code of -1 means new: a type gets MaxSourceType + 1, a relation MaxRelationType + 1.
+    // A code of -1 means new: a type gets MaxSourceType + 1, a relation MaxRelationType + 1,
+    // or one above the highest code in the table when another writer has gone further; a
+    // type or relation another writer stored meanwhile under the same long name keeps its code.
     // True when the relation was stored, false when it already existed. Any other failure goes
     // to the message sink as "Unexpected error - %s", ending the caller's operation.
     bool InsertRelation(int baseTypeCode, const QString& baseTypeLong, const QString& baseName,
@@ -96,6 +100,9 @@ public:
 private:
     class RowWriter;
     bool ensureTypeRow(int& code, const QString& longName); // true when it stored a row
+    void loadMaps();
+    // Reads the maps again when another connection has committed since they were read.
+    void refreshMaps();
 
     TDM_BDE& m_dm;
     Engine& m_db;
@@ -103,4 +110,5 @@ private:
     ImportCodeMaps m_maps;
     std::unique_ptr<RowWriter> m_writer;
     int m_storedRows = 0;
+    qint64 m_mapsVersion = -1; // the engine's DataVersion when the maps were read
 };

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,79 @@ QString fixture(const QString& name)
     return QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli/") + name);
 }
 
+// Lines of a relation file over a small pool of type and relation words, so that two files of
+// different seeds share most of their words and some of their relations.
+void writeGeneratedRelations(const QString& path, unsigned seed, int lines)
+{
+    std::mt19937 rng(seed);
+    const auto word = [&](char first) {
+        return QStringLiteral("%1%2").arg(first).arg(QChar('A' + int(rng() % 26)));
+    };
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        const QString baseType = word('T');
+        const QString relation = word('R');
+        const QString targetType = word('T');
+        text += QStringLiteral("%1;N%2;%3;%4;N%5;\r\n")
+                    .arg(baseType)
+                    .arg(rng() % 400)
+                    .arg(relation, targetType)
+                    .arg(rng() % 400)
+                    .toLatin1();
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QStringList sqliteLines(const QString& dir, const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")), sql});
+    if (!shell.waitForFinished(30000))
+        return {QStringLiteral("<sqlite3 did not finish>")};
+    return QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The code tables and the relation rows by words, not codes: two repositories that hold the
+// same words, pairs and relations compare equal however their codes were numbered. A code
+// that names two words makes its rows appear twice.
+QStringList repositoryByWords(const QString& dir)
+{
+    QStringList lines = sqliteLines(
+        dir,
+        QStringLiteral(
+            "select 'T ' || Type_SName from Types_LDB;"
+            "select 'R ' || r.Relation_SName || ' ' || t.Type_SName from Relations_LDB r "
+            "left join Types_LDB t on t.Type_Code = r.Relation_Type_Code;"
+            "select 'Q ' || s.Type_SName || ';' || q.Source_Name || ';' || r.Relation_SName || ';' || "
+            "t.Type_SName || ';' || q.Target_Name || ';' || ifnull(q.Target_Descr, '') || ';' || q.AutoHash "
+            "from QuorvaneBaseDB q left join Types_LDB s on s.Type_Code = q.Source_Type "
+            "left join (select distinct Relation_Code, Relation_SName from Relations_LDB) r "
+            "on r.Relation_Code = q.Relation left join Types_LDB t on t.Type_Code = q.Target_Type;"
+            "select 'L ' || type_short from Type_Code; select 'M ' || rel_short from Relation_Code;"));
+    lines.sort();
+    return lines;
+}
+
+// Every word has one code and every code one word; a relation has one row per base type.
+QStringList codeConflicts(const QString& dir)
+{
+    return sqliteLines(
+        dir,
+        QStringLiteral(
+            "select 'type code ' || Type_Code || ' twice' from Types_LDB group by Type_Code having count(*) "
+            "> 1;"
+            "select 'type ' || upper(Type_SName) || ' twice' from Types_LDB group by upper(Type_SName) "
+            "having count(*) > 1;"
+            "select 'relation code ' || Relation_Code || ' of two words' from Relations_LDB "
+            "group by Relation_Code having count(distinct Relation_SName) > 1;"
+            "select 'relation ' || Relation_SName || ' of two codes' from Relations_LDB "
+            "group by upper(Relation_SName) having count(distinct Relation_Code) > 1;"
+            "select 'relation ' || Relation_Code || '+' || Relation_Type_Code || ' twice' from Relations_LDB "
+            "group by Relation_Code, Relation_Type_Code having count(*) > 1;"));
+}
+
 } // namespace
 
 // Each test runs its own copy of the program, with the creation script and a configuration
@@ -51,6 +126,7 @@ private slots:
     void foreignFileIsLeftAlone();
     void createImportInfo();
     void importTwiceCountsDuplicates();
+    void concurrentImportsMatchSequential();
     void impactOutputs_data();
     void impactOutputs();
     void impactLimitFromConfiguration();
@@ -61,6 +137,7 @@ private slots:
 
 private:
     Run cli(const QStringList& args);
+    void startCli(QProcess& process, const QStringList& args);
     QString repo();
     // Paths and generated names that differ from run to run, made comparable.
     QString normalised(QString text) const;
@@ -86,14 +163,19 @@ void TestCli::cleanup()
     m_env.reset();
 }
 
-Run TestCli::cli(const QStringList& args)
+void TestCli::startCli(QProcess& process, const QStringList& args)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_env->path(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->path(QStringLiteral("home/.config")));
-    p.setProcessEnvironment(env);
-    p.start(m_program, args);
+    process.setProcessEnvironment(env);
+    process.start(m_program, args);
+}
+
+Run TestCli::cli(const QStringList& args)
+{
+    QProcess p;
+    startCli(p, args);
     Run r;
     if (!p.waitForFinished(120000))
         return r;
@@ -336,6 +418,37 @@ void TestCli::importTwiceCountsDuplicates()
     QVERIFY2(again.out.contains(QStringLiteral("Finished importing 0 records from 1 files")),
              qPrintable(again.out));
     QVERIFY(cli({QStringLiteral("info"), dir}).out.contains(QStringLiteral("QuorvaneBaseDB: 2\n")));
+}
+
+// Two imports started together into one repository, with files sharing new type and relation
+// words, end with the tables the same imports give one after the other.
+void TestCli::concurrentImportsMatchSequential()
+{
+    for (int round = 0; round < 10; ++round) {
+        const QString a = m_env->path(QStringLiteral("a%1.csv").arg(round));
+        const QString b = m_env->path(QStringLiteral("b%1.csv").arg(round));
+        writeGeneratedRelations(a, 2 * round + 1, 6000);
+        writeGeneratedRelations(b, 2 * round + 2, 6000);
+        const QString together = m_env->path(QStringLiteral("together%1").arg(round));
+        const QString inTurn = m_env->path(QStringLiteral("inturn%1").arg(round));
+        QCOMPARE(cli({QStringLiteral("create"), together}).status, 0);
+        QCOMPARE(cli({QStringLiteral("create"), inTurn}).status, 0);
+
+        QProcess first, second;
+        startCli(first, {QStringLiteral("import"), together, a});
+        startCli(second, {QStringLiteral("import"), together, b});
+        QVERIFY(first.waitForFinished(60000));
+        QVERIFY(second.waitForFinished(60000));
+        QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+        QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+        QCOMPARE(cli({QStringLiteral("import"), inTurn, a}).status, 0);
+        QCOMPARE(cli({QStringLiteral("import"), inTurn, b}).status, 0);
+
+        QCOMPARE(codeConflicts(together), QStringList());
+        const QStringList expected = repositoryByWords(inTurn);
+        QVERIFY(expected.size() > 6000);
+        QCOMPARE(repositoryByWords(together), expected);
+    }
 }
 
 void TestCli::impactOutputs_data()

@@ -1,4 +1,5 @@
 #include "import/core/RelationInserter.h"
+#include "store/Engine.h"
 #include "tests/import/ImportTestSupport.h"
 
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void insertRelationExistingCodes();
     void insertRelationWithoutLabelGetsPlaceholders();
     void insertRelationUnexpectedFailureReported();
+    void newWordsSeeWhatAnotherWriterStored();
+    void insertRelationSeesWhatAnotherWriterStored();
 };
 
 void TestRelationInserter::autoHash_data()
@@ -147,6 +150,85 @@ void TestRelationInserter::insertRelationUnexpectedFailureReported()
     QVERIFY(messages.of("error").first().contains("disk full"));
     // Rows posted before the failure stay.
     QCOMPARE(repo.count("select count(*) from Relations_LDB"), 1);
+}
+
+// A second connection, as another program would, stores words after the maps were read:
+// the codes it took are neither given again nor given to another word.
+void TestRelationInserter::newWordsSeeWhatAnotherWriterStored()
+{
+    TestRepository repo;
+    repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'PROG','PROG')");
+    RelationInserter inserter(*repo.dm);
+    inserter.LoadMaps();
+    QCOMPARE(inserter.TypeCodeOf("PROG"), 1);
+
+    Engine other(QStringLiteral("other"));
+    other.SetPath(repo.dir());
+    other.Open();
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (2,'COPY','COPY')");
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (3,'DATA','DATA')");
+    other.Exec("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName) "
+               "values (1,1,'CALL','CALL')");
+
+    // Inside the import's write transaction, as the record loop asks.
+    repo.db().Begin();
+    QCOMPARE(inserter.TypeCodeOf("copy"), 2);
+    QCOMPARE(inserter.TypeCodeOf("STRU"), 4);
+    QCOMPARE(inserter.RelationCodeOf("CALL", 1), 1);
+    QCOMPARE(inserter.RelationCodeOf("CALL", 4), 1);
+    QCOMPARE(inserter.RelationCodeOf("INCL", 1), 2);
+    repo.db().Commit();
+    // Outside one, the code is taken in a transaction of its own.
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (5,'SRC','SRC')");
+    QCOMPARE(inserter.TypeCodeOf("SRC"), 5);
+    QCOMPARE(inserter.TypeCodeOf("CMNT"), 6);
+    QVERIFY(!repo.db().InTransaction());
+
+    QCOMPARE(repo.column("select Type_Code || ':' || Type_SName from Types_LDB"),
+             (QStringList{"1:PROG", "2:COPY", "3:DATA", "4:STRU", "5:SRC", "6:CMNT"}));
+    QCOMPARE(repo.column("select Relation_Code || ':' || Relation_Type_Code || ':' || Relation_SName "
+                         "from Relations_LDB"),
+             (QStringList{"1:1:CALL", "1:4:CALL", "2:1:INCL"}));
+    other.Close();
+}
+
+// The new-relation window's counters were seeded before another program stored the same type
+// and relation and took further codes.
+void TestRelationInserter::insertRelationSeesWhatAnotherWriterStored()
+{
+    TestRepository repo;
+    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                   "values ('PROG','Program',1,1,1,0)");
+    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                   "values ('COPY','Copybook',1,1,1,0)");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
+    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values "
+                   "('INCL','includes','included by')");
+    repo.dm->ReloadLookups();
+    RelationInserter inserter(*repo.dm);
+    inserter.SeedCounters();
+
+    Engine other(QStringLiteral("other"));
+    other.SetPath(repo.dir());
+    other.Open();
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'PROG','Program')");
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (2,'DATA','Data')");
+    other.Exec("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
+               "Relation_LName_Rev) values (1,1,'CALL','calls','called by')");
+
+    QVERIFY(inserter.InsertRelation(-1, "Program", "MAIN", -1, "calls", -1, "Program", "SUB", ""));
+    QVERIFY(inserter.InsertRelation(-1, "Program", "MAIN", -1, "includes", -1, "Copybook", "CPY", ""));
+    QVERIFY(!repo.db().InTransaction());
+    QCOMPARE(repo.column("select Type_Code || ':' || Type_SName || ':' || Type_LName from Types_LDB"),
+             (QStringList{"1:PROG:Program", "2:DATA:Data", "3:COPY:Copybook"}));
+    QCOMPARE(repo.column("select Relation_Code || ':' || Relation_Type_Code || ':' || Relation_SName "
+                         "from Relations_LDB"),
+             (QStringList{"1:1:CALL", "2:1:INCL"}));
+    QCOMPARE(repo.relationRows(), (QStringList{"PROG;MAIN;CALL;PROG;SUB;", "PROG;MAIN;INCL;COPY;CPY;"}));
+    QCOMPARE(inserter.MaxSourceType, 3);
+    QCOMPARE(inserter.MaxRelationType, 2);
+    other.Close();
 }
 
 QTEST_GUILESS_MAIN(TestRelationInserter)
