@@ -53,7 +53,9 @@ const QList<CommandInfo>& commands()
          "import DIR FILE...",
          "Imports relation files in the order given, as the content window does (errors\n"
          "files, derived files, duplicates), prints each summary message on its own line,\n"
-         "then applies the labels to the repository.",
+         "then applies the labels to the repository. A name longer than its column (60\n"
+         "characters) is stored cut and listed in the errors file; after the file's summary\n"
+         "the line 'N names cut to their column width, listed in ERRORSFILE' counts them.",
          {}},
         {"labels",
          "labels DIR apply | labels DIR (import|export) FILE (--types|--relations)",
@@ -300,6 +302,23 @@ QString existingFile(const QString& given)
     return fi.absoluteFilePath();
 }
 
+// After a file's summary: how many of its names the repository's columns cut, when any.
+class CutNamesReport : public ImportHost
+{
+public:
+    explicit CutNamesReport(MessageSink& messages) : m_messages(messages) {}
+    void FileImported(const ImportFileSummary& summary) override
+    {
+        if (summary.namesCut > 0)
+            m_messages.AddInfo(QStringLiteral("%1 names cut to their column width, listed in %2")
+                                   .arg(summary.namesCut)
+                                   .arg(summary.errorsFile));
+    }
+
+private:
+    MessageSink& m_messages;
+};
+
 } // namespace
 
 int Cli::import(const ParsedCommand& c)
@@ -312,7 +331,8 @@ int Cli::import(const ParsedCommand& c)
     RelationInserter inserter(*m_dm);
     inserter.SetMessageSink(&m_messages);
     inserter.LoadMaps();
-    RelationImporter importer(*m_dm, inserter, m_messages, m_progress);
+    CutNamesReport cutNames(m_messages);
+    RelationImporter importer(*m_dm, inserter, m_messages, m_progress, &cutNames);
     const int queued = static_cast<int>(files.size());
     int status = 0;
     try {

@@ -226,6 +226,12 @@ QString InvalidTargetEntry(const QString& target, int position, const QString& l
     return RejectedEntry(QStringLiteral("Target name invalid or empty - %1").arg(target), position, line);
 }
 
+QString CutNameEntry(int width, const QString& name, int position, const QString& line)
+{
+    return RejectedEntry(QStringLiteral("Name cut to %1 characters - %2").arg(width).arg(name), position,
+                         line);
+}
+
 QString SourceNameInvalidMessage(const QString& baseName)
 {
     return QStringLiteral("Source name invalid or empty - %1").arg(baseName);

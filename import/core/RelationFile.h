@@ -64,6 +64,8 @@ QString ErrorsFileName(const QString& path);
 QString ShortLineEntry(int position, const QString& line);
 QString RejectedEntry(const QString& message, int position, const QString& line);
 QString InvalidTargetEntry(const QString& target, int position, const QString& line);
+// A name longer than its column: stored cut to width characters, listed with its line.
+QString CutNameEntry(int width, const QString& name, int position, const QString& line);
 QString SourceNameInvalidMessage(const QString& baseName);
 
 // The name given to a record whose target name is invalid or empty.

@@ -85,6 +85,7 @@ struct RelationImporter::FileRun
     QString fileName;
     QStringList lines;
     int skipped = 0;
+    int namesCut = 0;
     bool recordsStarted = false;
     bool userStopped = false;
     bool failed = false;
@@ -280,6 +281,19 @@ void RelationImporter::importRecords(FileRun& run)
     run.skipped = 0;
     m_inserter.ResetStoredRows();
 
+    // The repository's columns cut longer names; the user is told of each, since two names
+    // alike up to the width become one entity.
+    const int sourceWidth =
+        m_db.CharWidth(QLatin1String(Schema::QuorvaneBaseDB), QLatin1String(Schema::Col::Source_Name));
+    const int targetWidth =
+        m_db.CharWidth(QLatin1String(Schema::QuorvaneBaseDB), QLatin1String(Schema::Col::Target_Name));
+    const auto listCut = [&run](const QString& name, int width, int position, const QString& line) {
+        if (width > 0 && name.size() > width) {
+            ++run.namesCut;
+            run.errors->Append(CutNameEntry(width, name, position, line));
+        }
+    };
+
     BatchTransaction batch(m_db);
     RelationRecord record;
     RelationInserter::Codes codes;
@@ -377,6 +391,8 @@ void RelationImporter::importRecords(FileRun& run)
                     fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
                 MaxNameLength =
                     qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
+                listCut(record.baseName, sourceWidth, p, line);
+                listCut(record.targetName, targetWidth, p, line);
                 pending.push_back(
                     {RelationInserter::AutoHashDigest(record.baseType, record.baseName, record.relation,
                                                       record.targetType, record.targetName),
@@ -451,6 +467,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_last.skipped = run.skipped;
     m_last.duplicates = DuplicateCount;
     m_last.stored = stored;
+    m_last.namesCut = run.namesCut;
     m_last.stopped = stopped;
     if (run.errors) {
         m_last.errorsFile = run.errors->Written() ? run.errors->Path() : QString();
@@ -462,6 +479,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     }
     run.lines.clear();
     m_summaries.append(m_last);
+    attempt([this] { m_host->FileImported(m_last); });
 
     attempt([this] { m_host->RefreshFilterLists(); });
     attempt([this] {

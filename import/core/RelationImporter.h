@@ -8,6 +8,7 @@ class MessageSink;
 class ProgressSink;
 class RelationInserter;
 class TDM_BDE;
+struct ImportFileSummary;
 
 // What the window hosting an import does around it. The defaults do nothing, so the command
 // line tool and the tests need not implement any of it.
@@ -25,6 +26,8 @@ public:
     virtual void RecordsEnded() {}
     // After each file: the filter lists may have new types and relations.
     virtual void RefreshFilterLists() {}
+    // A file's import has ended, its summary message given (before its derived relations).
+    virtual void FileImported(const ImportFileSummary& /*summary*/) {}
 };
 
 // What one file's import came to.
@@ -35,6 +38,7 @@ struct ImportFileSummary
     int skipped = 0;      // short lines, comments and rejected records
     int duplicates = 0;   // records the repository already held
     int stored = 0;       // rows stored
+    int namesCut = 0;     // names longer than their column, stored cut and listed in the errors file
     bool stopped = false; // by the user or by a storage failure
     QString errorsFile;   // written when it has entries
     QString derivedFile;  // the derived-relations file, when one was written (removed when done)

@@ -126,6 +126,7 @@ private slots:
     void foreignFileIsLeftAlone();
     void createImportInfo();
     void importTwiceCountsDuplicates();
+    void importCountsCutNames();
     void concurrentImportsMatchSequential();
     void impactOutputs_data();
     void impactOutputs();
@@ -418,6 +419,39 @@ void TestCli::importTwiceCountsDuplicates()
     QVERIFY2(again.out.contains(QStringLiteral("Finished importing 0 records from 1 files")),
              qPrintable(again.out));
     QVERIFY(cli({QStringLiteral("info"), dir}).out.contains(QStringLiteral("QuorvaneBaseDB: 2\n")));
+}
+
+// Names longer than their column are stored cut; the import says how many after the file's
+// summary, and the errors file lists them.
+void TestCli::importCountsCutNames()
+{
+    const QString dir = repo();
+    const QString stem(60, QLatin1Char('t'));
+    const QString input = m_env->path(QStringLiteral("long.csv"));
+    {
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("PROG;a;CALL;PROG;" + stem + "0123456789\r\nPROG;a;CALL;PROG;" + stem +
+                 "A\r\nPROG;a;CALL;PROG;short\r\n")
+                    .toLatin1());
+    }
+    const Run r = cli({QStringLiteral("import"), dir, input});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(normalised(r.out),
+             QStringLiteral("Start importing 3 records from long.csv \n"
+                            "3 records read from long.csv \n"
+                            "2 names cut to their column width, listed in $TMP/long.errors.txt\n"
+                            "Finished importing 3 records from 1 files\n"
+                            "New types or relations forund:PROG,CALL\n"));
+    // Positions in the sorted list, where "short" comes first.
+    QCOMPARE(readText(m_env->path(QStringLiteral("long.errors.txt"))),
+             "Name cut to 60 characters - " + stem + "0123456789\r\n00001 PROG;a;CALL;PROG;" + stem +
+                 "0123456789\r\nName cut to 60 characters - " + stem + "A\r\n00002 PROG;a;CALL;PROG;" + stem +
+                 "A\r\n");
+    // The two long targets are one entity now.
+    QCOMPARE(sqliteLines(dir, QStringLiteral("select count(distinct Target_Name) from QuorvaneBaseDB")),
+             QStringList{QStringLiteral("2")});
 }
 
 // Two imports started together into one repository, with files sharing new type and relation

@@ -70,6 +70,7 @@ private slots:
     void linesToRows_data();
     void linesToRows();
     void errorsFileEntries();
+    void cutNamesListed();
     void unwritableErrorsFileGoesToTemporaryDirectory();
     void summaryCountsDuplicatesOfStoredRows();
     void sameFileTwiceStoresNothingNew();
@@ -153,6 +154,44 @@ void TestRelationImporter::errorsFileEntries()
     // A clean file leaves no errors file, also not the one of an earlier run.
     QVERIFY(run.importLines({"PROG;b;CALL;PROG;c"}));
     QCOMPARE(run.errorsText(), QStringLiteral("<none>"));
+}
+
+void TestRelationImporter::cutNamesListed()
+{
+    // Two targets alike in their first 60 characters become one entity; each cut name is
+    // listed with its line. A name of exactly the width is not cut.
+    const QString stem(60, QLatin1Char('t'));
+    const QString base(70, QLatin1Char('b'));
+    const QString wide = stem + QStringLiteral("0123456789");
+    const QString exact(60, QLatin1Char('e'));
+    const auto entry = [](const QString& name, const QString& position, const QString& line) {
+        return "Name cut to 60 characters - " + name + "\r\n" + position + " " + line + "\r\n";
+    };
+    ImportRun run;
+    const QStringList lines{"PROG;a;CALL;PROG;" + exact, "PROG;a;CALL;PROG;" + stem + "A",
+                            "PROG;a;CALL;PROG;" + stem + "B", "PROG;" + base + ";CALL;PROG;" + wide};
+    QVERIFY(run.importLines({lines.at(3), lines.at(2), lines.at(1), lines.at(0)}));
+    QCOMPARE(run.errorsText(), entry(stem + "A", "00001", lines.at(1)) +
+                                   entry(stem + "B", "00002", lines.at(2)) +
+                                   entry(base, "00003", lines.at(3)) + entry(wide, "00003", lines.at(3)));
+    QCOMPARE(run.importer.LastSummary().namesCut, 4);
+    QCOMPARE(run.importer.LastSummary().skipped, 0);
+    QCOMPARE(run.importer.LastSummary().errorsFile,
+             RelationFile::ErrorsFileName(run.repo.env.path("rel.csv")));
+    // The cut stays; the AutoHash of the whole names keeps both relations.
+    QCOMPARE(run.repo.relationRows(),
+             (QStringList{"PROG;a;CALL;PROG;" + exact + ";", "PROG;a;CALL;PROG;" + stem + ";",
+                          "PROG;a;CALL;PROG;" + stem + ";",
+                          "PROG;" + base.left(60) + ";CALL;PROG;" + stem + ";"}));
+
+    // One character over the width is cut; a file without cut names counts none.
+    QVERIFY(run.importLines({"PROG;a;CALL;PROG;" + exact + "x"}, QStringLiteral("over.csv")));
+    QCOMPARE(run.importer.LastSummary().namesCut, 1);
+    QCOMPARE(run.errorsText(QStringLiteral("over.csv")),
+             entry(exact + "x", "00000", "PROG;a;CALL;PROG;" + exact + "x"));
+    QVERIFY(run.importLines({"PROG;a;CALL;PROG;" + exact}, QStringLiteral("clean.csv")));
+    QCOMPARE(run.importer.LastSummary().namesCut, 0);
+    QCOMPARE(run.errorsText(QStringLiteral("clean.csv")), QStringLiteral("<none>"));
 }
 
 void TestRelationImporter::unwritableErrorsFileGoesToTemporaryDirectory()
