@@ -261,6 +261,28 @@ std::optional<LabelMaintenance::ParsedInsert> LabelMaintenance::ParseInsert(cons
     return parsed;
 }
 
+QVariantList LabelMaintenance::CsvLabelValues(const QString& line, Page page)
+{
+    QString text = line + QStringLiteral(";0;0;0;0");
+    text.replace(QLatin1Char(','), QLatin1Char(' ')).replace(QLatin1Char('"'), QLatin1Char(' '));
+    const QStringList fields = text.split(QLatin1Char(';'));
+    QVariantList values;
+    const QStringList& columns = ColumnsOf(page);
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString field = TrimSet(fields.value(i));
+        if (columns.at(i).startsWith(QLatin1String("isLayer"))) {
+            bool ok = false;
+            const int flag = field.toInt(&ok);
+            if (!ok)
+                throw EQuorvaneError(QStringLiteral("Not a layer flag: %1").arg(field));
+            values.append(flag);
+        } else {
+            values.append(field);
+        }
+    }
+    return values;
+}
+
 void LabelMaintenance::insertRow(Page page, const QStringList& columns, const QVariantList& values)
 {
     // A short name has one label: a second row for it is refused like a duplicate key, also
@@ -310,24 +332,7 @@ LabelMaintenance::ImportResult LabelMaintenance::ImportLabelFile(const QString& 
                 }
                 insertRow(page, parsed->columns, parsed->values);
             } else {
-                QString text = line + QStringLiteral(";0;0;0;0");
-                text.replace(QLatin1Char(','), QLatin1Char(' ')).replace(QLatin1Char('"'), QLatin1Char(' '));
-                const QStringList fields = text.split(QLatin1Char(';'));
-                QVariantList values;
-                const QStringList& columns = ColumnsOf(page);
-                for (int i = 0; i < columns.size(); ++i) {
-                    const QString field = TrimSet(fields.value(i));
-                    if (columns.at(i).startsWith(QLatin1String("isLayer"))) {
-                        bool ok = false;
-                        const int flag = field.toInt(&ok);
-                        if (!ok)
-                            throw EQuorvaneError(QStringLiteral("Not a layer flag: %1").arg(field));
-                        values.append(flag);
-                    } else {
-                        values.append(field);
-                    }
-                }
-                insertRow(page, columns, values);
+                insertRow(page, ColumnsOf(page), CsvLabelValues(line, page));
             }
         } catch (const EQuorvaneError&) {
             ++result.failed;

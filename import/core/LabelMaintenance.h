@@ -81,6 +81,10 @@ public:
         QVariantList values;
     };
     static std::optional<ParsedInsert> ParseInsert(const QString& line, Page page);
+    // A line of a CSV label file as the values of the page's columns, in their order: missing
+    // layer flags are 0, commas and double quotes read as blanks. Raises EQuorvaneError for a
+    // layer flag that is not a number.
+    static QVariantList CsvLabelValues(const QString& line, Page page);
 
 private:
     void insertRow(Page page, const QStringList& columns, const QVariantList& values);

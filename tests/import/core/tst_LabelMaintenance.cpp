@@ -18,6 +18,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void csvShortLineAndPageDecidesTable();
+    void csvLabelValues_data();
+    void csvLabelValues();
     void sqlLinesOtherThanOneInsertFail_data();
     void sqlLinesOtherThanOneInsertFail();
     void clearTable();
@@ -174,6 +176,37 @@ void TestLabelMaintenance::csvShortLineAndPageDecidesTable()
     QCOMPARE(labels.ImportLabelFile(file, Page::Relations).failed, 0);
     QCOMPARE(repo.column("select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code"),
              QStringList{"COPY|Copy   book|0"});
+}
+
+void TestLabelMaintenance::csvLabelValues_data()
+{
+    using Page = LabelMaintenance::Page;
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QVariantList>("values"); // empty: the line is refused
+    QTest::newRow("type row") << "PGM;Program;1;0;0;1;" << Page::Types
+                              << QVariantList{"PGM", "Program", 1, 0, 0, 1};
+    QTest::newRow("flags missing are 0")
+        << "PGM;Program" << Page::Types << QVariantList{"PGM", "Program", 0, 0, 0, 0};
+    QTest::newRow("commas and quotes are blanks, fields trimmed")
+        << " \"A,B\" ;  long name ;01;02;0;1" << Page::Types << QVariantList{"A B", "long name", 1, 2, 0, 1};
+    QTest::newRow("relation row") << "CALL;calls;called by;" << Page::Relations
+                                  << QVariantList{"CALL", "calls", "called by"};
+    QTest::newRow("reverse name missing reads the filler 0")
+        << "USE;uses" << Page::Relations << QVariantList{"USE", "uses", "0"};
+    QTest::newRow("flag not a number") << "PGM;Program;x;0;0;0" << Page::Types << QVariantList{};
+}
+
+void TestLabelMaintenance::csvLabelValues()
+{
+    QFETCH(QString, line);
+    QFETCH(LabelMaintenance::Page, page);
+    QFETCH(QVariantList, values);
+    if (values.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(EQuorvaneError, LabelMaintenance::CsvLabelValues(line, page));
+        return;
+    }
+    QCOMPARE(LabelMaintenance::CsvLabelValues(line, page), values);
 }
 
 void TestLabelMaintenance::sqlLinesOtherThanOneInsertFail_data()
