@@ -31,6 +31,8 @@ namespace {
 
 // Records parsed before they are stored in AutoHash order (a few dozen MB at most).
 constexpr size_t kChunkRows = 200000;
+// Relation files are read and judged a block at a time.
+constexpr qsizetype kReadBlock = 64 * 1024;
 
 // A text file written entry by entry, created with its first entry. When its path cannot be
 // written and a second path is given, the entries go there instead and onDiverted is told.
@@ -111,13 +113,26 @@ QStringList RelationImporter::ReadLines(const QString& path)
                                             : info.isDir()   ? QStringLiteral("it is a directory, not a file")
                                             : !info.isFile() ? QStringLiteral("it is not a regular file")
                                                              : file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    // A relation file is text; a NUL byte means something else was chosen. Each block is
+    // judged before the next is read, so a large binary file is refused after its first block
+    // instead of after it was read whole.
+    QByteArray bytes;
+    QByteArray block(kReadBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        if (got == 0)
+            break;
+        if (std::memchr(block.constData(), 0, size_t(got)) != nullptr)
+            throw EQuorvaneError(QStringLiteral("%1 is not a text file and was not imported").arg(name));
+        // Text so far: room for the whole file, so that it is not copied as it grows.
+        if (bytes.isEmpty())
+            bytes.reserve(qsizetype(qMax<qint64>(info.size(), got)));
+        bytes.append(block.constData(), qsizetype(got));
+    }
+    block = QByteArray();
     file.close();
-    // A relation file is text; a NUL byte means something else was chosen.
-    if (std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr)
-        throw EQuorvaneError(QStringLiteral("%1 is not a text file and was not imported").arg(name));
     QString text = DecodeFileText(bytes);
     bytes = QByteArray();
     QStringList lines;

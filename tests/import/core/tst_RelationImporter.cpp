@@ -11,7 +11,10 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The import as the content window runs it, on a fresh repository.
 struct ImportRun
@@ -86,6 +89,7 @@ private slots:
     void maxNameLengthOnlyGrows();
     void badInput_data();
     void badInput();
+    void largeBinaryFileRefusedAfterItsFirstBlock();
     void hostSeesTheStages();
     void droppedFiles();
     void killedImportLeavesCommittedRows();
@@ -487,6 +491,44 @@ void TestRelationImporter::badInput()
     QCOMPARE(run.repo.relationRows(), rows);
     QVERIFY(!run.importer.StopActionVisible());
     QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+}
+
+void TestRelationImporter::largeBinaryFileRefusedAfterItsFirstBlock()
+{
+    // A sparse file of 400 MB: NUL bytes from the start, almost no disk.
+    TestEnv env;
+    const QString path = env.path(QStringLiteral("sparse.csv"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(400) * 1024 * 1024));
+    }
+    // Read in a child, whose peak memory the parent learns when it ends.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            RelationImporter::ReadLines(path);
+        } catch (const EQuorvaneError& e) {
+            code = e.message() == QLatin1String("sparse.csv is not a text file and was not imported") ? 0 : 2;
+        }
+        _exit(code);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    rusage usage{};
+    QCOMPARE(wait4(child, &status, 0, &usage), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // The child starts with the test's own pages; the file would add 400 MB.
+    rusage self{};
+    QVERIFY(getrusage(RUSAGE_SELF, &self) == 0);
+    QVERIFY2(
+        usage.ru_maxrss < self.ru_maxrss + 50 * 1024,
+        qPrintable(QStringLiteral("child peak %1 KB, test %2 KB").arg(usage.ru_maxrss).arg(self.ru_maxrss)));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 // The window's side of an import, as the content window sees it.
