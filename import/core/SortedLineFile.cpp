@@ -237,16 +237,19 @@ qsizetype SortedLineFile::WriteRuns(const QString& path, qint64 budget)
             held += line.size() + 1;
             lines.append(std::move(line));
             ++total;
+            if (held >= budget)
+                writeRun();
         });
-        if (held >= budget)
-            writeRun();
     }
     if (!lines.isEmpty())
         writeRun();
     return total;
 }
 
-qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
+namespace {
+
+// Merges sorted files into one sorted sequence of lines, handed to take one at a time.
+template <typename Take> void MergeFiles(const QStringList& inputs, Take&& take)
 {
     struct Head
     {
@@ -254,21 +257,48 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
         QString line;
     };
     std::vector<Head> heads;
-    heads.reserve(size_t(m_runs.size()));
-    for (const QString& run : std::as_const(m_runs)) {
-        Head head{std::make_unique<QFile>(run), QString()};
+    heads.reserve(size_t(inputs.size()));
+    for (const QString& input : inputs) {
+        Head head{std::make_unique<QFile>(input), QString()};
         if (!head.file->open(QIODevice::ReadOnly))
-            throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(run, head.file->errorString()));
+            throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(input, head.file->errorString()));
         if (ReadStoredLine(*head.file, head.line))
             heads.push_back(std::move(head));
     }
-    // The smallest head first; lines equal in every way may come from any run.
+    // The smallest head first; lines equal in every way may come from any file.
     const auto later = [&heads](size_t a, size_t b) {
         return RelationFile::LineLess(heads[b].line, heads[a].line);
     };
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> queue(later);
     for (size_t i = 0; i < heads.size(); ++i)
         queue.push(i);
+    while (!queue.empty()) {
+        const size_t i = queue.top();
+        queue.pop();
+        QString line = std::move(heads[i].line);
+        if (ReadStoredLine(*heads[i].file, heads[i].line))
+            queue.push(i);
+        take(std::move(line));
+    }
+}
+
+} // namespace
+
+qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
+{
+    // Runs are merged at most m_fanIn at a time, so that the open files stay few whatever
+    // the number of runs.
+    while (m_runs.size() > m_fanIn) {
+        const QStringList group = m_runs.mid(0, m_fanIn);
+        const QString merged = UniqueTempFileName(QStringLiteral(".run"));
+        m_runs.append(merged);
+        LineWriter out(merged);
+        MergeFiles(group, [&out](QString&& line) { out.Write(line); });
+        out.Close();
+        for (const QString& run : group)
+            QFile::remove(run);
+        m_runs.remove(0, group.size());
+    }
 
     m_merged = UniqueTempFileName(QStringLiteral(".run"));
     LineWriter out(m_merged);
@@ -276,12 +306,7 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
     bool first = true;
     qsizetype removed = 0;
     m_count = 0;
-    while (!queue.empty()) {
-        const size_t i = queue.top();
-        queue.pop();
-        QString line = std::move(heads[i].line);
-        if (ReadStoredLine(*heads[i].file, heads[i].line))
-            queue.push(i);
+    MergeFiles(m_runs, [&](QString&& line) {
         // Each line is compared with the one before it in the sorted order, kept or not.
         if (!first && progress)
             progress->StepProgress();
@@ -293,9 +318,8 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
         }
         first = false;
         previous = std::move(line);
-    }
+    });
     out.Close();
-    heads.clear();
     for (const QString& run : std::as_const(m_runs))
         QFile::remove(run);
     m_runs.clear();

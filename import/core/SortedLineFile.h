@@ -14,7 +14,8 @@ class ProgressSink;
 class SortedLineFile
 {
 public:
-    SortedLineFile() = default;
+    // fanIn: how many runs are merged at a time (at least 2).
+    explicit SortedLineFile(int fanIn = 64) : m_fanIn(qMax(fanIn, 2)) {}
     ~SortedLineFile();
     SortedLineFile(const SortedLineFile&) = delete;
     SortedLineFile& operator=(const SortedLineFile&) = delete;
@@ -43,4 +44,5 @@ private:
     QString m_merged;
     QFile m_reader;
     qsizetype m_count = 0;
+    int m_fanIn;
 };
