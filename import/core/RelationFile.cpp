@@ -136,6 +136,15 @@ SortKey MakeKey(const QString& line, qsizetype index)
 
 } // namespace
 
+bool LineLess(const QString& a, const QString& b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    if (folded != 0)
+        return folded < 0;
+    // Lines equal but for case keep a fixed order, so identical lines end up side by side.
+    return a < b;
+}
+
 void SortLines(QStringList& lines)
 {
     std::vector<SortKey> keys;
@@ -147,13 +156,7 @@ void SortLines(QStringList& lines)
             if (a.prefix[w] != b.prefix[w])
                 return a.prefix[w] < b.prefix[w];
         }
-        const QString& x = lines.at(a.index);
-        const QString& y = lines.at(b.index);
-        const int folded = x.compare(y, Qt::CaseInsensitive);
-        if (folded != 0)
-            return folded < 0;
-        // Lines equal but for case keep a fixed order, so identical lines end up side by side.
-        return x < y;
+        return LineLess(lines.at(a.index), lines.at(b.index));
     });
     QStringList sorted;
     sorted.reserve(lines.size());
@@ -162,7 +165,7 @@ void SortLines(QStringList& lines)
     lines = std::move(sorted);
 }
 
-static bool Repeats(const QString& line, const QString& before)
+bool RepeatsLine(const QString& line, const QString& before)
 {
     if (line.isEmpty() || before.isEmpty())
         return false;
@@ -183,7 +186,7 @@ int RemoveRepeatedLines(QStringList& lines, ProgressSink* progress)
     for (qsizetype i = n - 2; i >= 0; --i) {
         if (progress)
             progress->StepProgress();
-        drop[size_t(i + 1)] = Repeats(lines.at(i + 1), lines.at(i));
+        drop[size_t(i + 1)] = RepeatsLine(lines.at(i + 1), lines.at(i));
     }
     QStringList kept;
     kept.reserve(n);

@@ -52,6 +52,10 @@ bool IsHeader(const QStringList& fields);
 // Sorts ascending ignoring letter case; lines equal but for case keep a fixed (case-sensitive)
 // order so that identical lines always end up side by side.
 void SortLines(QStringList& lines);
+// The order of SortLines: a before b.
+bool LineLess(const QString& a, const QString& b);
+// Line repeats before: identical, or before followed by ";" and more (neither empty).
+bool RepeatsLine(const QString& line, const QString& before);
 // After sorting: removes every line that is identical to the line before it or begins with
 // that line followed by ";". Empty lines are never removed and never remove others. One pass,
 // stepping the progress once per compared pair. Returns the number of lines removed.

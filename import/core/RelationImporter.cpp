@@ -8,6 +8,7 @@
 #include "base/TextRoutines.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
+#include "import/core/SortedLineFile.h"
 #include "store/BDE_Data.h"
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +33,8 @@ namespace {
 
 // Records parsed before they are stored in AutoHash order (a few dozen MB at most).
 constexpr size_t kChunkRows = 200000;
+// Relation files are read and judged a block at a time.
+constexpr qsizetype kReadBlock = 64 * 1024;
 
 // A text file written entry by entry, created with its first entry. When its path cannot be
 // written and a second path is given, the entries go there instead and onDiverted is told.
@@ -84,6 +88,9 @@ struct RelationImporter::FileRun
     QString path;
     QString fileName;
     QStringList lines;
+    // A file larger than the sort budget: its sorted lines in a temporary file.
+    std::unique_ptr<SortedLineFile> sorted;
+    int count = 0; // lines after sorting and removing repeated lines
     int skipped = 0;
     int namesCut = 0;
     bool recordsStarted = false;
@@ -102,23 +109,29 @@ RelationImporter::RelationImporter(TDM_BDE& dm, RelationInserter& inserter, Mess
 
 QStringList RelationImporter::ReadLines(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
     const QFileInfo info(path);
-    // A FIFO or a device is not opened: reading it may never end.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        throw EQuorvaneError(QStringLiteral("Cannot read %1: %2")
-                                 .arg(path, !info.exists()   ? QStringLiteral("the file does not exist")
-                                            : info.isDir()   ? QStringLiteral("it is a directory, not a file")
-                                            : !info.isFile() ? QStringLiteral("it is not a regular file")
-                                                             : file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    QFile file;
+    SortedLineFile::Open(file, path);
+    // A relation file is text; a NUL byte means something else was chosen. Each block is
+    // judged before the next is read, so a large binary file is refused after its first block
+    // instead of after it was read whole.
+    QByteArray bytes;
+    QByteArray block(kReadBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0)
+            throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        if (got == 0)
+            break;
+        if (std::memchr(block.constData(), 0, size_t(got)) != nullptr)
+            throw EQuorvaneError(SortedLineFile::NotTextMessage(path));
+        // Text so far: room for the whole file, so that it is not copied as it grows.
+        if (bytes.isEmpty())
+            bytes.reserve(qsizetype(qMax<qint64>(info.size(), got)));
+        bytes.append(block.constData(), qsizetype(got));
+    }
+    block = QByteArray();
     file.close();
-    // A relation file is text; a NUL byte means something else was chosen.
-    if (std::memchr(bytes.constData(), 0, size_t(bytes.size())) != nullptr)
-        throw EQuorvaneError(QStringLiteral("%1 is not a text file and was not imported").arg(name));
     QString text = DecodeFileText(bytes);
     bytes = QByteArray();
     QStringList lines;
@@ -232,27 +245,49 @@ void RelationImporter::importBody(FileRun& run)
     }
 
     DuplicateCount = 0;
+    // A file larger than the budget is sorted in runs in temporary files and merged, so that
+    // memory stays bounded whatever the file's size; the lines come out the same.
+    const QFileInfo info(run.path);
+    const bool inRuns = info.isFile() && info.size() > SortBudget;
+    qsizetype read = 0;
     try {
-        run.lines = ReadLines(run.path);
+        if (inRuns) {
+            run.sorted = std::make_unique<SortedLineFile>();
+            read = run.sorted->WriteRuns(run.path, qMax<qint64>(SortBudget, 1));
+        } else {
+            run.lines = ReadLines(run.path);
+            read = run.lines.size();
+        }
     } catch (const EQuorvaneError& e) {
         run.failed = true;
+        run.sorted.reset();
         m_messages.AddError(e.message(), false);
         throw ESilentAbort();
     }
 
     // Read, sort, and drop repeated lines before any database work.
-    m_messages.AddWarning(
-        QStringLiteral("Start importing %1 records from %2 ").arg(run.lines.size()).arg(run.fileName));
+    m_messages.AddWarning(QStringLiteral("Start importing %1 records from %2 ").arg(read).arg(run.fileName));
     m_host->PlaceProgress();
     m_progress.StartProgress(
-        int(run.lines.size()),
-        QStringLiteral("Loaded %1 records from %2, now sorting... ").arg(run.lines.size()).arg(run.fileName));
-    SortLines(run.lines);
+        int(read), QStringLiteral("Loaded %1 records from %2, now sorting... ").arg(read).arg(run.fileName));
+    if (!inRuns)
+        SortLines(run.lines);
     m_progress.StartProgress(
-        int(run.lines.size()),
-        QStringLiteral("Removing duplicates from %1 records %2 ").arg(run.lines.size()).arg(run.fileName));
+        int(read), QStringLiteral("Removing duplicates from %1 records %2 ").arg(read).arg(run.fileName));
     m_progress.SetEstimateInterval(1000);
-    RemoveRepeatedLines(run.lines, &m_progress);
+    if (inRuns) {
+        try {
+            run.sorted->MergeRuns(&m_progress);
+        } catch (const EQuorvaneError& e) {
+            run.failed = true;
+            m_messages.AddError(e.message(), false);
+            throw ESilentAbort();
+        }
+        run.count = int(run.sorted->Count());
+    } else {
+        RemoveRepeatedLines(run.lines, &m_progress);
+        run.count = int(run.lines.size());
+    }
 
     importRecords(run);
 }
@@ -268,7 +303,7 @@ void RelationImporter::importRecords(FileRun& run)
         m_messages.AddWarning(
             QStringLiteral("Cannot write %1: %2 - the errors are written to %3").arg(path, reason, written));
     };
-    const int count = int(run.lines.size());
+    const int count = run.count;
     m_progress.StartProgress(
         count, QStringLiteral("Start importing %1 records from %2 ").arg(count).arg(run.fileName));
     m_progress.SetEstimateInterval(200);
@@ -298,6 +333,7 @@ void RelationImporter::importRecords(FileRun& run)
     RelationRecord record;
     RelationInserter::Codes codes;
     QString text;
+    QString stored; // the current line, when the lines are in a temporary file
     Fields fields;
     // Records are stored a chunk at a time in the order of their AutoHash: the unique index
     // then takes them in one sweep over its pages instead of one random page per row, which
@@ -347,7 +383,9 @@ void RelationImporter::importRecords(FileRun& run)
         pending.clear();
     };
     for (int p = 0; p < count; ++p) {
-        const QString& line = run.lines.at(p);
+        if (run.sorted && !run.sorted->Next(stored))
+            stored.clear();
+        const QString& line = run.sorted ? stored : run.lines.at(p);
         // Short lines and comments are skipped, headers ignored.
         text = line;
         SplitInPlace(text, fields);
@@ -446,7 +484,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     const bool stopped = run.userStopped || run.failed || !completed;
     // A stopped or failed file keeps the window open so that its message can be read.
     CloseWhenDone = CloseWhenDone && !stopped;
-    const int count = int(run.lines.size());
+    const int count = run.count;
     if (run.recordsStarted && !run.userStopped) {
         const QString summary =
             DuplicateCount < 1 ? QStringLiteral("%1 records read from %2 ").arg(count).arg(run.fileName)
@@ -478,6 +516,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         run.derived->Close();
     }
     run.lines.clear();
+    run.sorted.reset();
     m_summaries.append(m_last);
     attempt([this] { m_host->FileImported(m_last); });
 

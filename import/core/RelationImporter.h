@@ -78,6 +78,11 @@ public:
     // "Finished importing %d records from %d files".
     QString FinishMessage(int files) const;
 
+    // Files larger than this many bytes are sorted in runs of about that size, written to
+    // temporary files and merged, instead of in memory.
+    static constexpr qint64 DefaultSortBudget = 32 * 1024 * 1024;
+    qint64 SortBudget = DefaultSortBudget;
+
     bool CloseWhenDone = false;
     int ImportedTotal = 0;
     int DuplicateCount = 0;

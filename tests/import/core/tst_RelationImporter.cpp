@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QtTest>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The import as the content window runs it, on a fresh repository.
 struct ImportRun
@@ -87,6 +91,9 @@ private slots:
     void maxNameLengthOnlyGrows();
     void badInput_data();
     void badInput();
+    void largeBinaryFileRefusedAfterItsFirstBlock();
+    void fileSortedInRunsImportsAsInMemory_data();
+    void fileSortedInRunsImportsAsInMemory();
     void hostSeesTheStages();
     void droppedFiles();
     void killedImportLeavesCommittedRows();
@@ -526,6 +533,111 @@ void TestRelationImporter::badInput()
     QCOMPARE(run.repo.relationRows(), rows);
     QVERIFY(!run.importer.StopActionVisible());
     QVERIFY(run.repo.db().IndexExists(QLatin1String(Schema::AutoHash_I)));
+}
+
+void TestRelationImporter::largeBinaryFileRefusedAfterItsFirstBlock()
+{
+    // A sparse file of 400 MB: NUL bytes from the start, almost no disk.
+    TestEnv env;
+    const QString path = env.path(QStringLiteral("sparse.csv"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(400) * 1024 * 1024));
+    }
+    // Read in a child, whose peak memory the parent learns when it ends.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            RelationImporter::ReadLines(path);
+        } catch (const EQuorvaneError& e) {
+            code = e.message() == QLatin1String("sparse.csv is not a text file and was not imported") ? 0 : 2;
+        }
+        _exit(code);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    rusage usage{};
+    QCOMPARE(wait4(child, &status, 0, &usage), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    // The child starts with the test's own pages; the file would add 400 MB.
+    rusage self{};
+    QVERIFY(getrusage(RUSAGE_SELF, &self) == 0);
+    QVERIFY2(
+        usage.ru_maxrss < self.ru_maxrss + 50 * 1024,
+        qPrintable(QStringLiteral("child peak %1 KB, test %2 KB").arg(usage.ru_maxrss).arg(self.ru_maxrss)));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestRelationImporter::fileSortedInRunsImportsAsInMemory_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("budget"); // bytes of a run
+    const QByteArray mixed = "P;b;R;P;x\r\nP;a;R;P;y;one\nP;a;R;P;y\rp;A;r;p;Y\r\n\r\nP;a;R;P;y\r\n"
+                             "Type;Base Entity;Rel;Type;Target Entity;Target Description;\r\n"
+                             "/*;note;x;y;z\r\n/*x;a;R;P;b\r\nshort;line\r\nP;...;R;P;b\r\nP;ok;R;P;...\r\n"
+                             "P;a;R;P;y;\r\nP;a;R;P;y;two;\r\nTEST;T1;EXEC;P;pkg.Class.run\r\n"
+                             "Q;\xc3\xa9t\xc3\xa9;CALL;P;b\r\nQ;Main;call;P;b\r\nQ;MAIN;CALL;P;b\r\n"
+                             "P;a;R;P;yz\r\nP;b;R;P;x\r\nP;c,d;R;P;x'y\r";
+    QTest::newRow("one line a run") << mixed << qint64(1);
+    QTest::newRow("a few lines a run") << mixed << qint64(40);
+    QTest::newRow("no line end at the end") << (mixed + "P;last;R;P;x") << qint64(25);
+    QTest::newRow("latin-1") << QByteArray("P;Caf\xe9;R;P;x\r\nP;a;R;P;y\nP;Caf\xe9;R;P;x;d\r\n")
+                             << qint64(8);
+    // Files are read a megabyte at a time: here a CR LF pair straddles the first boundary.
+    QTest::newRow("CR LF across blocks")
+        << ("P;a;R;P;" + QByteArray(1024 * 1024 - 9, 'z') + "\r\nP;b;R;P;c\r\n") << qint64(1024);
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += "P;n" + QByteArray::number(i * 7919 % 1000) + ";R;Q;t" + QByteArray::number(i % 37) +
+                (i % 3 ? ";d\r\n" : "\n");
+    QTest::newRow("3000 lines in runs of 2 KB") << many << qint64(2048);
+}
+
+void TestRelationImporter::fileSortedInRunsImportsAsInMemory()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, budget);
+    // The same file imported in memory and sorted in runs in temporary files.
+    const auto outcome = [&bytes](qint64 sortBudget, int& runFilesLeft) {
+        ImportRun run;
+        run.importer.SortBudget = sortBudget;
+        const QStringList before = QDir::temp().entryList({QStringLiteral("~*.run")});
+        const QString path = run.repo.env.writeBytes(QStringLiteral("rel.csv"), bytes);
+        run.import(path);
+        runFilesLeft = int(QDir::temp().entryList({QStringLiteral("~*.run")}).size() - before.size());
+        QStringList out = run.messages.log + run.progress.captions;
+        out << QString::number(run.progress.totalSteps) << run.errorsText();
+        for (const ImportFileSummary& s : run.importer.Summaries())
+            out << QStringLiteral("%1 %2 %3 %4").arg(s.lines).arg(s.skipped).arg(s.duplicates).arg(s.stored);
+        for (const QString& sql :
+             {QStringLiteral("select AutoKey, AutoHash, Source_Type, Source_Name, Relation, "
+                             "Target_Type, Target_Name, Target_Descr from QuorvaneBaseDB "
+                             "order by AutoKey"),
+              QStringLiteral("select Type_Code, Type_SName from Types_LDB order by 1"),
+              QStringLiteral("select Relation_Code, Relation_Type_Code, Relation_SName "
+                             "from Relations_LDB order by 1, 2")}) {
+            for (const QSqlRecord& r : run.repo.db().SelectAll(sql)) {
+                QStringList f;
+                for (int i = 0; i < r.count(); ++i)
+                    f << r.value(i).toString();
+                out << f.join(QLatin1Char(';'));
+            }
+        }
+        // The derived-relations file has a fresh name each time.
+        out.replaceInStrings(QRegularExpression(QStringLiteral("~[0-9a-f]{8}")), QStringLiteral("~derived"));
+        return out;
+    };
+    int left = 0;
+    const QStringList inMemory = outcome(qint64(1) << 40, left);
+    const QStringList inRuns = outcome(budget, left);
+    QVERIFY(inMemory.size() > 8);
+    QCOMPARE(inRuns, inMemory);
+    QCOMPARE(left, 0);
 }
 
 // The window's side of an import, as the content window sees it.
