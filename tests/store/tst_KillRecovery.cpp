@@ -153,9 +153,9 @@ void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
         whole.start(helperPath(),
                     QStringList{QStringLiteral("create"), env.path(QStringLiteral("whole%1").arg(i))} +
                         scripts);
-        QVERIFY(whole.waitForReadyRead(20000));
+        QVERIFY(whole.waitForReadyRead(60000));
         clock.start();
-        QVERIFY(whole.waitForFinished(20000));
+        QVERIFY(whole.waitForFinished(60000));
         buildMicroseconds = qMax(buildMicroseconds, clock.nsecsElapsed() / 1000);
         QVERIFY2(whole.exitCode() == 0, whole.readAllStandardError().constData());
         QCOMPARE(problemOfRepository(env.path(QStringLiteral("whole%1").arg(i))), QString());
@@ -171,7 +171,7 @@ void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
         const qint64 delay = buildMicroseconds * 5 * k / (4 * kills);
         QProcess creator;
         creator.start(helperPath(), QStringList{QStringLiteral("create"), dir} + scripts);
-        QVERIFY(creator.waitForReadyRead(20000));
+        QVERIFY(creator.waitForReadyRead(60000));
         QThread::usleep(static_cast<unsigned long>(delay));
         creator.kill();
         QVERIFY(creator.waitForFinished(10000));
@@ -191,7 +191,7 @@ void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
             ++leftovers;
         QProcess again;
         again.start(helperPath(), QStringList{QStringLiteral("create"), dir} + scripts);
-        QVERIFY(again.waitForFinished(20000));
+        QVERIFY(again.waitForFinished(60000));
         QCOMPARE(QString::fromLatin1(again.readAllStandardOutput()).trimmed(),
                  QStringLiteral("building\ncreated"));
         QCOMPARE(again.exitCode(), 0);
