@@ -4,6 +4,7 @@
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "tests/store/StoreTestUtil.h"
+#include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
 #include "tree/core/LimitChooser.h"
 #include "tree/core/RelationTree.h"
@@ -143,39 +144,6 @@ inline void FillPortfolio(TreeRepository& r)
     r.Row(PGM, "SUB3", USES, CPY, "REC");
     r.Row(PGM, "MAIN", CALL, PGM, "SUB3", "third"); // 11
 }
-
-// The status bar of the tree: every message in order as "kind: text".
-class TreeMessages : public MessageSink
-{
-public:
-    void ClearMessages() override { log.append(QStringLiteral("clear")); }
-    void AddInfo(const QString& text) override { log.append(QStringLiteral("info: ") + text); }
-    void AddWarning(const QString& text) override { log.append(QStringLiteral("warning: ") + text); }
-    void AddError(const QString& text, bool keepGoing) override
-    {
-        log.append(QStringLiteral("error: ") + text);
-        if (!keepGoing)
-            throw ESilentAbort();
-    }
-    void ShowError(const QString& text, bool keepGoing) override { AddError(text, keepGoing); }
-    void ShowInfo(const QString& text) override { AddInfo(text); }
-    [[noreturn]] void ShowFatal(const QString& text) override
-    {
-        log.append(QStringLiteral("fatal: ") + text);
-        throw ESilentAbort();
-    }
-    void ShowWarning(const QString& text) override { AddWarning(text); }
-
-    QStringList warnings() const
-    {
-        QStringList out;
-        for (const QString& l : log)
-            if (l.startsWith(QLatin1String("warning: ")))
-                out.append(l.mid(9));
-        return out;
-    }
-    QStringList log;
-};
 
 // A limit window with a fixed answer that notes what it was shown.
 class RecordingChooser : public TLimitChooser

@@ -46,7 +46,7 @@ private:
                       int autoKey = 0);
 
     std::unique_ptr<TreeRepository> m_repo;
-    std::unique_ptr<TreeMessages> m_messages;
+    std::unique_ptr<RecordingMessages> m_messages;
     std::unique_ptr<RecordingChooser> m_chooser;
     std::unique_ptr<TRelationTree> m_tree;
     std::unique_ptr<MirrorObserver> m_mirror;
@@ -58,7 +58,7 @@ void TestRelationTree::init()
     m_repo = std::make_unique<TreeRepository>();
     FillPortfolio(*m_repo);
     m_repo->dm.ReloadLookups();
-    m_messages = std::make_unique<TreeMessages>();
+    m_messages = std::make_unique<RecordingMessages>();
     m_chooser = std::make_unique<RecordingChooser>();
     m_tree = std::make_unique<TRelationTree>(m_repo->dm, *m_messages, *m_chooser);
     m_mirror = std::make_unique<MirrorObserver>(*m_tree);
@@ -259,7 +259,7 @@ void TestRelationTree::forwardGroupOpenedTwice()
     QCOMPARE(m_tree->TreeText(), once);
     QVERIFY(!uses->Expanded() && !sub1->Expanded());
     QCOMPARE(m_mirror->TakeEvents(), (QStringList{"collapse: uses", "collapse: Program - SUB1"}));
-    QVERIFY(m_messages->warnings().isEmpty());
+    QVERIFY(m_messages->of(QStringLiteral("warning")).isEmpty());
 }
 
 void TestRelationTree::limit_data()
@@ -403,7 +403,7 @@ void TestRelationTree::stateImages()
     QCOMPARE(opened.Added, node->ChildCount());
     TTreeNode* marked = node->IsGroup() ? node->Parent() : node;
     QCOMPARE(marked->StateIndex(), state);
-    QCOMPARE(m_messages->warnings(), warnings);
+    QCOMPARE(m_messages->of(QStringLiteral("warning")), warnings);
     QCOMPARE(m_messages->log.first(), QStringLiteral("clear"));
     QVERIFY(
         m_mirror->TakeEvents().contains(QStringLiteral("state %1: %2").arg(state).arg(marked->Caption())));

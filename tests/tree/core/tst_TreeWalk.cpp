@@ -20,7 +20,7 @@ private slots:
 
 private:
     std::unique_ptr<TreeRepository> m_repo;
-    TreeMessages m_messages;
+    RecordingMessages m_messages;
     TAcceptAllRows m_all;
 };
 

@@ -39,7 +39,7 @@ void tst_RelationTreeModel::followsTheTree()
     using namespace Portfolio;
     TreeRepository r;
     FillPortfolio(r);
-    TreeMessages messages;
+    RecordingMessages messages;
     TAcceptAllRows all;
     TRelationTree tree(r.dm, messages, all);
     TRelationTreeModel model(tree);
@@ -91,7 +91,7 @@ void tst_RelationTreeModel::stateImages()
     using namespace Portfolio;
     TreeRepository r;
     FillPortfolio(r);
-    TreeMessages messages;
+    RecordingMessages messages;
     TAcceptAllRows all;
     TRelationTree tree(r.dm, messages, all);
     TRelationTreeModel model(tree);

@@ -197,7 +197,7 @@ struct tst_TreePanel::TreeRig
         return QPoint(r.left() + 4, r.center().y());
     }
     TreeRepository repo;
-    TreeMessages messages;
+    RecordingMessages messages;
     TAcceptAllRows all;
     TRelationTree tree{repo.dm, messages, all};
     std::unique_ptr<TTreePanel> panel;
