@@ -6,9 +6,9 @@
 //
 // The repository in DIR is built from the relation file when DIR holds none yet.
 
-#include "base/MessageSink.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "bench/BenchSupport.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactRepository.h"
 #include "store/BDE_Data.h"
@@ -25,44 +25,8 @@
 #include <cstdio>
 
 namespace {
-
-// Resident and peak memory of this process, in MiB.
-double memoryMiB(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-class QuietMessages : public MessageSink
-{
-public:
-    void ClearMessages() override { last.clear(); }
-    void AddInfo(const QString&) override {}
-    void AddWarning(const QString&) override {}
-    void AddError(const QString& text, bool keepGoing) override { report(text, keepGoing); }
-    void ShowError(const QString& text, bool keepGoing) override { report(text, keepGoing); }
-    void ShowInfo(const QString&) override {}
-    [[noreturn]] void ShowFatal(const QString& text) override
-    {
-        last = text;
-        throw ESilentAbort();
-    }
-    void ShowWarning(const QString&) override {}
-    QString last;
-
-private:
-    void report(const QString& text, bool keepGoing)
-    {
-        last = text;
-        if (!keepGoing)
-            throw ESilentAbort();
-    }
-};
+using BenchSupport::memoryMiB;
+using BenchSupport::QuietMessages;
 
 // The same rows through a statement prepared anew for every step (what the shared work
 // query does), to show what the one prepared statement saves.

@@ -8,8 +8,8 @@
 // The repository in DIR is built when DIR holds none yet; rows of other entities fill it up to
 // --total relations, so that the groups are read from a repository of that size.
 
-#include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
+#include "bench/BenchSupport.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "tests/impact/RepositoryMaker.h"
@@ -26,34 +26,8 @@
 #include <cstring>
 
 namespace {
-
-double memoryMiB(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-class QuietMessages : public MessageSink
-{
-public:
-    void ClearMessages() override {}
-    void AddInfo(const QString&) override {}
-    void AddWarning(const QString&) override {}
-    void AddError(const QString&, bool keepGoing) override
-    {
-        if (!keepGoing)
-            throw ESilentAbort();
-    }
-    void ShowError(const QString& text, bool keepGoing) override { AddError(text, keepGoing); }
-    void ShowInfo(const QString&) override {}
-    [[noreturn]] void ShowFatal(const QString&) override { throw ESilentAbort(); }
-    void ShowWarning(const QString&) override {}
-};
+using BenchSupport::memoryMiB;
+using BenchSupport::QuietMessages;
 
 // The view's side: when the first rows of an opening arrive, and how many batches.
 class TimingObserver : public TTreeObserver
