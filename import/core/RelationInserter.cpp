@@ -8,6 +8,7 @@
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/PreparedStatement.h"
+#include "store/RepositorySchema.h"
 
 #include <QCryptographicHash>
 #include <QSqlRecord>
@@ -197,13 +198,19 @@ bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
                          {{QStringLiteral("Type_LName"), longName}})
                 .toInt() > 0)
         return false;
+    const QString shortName = m_dm.LabelTypeShort(longName);
     if (code == -1) {
         // Another program may have stored the type since its window was filled, or taken the
-        // next code: both are seen here, under the write lock of InsertRelation.
-        const QVariant stored =
-            m_db.SelectValue(QStringLiteral("select Type_Code from Types_LDB where Type_LName = :Type_LName "
-                                            "order by Type_Code limit 1"),
-                             {{QStringLiteral("Type_LName"), longName}});
+        // next code: both are seen here, under the write lock of InsertRelation. An import
+        // stores a new word as its own long name until its label step, so the label's short
+        // word finds that row too.
+        const QVariant stored = m_db.SelectValue(
+            QStringLiteral(
+                "select Type_Code from Types_LDB where Type_LName = :Type_LName "
+                "or upper(Type_SName) = upper(:Type_SName) "
+                "order by case when Type_LName = :Type_LName then 0 else 1 end, Type_Code limit 1"),
+            {{QStringLiteral("Type_LName"), longName},
+             {QStringLiteral("Type_SName"), shortName.isEmpty() ? QVariant() : QVariant(shortName)}});
         if (stored.isValid() && !stored.isNull()) {
             code = stored.toInt();
             return false;
@@ -212,7 +219,6 @@ bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
             MaxSourceType, m_db.SelectValue(QStringLiteral("select max(Type_Code) from Types_LDB")).toInt());
         code = ++MaxSourceType;
     }
-    const QString shortName = m_dm.LabelTypeShort(longName);
     m_db.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) "
                              "values (:Type_Code, :Type_SName, :Type_LName)"),
               {{QStringLiteral("Type_Code"), code},
@@ -259,20 +265,30 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
             targetTypeCode = baseTypeCode;
         ensureTypeRow(targetTypeCode, targetTypeLong);
 
+        // As for the types, the label's short word finds a row an import stored before its
+        // label step; a long name without a label is looked up by itself.
+        const bool labelled =
+            relationCode >= 0 || m_dm.TableRelation_Code->Locate({QString::fromLatin1(Schema::Col::rel_long)},
+                                                                 {relationLong.trimmed()});
+        const QVariantMap relationNames{
+            {QStringLiteral("Relation_LName"), relationLong},
+            {QStringLiteral("Relation_SName"), labelled ? QVariant(relationShort) : QVariant()}};
         if (relationCode == -1) {
             const QVariant stored = m_db.SelectValue(
                 QStringLiteral(
                     "select Relation_Code from Relations_LDB where Relation_LName = :Relation_LName "
-                    "order by Relation_Code limit 1"),
-                {{QStringLiteral("Relation_LName"), relationLong}});
+                    "or upper(Relation_SName) = upper(:Relation_SName) order by case when "
+                    "Relation_LName = :Relation_LName then 0 else 1 end, Relation_Code limit 1"),
+                relationNames);
             if (stored.isValid() && !stored.isNull())
                 relationCode = stored.toInt();
         }
         const bool relationKnown =
             relationCode >= 0 &&
-            m_db.SelectValue(QStringLiteral(
-                                 "select count(*) from Relations_LDB where Relation_LName = :Relation_LName"),
-                             {{QStringLiteral("Relation_LName"), relationLong}})
+            m_db.SelectValue(
+                    QStringLiteral("select count(*) from Relations_LDB where Relation_LName = "
+                                   ":Relation_LName or upper(Relation_SName) = upper(:Relation_SName)"),
+                    relationNames)
                     .toInt() > 0;
         if (!relationKnown) {
             if (relationCode == -1) {

@@ -18,6 +18,7 @@ private slots:
     void insertRelationUnexpectedFailureReported();
     void newWordsSeeWhatAnotherWriterStored();
     void insertRelationSeesWhatAnotherWriterStored();
+    void insertRelationFindsWordsStoredBeforeTheirLabels();
 };
 
 void TestRelationInserter::autoHash_data()
@@ -228,6 +229,38 @@ void TestRelationInserter::insertRelationSeesWhatAnotherWriterStored()
     QCOMPARE(repo.relationRows(), (QStringList{"PROG;MAIN;CALL;PROG;SUB;", "PROG;MAIN;INCL;COPY;CPY;"}));
     QCOMPARE(inserter.MaxSourceType, 3);
     QCOMPARE(inserter.MaxRelationType, 2);
+    other.Close();
+}
+
+// An import stores a new word as its own long name until its label step runs; a single insert
+// in between names the label's long name and must find the same row, not make a second one.
+void TestRelationInserter::insertRelationFindsWordsStoredBeforeTheirLabels()
+{
+    TestRepository repo;
+    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                   "values ('PROG','Program',1,1,1,0)");
+    repo.db().Exec(
+        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
+    repo.dm->ReloadLookups();
+    RelationInserter inserter(*repo.dm);
+    inserter.SeedCounters();
+
+    Engine other(QStringLiteral("other"));
+    other.SetPath(repo.dir());
+    other.Open();
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'DATA','DATA')");
+    other.Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (2,'PROG','PROG')");
+    other.Exec("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName) "
+               "values (1,2,'CALL','CALL')");
+
+    QVERIFY(inserter.InsertRelation(-1, "Program", "MAIN", -1, "calls", -1, "Program", "SUB", ""));
+    QCOMPARE(repo.column("select Type_Code || ':' || Type_SName from Types_LDB"),
+             (QStringList{"1:DATA", "2:PROG"}));
+    QCOMPARE(repo.column("select Relation_Code || ':' || Relation_Type_Code || ':' || Relation_SName "
+                         "from Relations_LDB"),
+             (QStringList{"1:2:CALL"}));
+    QCOMPARE(repo.column("select Source_Type || ';' || Relation || ';' || Target_Type from QuorvaneBaseDB"),
+             (QStringList{"2;1;2"}));
     other.Close();
 }
 
