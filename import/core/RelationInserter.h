@@ -82,7 +82,8 @@ public:
     // ---- InsertRelation --------------------------------------------------------------------
     // A code of -1 means new: a type gets MaxSourceType + 1, a relation MaxRelationType + 1,
     // or one above the highest code in the table when another writer has gone further; a
-    // type or relation another writer stored meanwhile under the same long name keeps its code.
+    // type or relation another writer stored meanwhile under the same long name, or under the
+    // short word its label gives, keeps its code.
     // True when the relation was stored, false when it already existed. Any other failure goes
     // to the message sink as "Unexpected error - %s", ending the caller's operation.
     bool InsertRelation(int baseTypeCode, const QString& baseTypeLong, const QString& baseName,

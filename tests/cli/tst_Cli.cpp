@@ -128,6 +128,7 @@ private slots:
     void importTwiceCountsDuplicates();
     void importCountsCutNames();
     void concurrentImportsMatchSequential();
+    void importBesideSingleInsertsMatchesSequential();
     void impactOutputs_data();
     void impactOutputs();
     void impactLimitFromConfiguration();
@@ -481,6 +482,57 @@ void TestCli::concurrentImportsMatchSequential()
         QCOMPARE(codeConflicts(together), QStringList());
         const QStringList expected = repositoryByWords(inTurn);
         QVERIFY(expected.size() > 6000);
+        QCOMPARE(repositoryByWords(together), expected);
+    }
+}
+
+// An import and single-relation inserts from another process, on the same new words: the
+// inserts name the words by the long names of their labels, which the import stores only at
+// its end, and still end with the tables the two give one after the other.
+void TestCli::importBesideSingleInsertsMatchesSequential()
+{
+    QString types = QStringLiteral("type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;\r\n");
+    QString relations = QStringLiteral("rel_short;rel_long;rev_rel_long;\r\n");
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        types += QStringLiteral("T%1;Type %1;01;01;01;00;\r\n").arg(QChar(c));
+        relations += QStringLiteral("R%1;rel %1;rel %1 by\r\n").arg(QChar(c));
+    }
+    m_env->writeFile(QStringLiteral("types.csv"), types);
+    m_env->writeFile(QStringLiteral("relations.csv"), relations);
+    const QString helper = QDir(TestEnv::buildDir()).filePath(QStringLiteral("relation-insert-helper"));
+    const auto prepared = [&](const QString& dir) {
+        return cli({QStringLiteral("create"), dir}).status == 0 &&
+               cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                    m_env->path(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                       .status == 0 &&
+               cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                    m_env->path(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
+                       .status == 0;
+    };
+    for (int round = 0; round < 10; ++round) {
+        const QString file = m_env->path(QStringLiteral("r%1.csv").arg(round));
+        // Long enough for the import to commit its new words before its label step: the
+        // inserts, spread over its run, meet them in between.
+        writeGeneratedRelations(file, round + 1, 80000);
+        const QString together = m_env->path(QStringLiteral("together%1").arg(round));
+        const QString inTurn = m_env->path(QStringLiteral("inturn%1").arg(round));
+        QVERIFY(prepared(together));
+        QVERIFY(prepared(inTurn));
+        const QStringList helperArgs{QString::number(100 + round), QStringLiteral("300")};
+
+        QProcess import, inserts;
+        startCli(import, {QStringLiteral("import"), together, file});
+        inserts.start(helper, QStringList{together} + helperArgs + QStringList{QStringLiteral("5")});
+        QVERIFY(import.waitForFinished(60000));
+        QVERIFY(inserts.waitForFinished(60000));
+        QVERIFY2(import.exitCode() == 0, import.readAllStandardError().constData());
+        QVERIFY2(inserts.exitCode() == 0, inserts.readAllStandardError().constData());
+        QCOMPARE(cli({QStringLiteral("import"), inTurn, file}).status, 0);
+        QCOMPARE(QProcess::execute(helper, QStringList{inTurn} + helperArgs), 0);
+
+        QCOMPARE(codeConflicts(together), QStringList());
+        const QStringList expected = repositoryByWords(inTurn);
+        QVERIFY(expected.size() > 80300);
         QCOMPARE(repositoryByWords(together), expected);
     }
 }
