@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "base/VersionRecord.h"
 #include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactGraph.h"
 #include "impact/core/ImpactRepository.h"
 #include "import/core/LabelMaintenance.h"
 #include "import/core/RelationImporter.h"
@@ -65,16 +66,20 @@ const QList<CommandInfo>& commands()
          {{}, {QStringLiteral("types"), QStringLiteral("relations")}}},
         {"impact",
          "impact DIR (--fwd|--bwd) --type CODE --name NAME [--depth N] [--max N]\n"
-         "                    [--relations CODE,...] [--types CODE,...] [--xml FILE|-] [--csv FILE|-]",
+         "                    [--relations CODE,...] [--types CODE,...] [--xml FILE|-] [--csv FILE|-]\n"
+         "                    [--dot FILE|-] [--svg FILE|-]",
          "Runs one impact analysis from the entity (type code, name). --xml writes the\n"
-         "document, --csv the CSV file; '-' is standard output. Without --depth, 5; without\n"
+         "document, --csv the CSV file; '-' is standard output. --dot writes the result as a\n"
+         "Graphviz graph (one node per entity, one edge per relation walked, references to\n"
+         "entities met before dashed), --svg that graph laid out and drawn; a graph of more\n"
+         "than 2000 entities shows the levels nearest the start. Without --depth, 5; without\n"
          "--max, MaxImpactSize of the configuration. --relations/--types restrict the walk to\n"
          "those codes or short names (none given: all); --type may be a code or a short name.\n"
          "When the walk reaches the limit, the results gathered so far are written and the\n"
          "exit status is 1.",
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("max"),
-           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"),
-           QStringLiteral("csv")},
+           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"), QStringLiteral("csv"),
+           QStringLiteral("dot"), QStringLiteral("svg")},
           {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
         {"impact-many",
          "impact-many DIR --type CODE --name NAME --relation CODE --out DIR [--depth N] [--max N]\n"
@@ -532,7 +537,16 @@ int Cli::impact(const ParsedCommand& c)
         writeOutput(xml, engine.ImpactDoc.FileText());
     if (!csv.isEmpty())
         writeOutput(csv, engine.CsvText(TCsvForm::File));
-    if (xml != QLatin1String("-") && csv != QLatin1String("-"))
+    const QString dot = c.value(QStringLiteral("dot"));
+    const QString svg = c.value(QStringLiteral("svg"));
+    if (!dot.isEmpty() || !svg.isEmpty()) {
+        const QString graph = TImpactGraph::FromRun(engine).Dot();
+        if (!dot.isEmpty())
+            writeOutput(dot, graph);
+        if (!svg.isEmpty())
+            writeOutput(svg, QString::fromUtf8(RenderDotAsSvg(graph)));
+    }
+    if (xml != QLatin1String("-") && csv != QLatin1String("-") && dot != QLatin1String("-"))
         m_messages.ShowInfo(QStringLiteral("%1 result records").arg(engine.Results.size()));
     return status;
 }

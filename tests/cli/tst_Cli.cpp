@@ -132,6 +132,8 @@ private slots:
     void impactOutputs_data();
     void impactOutputs();
     void impactLimitFromConfiguration();
+    void impactPicture_data();
+    void impactPicture();
     void impactMany();
     void labelsRoundTrip();
     void tree_data();
@@ -572,6 +574,39 @@ void TestCli::impactOutputs()
     const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options +
                              QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
     QCOMPARE(toStdout.out, readText(csv));
+}
+
+void TestCli::impactPicture_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("entities");
+    QTest::newRow("forward, a reference dashed")
+        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS"} << "fwd_orders" << 7;
+    QTest::newRow("backward, reverse names")
+        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec" << 4;
+}
+
+void TestCli::impactPicture()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, expected);
+    QFETCH(int, entities);
+    const QString dir = repo();
+    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
+                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                 .status,
+             0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const Run dot = cli(QStringList{QStringLiteral("impact"), dir} + options +
+                        QStringList{QStringLiteral("--dot"), QStringLiteral("-")});
+    QVERIFY2(dot.status == 0, qPrintable(dot.err));
+    QCOMPARE(dot.out, readText(fixture(QStringLiteral("expected/%1.dot").arg(expected))));
+    const QString svg = m_env->path(QStringLiteral("picture.svg"));
+    const Run drawn =
+        cli(QStringList{QStringLiteral("impact"), dir} + options + QStringList{QStringLiteral("--svg"), svg});
+    QVERIFY2(drawn.status == 0, qPrintable(drawn.err));
+    QCOMPARE(readText(svg).count(QStringLiteral("class=\"node\"")), entities);
 }
 
 void TestCli::impactLimitFromConfiguration()
