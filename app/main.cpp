@@ -1,7 +1,9 @@
+#include "app/ImpactCommands.h"
 #include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
 #include "base/Settings.h"
+#include "impact/ui/ImpactAnalysis.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
@@ -38,6 +40,8 @@ int main(int argc, char* argv[])
     TfrmRootSelect rootSelect(dm, main.View(), &main);
     TfrmLimitSelection limitSelection(dm, &main);
     TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    TfrmImpactAnalysis impact(dm, progress, &main);
+    TImpactCommands impactCommands(main, impact, limitSelection);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

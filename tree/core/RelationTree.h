@@ -164,6 +164,8 @@ public:
     // The two warnings of an empty opening.
     static QString BottomWarning();
     static QString TopWarning();
+    // Gives an entity node or a root its state image (TreeState), as an opening does.
+    void SetStateImage(TTreeNode* node, int state) { setState(node, state); }
 
 private:
     class ChildBatch;
