@@ -1,4 +1,5 @@
 #include "app/ImportCommands.h"
+#include "app/NewRelationCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
 #include "base/Settings.h"
@@ -6,6 +7,7 @@
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "tree/ui/LimitSelection.h"
+#include "tree/ui/NewRelation.h"
 #include "tree/ui/RootSelect.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/HintDuration.h"
@@ -38,6 +40,8 @@ int main(int argc, char* argv[])
     TfrmRootSelect rootSelect(dm, main.View(), &main);
     TfrmLimitSelection limitSelection(dm, &main);
     TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    TfrmNewRelation newRelation(dm, main.View(), &main);
+    TNewRelationCommands newRelationCommands(main, newRelation, rootSelect, labels);
 
     QApplication::processEvents();
     main.show(); // runs the show processing
