@@ -5,6 +5,7 @@
 #include "tree/ui/NewRelation.h"
 
 #include "base/Configuration.h"
+#include "base/TextRoutines.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DBGridWithDrag.h"
 #include "widgets/DBNavigator.h"
@@ -180,6 +181,17 @@ void TfrmNewRelation::buildControls()
         reject();
     });
     connect(DBGridTargets, &QAbstractItemView::doubleClicked, ActAddRelation, &QAction::trigger);
+    // A typed target name brings the description of that entity, none for a new one: the
+    // description of the entity the list stands on does not belong to it.
+    connect(EditTargetNewRelation, &QLineEdit::textEdited, this, [this](const QString& text) {
+        ActionDispatcher::Run(MyStB, [this, text] {
+            EditDescrNewRelation->setText(
+                IncCAddNew_TargetTypes->SelectedPosition() < 0
+                    ? QString()
+                    : m_queries.TargetDescription(IncCAddNew_TargetTypes->SecondInd().toInt(),
+                                                  TrimSet(text)));
+        });
+    });
     connect(EditSearchSource, &QLineEdit::textChanged, this, [this](const QString& text) {
         ActionDispatcher::Run(MyStB, [this, text] { EditSearchSourceChange(text); });
     });

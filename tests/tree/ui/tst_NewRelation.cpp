@@ -185,6 +185,8 @@ void TestNewRelation::listsAndMoves()
         t.type("EditSearchTarget", " f2 ");
         QCOMPARE(t.edit("EditTargetNewRelation")->text(), "f2");
         QCOMPARE(t.edit("EditDescrNewRelation")->text(), "?");
+        t.type("EditTargetNewRelation", "f1");
+        QCOMPARE(t.edit("EditDescrNewRelation")->text(), "entry");
         // Names may not be typed once new names are not allowed.
         QTest::mouseClick(t.find<QCheckBox>("CheckBoxTargets"), Qt::LeftButton);
         t.settle();
@@ -202,13 +204,15 @@ void TestNewRelation::insertThenDuplicate()
         QCOMPARE(t.edit("EditSourceNewRelation")->text(), "other");
         t.choose("IncCAddNew_Relations", "uses");
         t.choose("IncCAddNew_TargetTypes", "Data");
-        // The description comes with the target list's entity; the new name does not change it.
+        // A typed name brings the description of that entity: none for a new one.
+        QCOMPARE(t.edit("EditDescrNewRelation")->text(), "?");
         t.type("EditTargetNewRelation", "  d9 ");
+        QCOMPARE(t.edit("EditDescrNewRelation")->text(), "");
         t.add();
         QCOMPARE(t.status(), "Relation inserted successfully!");
         QCOMPARE(t.edit("EditTargetNewRelation")->text(), "d9");
         QCOMPARE(t.rows("uses"),
-                 (QStringList{"Program main > Data item d1 [?]", "Program other > Data item d9 [?]"}));
+                 (QStringList{"Program main > Data item d1 [?]", "Program other > Data item d9 []"}));
         t.add();
         QCOMPARE(t.status(), "Relation already exists!");
         QCOMPARE(t.rows("uses").size(), 2);
