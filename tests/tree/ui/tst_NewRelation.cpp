@@ -116,6 +116,8 @@ struct Window
     void add() { w.ActAddRelation->trigger(); }
 };
 
+Q_DECLARE_METATYPE(TViewFilters)
+
 class TestNewRelation : public QObject
 {
     Q_OBJECT
@@ -127,6 +129,8 @@ private slots:
     void missingNameRefused_data();
     void missingNameRefused();
     void unusedLabelsBecomeCodes();
+    void typesFollowTheLayer_data();
+    void typesFollowTheLayer();
     void presetsAppliedOnce();
     void searchNotFound_data();
     void searchNotFound();
@@ -282,6 +286,36 @@ void TestNewRelation::unusedLabelsBecomeCodes()
         QCOMPARE(t.combo("IncCAddNew_Relations")->SecondInd(), "5");
         QCOMPARE(t.w.MaxSourceType(), 7);
         QCOMPARE(t.names("DBGridBase"), (QStringList{"m1", "m2"}));
+    });
+}
+
+void TestNewRelation::typesFollowTheLayer_data()
+{
+    QTest::addColumn<TViewFilters>("view");
+    QTest::addColumn<QStringList>("types"); // unused labels shown
+    QTest::newRow("combined view") << RootSelectionRepository::Combined()
+                                   << QStringList{"Program=1",   "Function=2", "Data item=3", "Source file=4",
+                                                  "Test case=5", "Header=6",   "Module=-1"};
+    QTest::newRow("analyst view") << RootSelectionRepository::Analyst()
+                                  << QStringList{"Program=1", "Function=2", "Module=-1"};
+    QTest::newRow("tester view") << RootSelectionRepository::Tester()
+                                 << QStringList{"Function=2", "Source file=4", "Test case=5", "Module=-1"};
+}
+
+void TestNewRelation::typesFollowTheLayer()
+{
+    QFETCH(TViewFilters, view);
+    QFETCH(QStringList, types);
+    Window t;
+    t.r.view = view;
+    t.show([&] {
+        QTest::mouseClick(t.find<QCheckBox>("CheckBoxRelations"), Qt::LeftButton);
+        t.settle();
+        QCOMPARE(t.items("IncCAddNew_SourceTypes"), types);
+        QCOMPARE(t.items("IncCAddNew_TargetTypes"), types);
+        // The relations are the same in every view.
+        QCOMPARE(t.items("IncCAddNew_Relations"),
+                 (QStringList{"calls=1", "includes=4", "owns=3", "uses=2", "contains=-1"}));
     });
 }
 
