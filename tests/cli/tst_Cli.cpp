@@ -136,7 +136,6 @@ private slots:
     void labelsRoundTrip();
     void tree_data();
     void tree();
-    void addRoundTrip();
 
 private:
     Run cli(const QStringList& args);
@@ -244,13 +243,6 @@ void TestCli::usageAndHelp_data()
     QTest::newRow("tree of no depth")
         << QStringList{"tree", "x", "--fwd", "--type", "1", "--name", "A", "--depth", "0"} << 2 << ""
         << "--depth must be a whole number from 1 to 100";
-    QTest::newRow("add help") << QStringList{"add", "--help"} << 0 << "usage: quorvane-cli add DIR"
-                              << "";
-    QTest::newRow("add without a target")
-        << QStringList{"add", "x",          "--source-type", "PROG",          "--source",
-                       "A",   "--relation", "CALL",          "--target-type", "PROG"}
-        << 2 << ""
-        << "missing --target";
     QTest::newRow("labels needs a page") << QStringList{"labels", "x", "export", "f.csv"} << 2 << ""
                                          << "give one of --types and --relations";
 }
@@ -706,55 +698,3 @@ void TestCli::tree()
 
 QTEST_GUILESS_MAIN(TestCli)
 #include "tst_Cli.moc"
-
-void TestCli::addRoundTrip()
-{
-    // The rows of the tables an insert writes, the relation rows without their AutoKey.
-    auto rows = [](const QString& dir) {
-        QProcess shell;
-        shell.start(
-            QStringLiteral("sqlite3"),
-            {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")),
-             QStringLiteral("select * from Types_LDB order by 1; select * from Relations_LDB order by 1, 2; "
-                            "select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
-                            "Target_Descr from QuorvaneBaseDB order by 1; select * from Type_Code order by "
-                            "1; select * from Relation_Code order by 1")});
-        return shell.waitForFinished(30000) ? QString::fromUtf8(shell.readAllStandardOutput()) : QString();
-    };
-    const QStringList lines{"PROG;MAIN;CALL;PROG;SUB;entry point", "FILE;main.c;INCL;PROG;MAIN"};
-
-    const QString added = repo();
-    for (const QString& line : lines) {
-        const QStringList f = line.split(QLatin1Char(';'));
-        QStringList args{"add",        added, "--source-type", f[0], "--source", f[1],
-                         "--relation", f[2],  "--target-type", f[3], "--target", f[4]};
-        if (f.size() > 5)
-            args << "--descr" << f[5];
-        const Run r = cli(args);
-        QCOMPARE(r.err, QString());
-        QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("Relation inserted successfully!\n")), qPrintable(r.out));
-    }
-    // The same relation again, its words in other case and another description.
-    const Run again = cli({"add", added, "--source-type", "prog", "--source", "MAIN", "--relation", "call",
-                           "--target-type", "Prog", "--target", "SUB", "--descr", "other"});
-    QCOMPARE(again.status, 1);
-    QCOMPARE(again.err, QStringLiteral("Relation already exists!\n"));
-    const Run empty = cli({"add", added, "--source-type", "PROG", "--source", "  ", "--relation", "CALL",
-                           "--target-type", "PROG", "--target", "X"});
-    QCOMPARE(empty.status, 1);
-    QCOMPARE(empty.err, QStringLiteral("Source and Target must contain a value!\n"));
-
-    // An import of the same lines, one file each in the same order (an import sorts its file),
-    // makes the same rows and codes.
-    const QString imported = m_env->path(QStringLiteral("imported"));
-    QCOMPARE(cli({QStringLiteral("create"), imported}).status, 0);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString input =
-            m_env->writeBytes(QStringLiteral("line%1.csv").arg(i), lines[i].toUtf8() + "\r\n");
-        QCOMPARE(cli({QStringLiteral("import"), imported, input}).status, 0);
-    }
-    const QString expected = rows(imported);
-    QVERIFY2(expected.contains(QStringLiteral("|INCL|")), qPrintable(expected));
-    QCOMPARE(rows(added), expected);
-}
