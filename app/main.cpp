@@ -1,5 +1,6 @@
 #include "app/ImpactCommands.h"
 #include "app/ImportCommands.h"
+#include "app/NewRelationCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
 #include "base/Settings.h"
@@ -8,6 +9,7 @@
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "tree/ui/LimitSelection.h"
+#include "tree/ui/NewRelation.h"
 #include "tree/ui/RootSelect.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/HintDuration.h"
@@ -42,6 +44,8 @@ int main(int argc, char* argv[])
     TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
     TfrmImpactAnalysis impact(dm, progress, &main);
     TImpactCommands impactCommands(main, impact, limitSelection);
+    TfrmNewRelation newRelation(dm, main.View(), &main);
+    TNewRelationCommands newRelationCommands(main, newRelation, rootSelect, labels);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

@@ -10,6 +10,7 @@
 #include "impact/core/ImpactGraph.h"
 #include "impact/core/ImpactRepository.h"
 #include "import/core/LabelMaintenance.h"
+#include "import/core/RelationAdder.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"
@@ -107,6 +108,18 @@ const QList<CommandInfo>& commands()
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("view"),
            QStringLiteral("out")},
           {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
+        {"add",
+         "add DIR --source-type T --source NAME --relation R --target-type T --target NAME\n"
+         "                    [--descr TEXT]",
+         "Adds one relation as a line of a relation file gives it: T and R are type and\n"
+         "relation words (short names), NAME the entity names, TEXT the target description.\n"
+         "A word the repository does not know yet gets the next code, as an import gives\n"
+         "it, and the labels are applied afterwards. Prints 'Relation inserted\n"
+         "successfully!'; a relation the repository holds already is refused with\n"
+         "'Relation already exists!' and exit status 1.",
+         {{QStringLiteral("source-type"), QStringLiteral("source"), QStringLiteral("relation"),
+           QStringLiteral("target-type"), QStringLiteral("target"), QStringLiteral("descr")},
+          {}}},
     };
     return list;
 }
@@ -198,6 +211,8 @@ int Cli::Run(const QStringList& args)
             return impact(parsed);
         if (name == QLatin1String("tree"))
             return tree(parsed);
+        if (name == QLatin1String("add"))
+            return add(parsed);
         return impactMany(parsed);
     } catch (const UsageError& e) {
         print(stderr,
@@ -642,4 +657,35 @@ int Cli::tree(const ParsedCommand& c)
     if (out != QLatin1String("-"))
         m_messages.ShowInfo(QStringLiteral("%1 nodes written to %2").arg(tree.NodeCount()).arg(out));
     return 0;
+}
+
+int Cli::add(const ParsedCommand& c)
+{
+    needPositional(c, 1, 1);
+    for (const char* option : {"source-type", "source", "relation", "target-type", "target"})
+        if (!c.values.contains(QLatin1String(option)))
+            throw UsageError(QStringLiteral("missing --%1").arg(QLatin1String(option)));
+    for (const char* option : {"source-type", "relation", "target-type"})
+        if (c.value(QLatin1String(option)).trimmed().isEmpty())
+            throw UsageError(QStringLiteral("--%1 needs a word").arg(QLatin1String(option)));
+    openRepository(c.positional.first());
+    RelationRecord words;
+    words.baseType = c.value(QStringLiteral("source-type"));
+    words.baseName = c.value(QStringLiteral("source"));
+    words.relation = c.value(QStringLiteral("relation"));
+    words.targetType = c.value(QStringLiteral("target-type"));
+    words.targetName = c.value(QStringLiteral("target"));
+    words.description = c.value(QStringLiteral("descr"));
+    switch (RelationAdder(*m_dm, &m_messages).Add(words)) {
+    case RelationAdder::Result::Inserted:
+        m_messages.ShowInfo(QStringLiteral("Relation inserted successfully!"));
+        return 0;
+    case RelationAdder::Result::Exists:
+        m_messages.ShowError(QStringLiteral("Relation already exists!"), false);
+        return 1;
+    case RelationAdder::Result::MissingName:
+        break;
+    }
+    m_messages.ShowError(QStringLiteral("Source and Target must contain a value!"), false);
+    return 1;
 }

@@ -33,6 +33,7 @@ private:
     int impact(const ParsedCommand& c);
     int impactMany(const ParsedCommand& c);
     int tree(const ParsedCommand& c);
+    int add(const ParsedCommand& c);
 
     // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
     // configuration value.

@@ -614,6 +614,20 @@ TNodeDetails TRelationTree::ShowNodeDetails(TTreeNode* node)
     return RecordDetails(*node->EntityRecord());
 }
 
+// ---- Editing -----------------------------------------------------------------------------------
+
+void TRelationTree::ChangeEntityNode(TTreeNode* node, const QString& caption, const TMyRec& record)
+{
+    if (!node || node == &m_top || node->IsGroup())
+        return;
+    node->m_parent->dropChildCaption(node->m_caption);
+    node->m_caption = caption;
+    node->m_parent->noteChildCaption(caption);
+    node->m_record = record;
+    if (m_observer)
+        m_observer->NodeChanged(node);
+}
+
 // ---- Removal -----------------------------------------------------------------------------------
 
 void TRelationTree::removeRows(TTreeNode* parent, int first, int last)

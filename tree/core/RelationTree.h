@@ -148,6 +148,13 @@ public:
     TNodeDetails RecordDetails(const TMyRec& record);
     // The node whose record the details box shows; nullptr at start and once it is removed.
     TTreeNode* DetailsNode() const { return m_detailsNode; }
+    void ClearDetailsNode() { m_detailsNode = nullptr; }
+
+    // ---- Editing ---------------------------------------------------------------------------
+    // The data module the tree reads through.
+    TDM_BDE& DataModule() const { return m_dm; }
+    // Gives a root or an entity node a new caption and record; its children stay as they are.
+    void ChangeEntityNode(TTreeNode* node, const QString& caption, const TMyRec& record);
 
     // ---- Removal ---------------------------------------------------------------------------
     void RemoveNode(TTreeNode* node);     // with its descendants

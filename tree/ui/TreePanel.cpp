@@ -1,6 +1,10 @@
 #include "tree/ui/TreePanel.h"
 
+#include "base/MessageSink.h"
+#include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
+#include "import/core/RelationInserter.h"
+#include "tree/core/NodeEditing.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/RelationTreeModel.h"
 #include "widgets/ActionDispatcher.h"
@@ -177,10 +181,20 @@ void TTreePanel::buildDetails()
     EditRelation = edit("EditRelation");
     EditTarget = edit("EditTarget");
     EditDescr = edit("EditDescr");
+    BitBtnModifyNode = new QPushButton(QStringLiteral("Apply changes"), GroupBoxNodeDetails);
+    BitBtnModifyNode->setObjectName(QStringLiteral("BitBtnModifyNode"));
+    BitBtnModifyNode->setAutoDefault(false);
+    BitBtnModifyNode->setDefault(true);
+    BitBtnModifyNode->setEnabled(false);
+    connect(BitBtnModifyNode, &QPushButton::clicked, this, [this] { run([this] { ApplyNodeChange(); }); });
+    // A key pressed in either edit makes the change ready to apply.
+    EditTarget->installEventFilter(this);
+    EditDescr->installEventFilter(this);
     // Source type and name, then the relation with the row's key, then target type, name and
     // description.
     grid->addWidget(LSourceType, 0, 0);
     grid->addWidget(EditSource, 0, 1, 1, 2);
+    grid->addWidget(BitBtnModifyNode, 1, 0);
     grid->addWidget(EditRelation, 1, 1);
     grid->addWidget(LInternalKey, 1, 2);
     grid->addWidget(LTargetType, 2, 0);
@@ -246,6 +260,8 @@ bool TTreePanel::eventFilter(QObject* watched, QEvent* e)
         TreeMousePos = static_cast<QMouseEvent*>(e)->position().toPoint();
         return false;
     }
+    if (e->type() == QEvent::KeyPress && (watched == EditTarget || watched == EditDescr))
+        BitBtnModifyNode->setEnabled(true);
     if (e->type() != QEvent::KeyPress || !m_keyWindow || !watched->isWidgetType())
         return false;
     // The window sees a key before its controls do: once, for the widget that has the focus
@@ -397,6 +413,26 @@ void TTreePanel::ShowNodeDetails(TTreeNode* node)
     showDetails(details, true);
     if (details.Filled)
         EditTarget->setEnabled(true);
+}
+
+void TTreePanel::ApplyNodeChange()
+{
+    if (!m_tree)
+        return;
+    const auto reset = qScopeGuard([this] {
+        m_tree->ClearDetailsNode();
+        EditTarget->setEnabled(false);
+        BitBtnModifyNode->setEnabled(false);
+    });
+    WaitCursor wait;
+    try {
+        TNodeEditing(*m_tree).ApplyNodeChange(m_tree->DetailsNode(), EditTarget->text());
+    } catch (const EDatabaseError& e) {
+        // The relation with the corrected name is in the repository already.
+        if (!RelationInserter::IsKeyViolation(e.message()) || !m_messages)
+            throw;
+        m_messages->ShowError(e.message(), false);
+    }
 }
 
 void TTreePanel::showDetails(const TNodeDetails& details, bool withDescr)

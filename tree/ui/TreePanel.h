@@ -74,6 +74,7 @@ public:
     QLineEdit* EditRelation = nullptr;
     QLineEdit* EditTarget = nullptr;
     QLineEdit* EditDescr = nullptr;
+    QPushButton* BitBtnModifyNode = nullptr;
     QTreeView* TreeViewMain = nullptr;
     QMenu* PopupMenuTree = nullptr;
 
@@ -128,6 +129,11 @@ public:
     void OpenSelected();
     // Fills the details box from the node's record (empties it first).
     void ShowNodeDetails(TTreeNode* node);
+    // "Apply changes": the target name of EditTarget goes to the row behind the DetailsNode
+    // when that is an entity node reached forwards; a name that makes the row equal to
+    // another is refused with the engine's key-violation message. In every case the details
+    // box lets go of its node and EditTarget and the button are disabled.
+    void ApplyNodeChange();
 
     // The indentation from the TreeIndent setting (the tree's own while none is stored), shown
     // by UpDownIndent; StoreTreeIndent writes the tree's indentation back.

@@ -1,0 +1,246 @@
+#include "app/MainActions.h"
+#include "app/NewRelationCommands.h"
+#include "app/TreeCommands.h"
+#include "import/core/RelationAdder.h"
+#include "store/Engine.h"
+#include "tests/app/ProgramWindows.h"
+#include "tree/core/RelationTree.h"
+#include "tree/ui/LimitSelection.h"
+#include "tree/ui/NewRelation.h"
+#include "tree/ui/RelationTreeModel.h"
+#include "tree/ui/RootSelect.h"
+#include "tree/ui/TreePanel.h"
+#include "widgets/IncCombo.h"
+#include "widgets/MyStatusBar.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTreeView>
+#include <QtTest>
+
+// The program's windows as main() makes them, with MAIN calling SUB1 and SUB2 and SUB1 using
+// REC, and MAIN with all its relations as a root of the tree.
+struct NewRelationProgram : ProgramWindows
+{
+    std::unique_ptr<TfrmRootSelect> roots;
+    std::unique_ptr<TfrmLimitSelection> limit;
+    std::unique_ptr<TTreeCommands> treeCommands;
+    std::unique_ptr<TfrmNewRelation> window;
+    std::unique_ptr<TNewRelationCommands> commands;
+
+    NewRelationProgram()
+    {
+        roots = std::make_unique<TfrmRootSelect>(*dm, main->View(), main.get());
+        limit = std::make_unique<TfrmLimitSelection>(*dm, main.get());
+        treeCommands = std::make_unique<TTreeCommands>(*main, *roots, *limit, *content, *labels);
+        window = std::make_unique<TfrmNewRelation>(*dm, main->View(), main.get());
+        commands = std::make_unique<TNewRelationCommands>(*main, *window, *roots, *labels);
+        main->resize(1000, 700);
+        main->show();
+        for (const QStringList& line : {QStringList{"PROG", "MAIN", "CALL", "PROG", "SUB1"},
+                                        QStringList{"PROG", "MAIN", "CALL", "PROG", "SUB2"},
+                                        QStringList{"PROG", "SUB1", "USES", "COPY", "REC"}})
+            RelationAdder(*dm, nullptr).Add({line[0], line[1], line[2], line[3], line[4], QString()});
+        roots->SetRelationListFor(1, -1, -1, "MAIN");
+        panel().AddRootFromRelationQuery(*dm->QBaseDB_L2, TRelationTree::RootMode::AllRows);
+    }
+    ~NewRelationProgram() { main->hide(); }
+
+    TTreePanel& panel() const { return *main->TreePanel(); }
+    TRelationTree& tree() const { return main->Tree(); }
+    TTreeNode* node(const QStringList& path) const
+    {
+        const TTreeNode* parent = nullptr;
+        TTreeNode* found = nullptr;
+        for (const QString& caption : path) {
+            found = nullptr;
+            for (int i = 0; i < tree().ChildCount(parent); ++i)
+                if (tree().Child(parent, i)->Caption() == caption)
+                    found = tree().Child(parent, i);
+            if (!found)
+                return nullptr;
+            parent = found;
+        }
+        return found;
+    }
+    // The mouse over the node's row, as before a right click.
+    void pointAt(TTreeNode* node)
+    {
+        QApplication::processEvents();
+        const QModelIndex i = panel().Model()->IndexOf(node);
+        panel().TreeViewMain->scrollTo(i);
+        panel().TreeMousePos = panel().TreeViewMain->visualRect(i).center();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    template <class T> T* find(const char* name) const
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QString row(const QString& source, int autoKey)
+    {
+        const QList<QSqlRecord> rows =
+            dm->ParadoxDB().SelectAll("select Source_Name, Target_Name, AutoHash from QuorvaneBaseDB where "
+                                      "AutoKey = :k and Source_Name = :s",
+                                      {{"k", autoKey}, {"s", source}});
+        return rows.isEmpty() ? QString()
+                              : rows.first().value(1).toString() + ";" + rows.first().value(2).toString();
+    }
+};
+
+class tst_NewRelationCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void actionsEnabled();
+    void addedAtTheNode_data();
+    void addedAtTheNode();
+    void backwardGroupShowsNothing();
+    void applyChanges_data();
+    void applyChanges();
+};
+
+void tst_NewRelationCommands::actionsEnabled()
+{
+    NewRelationProgram p;
+    QVERIFY(p.main->Act("ActAddRelations")->isEnabled());
+    QVERIFY(p.main->Act("ActAddRelationAtPosition")->isEnabled());
+    QCOMPARE(p.tree().TreeText(), "PROG - MAIN\r\n\tCALL\r\n\t\tPROG - SUB1\r\n\t\tPROG - SUB2\r\n");
+}
+
+void tst_NewRelationCommands::addedAtTheNode_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("presetSource");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("treeAfter");
+    QTest::newRow("relation group") << QStringList{"PROG - MAIN", "CALL"} << "MAIN"
+                                    << "SUB3"
+                                    << "PROG - MAIN\r\n\tCALL\r\n\t\tPROG - SUB1\r\n\t\tPROG - SUB2\r\n"
+                                       "\t\tPROG - SUB3\r\n";
+    QTest::newRow("entity node") << QStringList{"PROG - MAIN", "CALL", "PROG - SUB2"} << "SUB2"
+                                 << "LEAF"
+                                 << "PROG - MAIN\r\n\tCALL\r\n\t\tPROG - SUB1\r\n\t\tPROG - SUB2\r\n"
+                                    "\t\t\tCALL\r\n\t\t\tCALL by\r\n";
+    // The root is built anew, with every relation of the entity.
+    QTest::newRow("root") << QStringList{"PROG - MAIN"} << "MAIN"
+                          << "ALPHA"
+                          << "PROG - MAIN\r\n\tCALL\r\n\t\tPROG - ALPHA\r\n\t\tPROG - SUB1\r\n"
+                             "\t\tPROG - SUB2\r\n";
+}
+
+void tst_NewRelationCommands::addedAtTheNode()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QString, presetSource);
+    QFETCH(QString, target);
+    QFETCH(QString, treeAfter);
+    NewRelationProgram p;
+    TTreeNode* node = p.node(path);
+    QVERIFY(node);
+    p.pointAt(node);
+    QString status;
+    QString source;
+    QString relation;
+    QMetaObject::invokeMethod(
+        p.window.get(),
+        [&] {
+            p.settle();
+            source = p.find<QLineEdit>("EditSourceNewRelation")->text();
+            relation = p.find<QLineEdit>("EditRelation")->text();
+            auto* edit = p.find<QLineEdit>("EditTargetNewRelation");
+            edit->setText(target);
+            p.window->ActAddRelation->trigger();
+            status = p.window->MyStB->shownText();
+            p.window->reject();
+        },
+        Qt::QueuedConnection);
+    p.main->Act("ActAddRelationAtPosition")->trigger();
+    QCOMPARE(source, presetSource);
+    QCOMPARE(relation, "CALL");
+    QCOMPARE(status, "Relation inserted successfully!");
+    QCOMPARE(p.tree().TreeText(), treeAfter);
+    QVERIFY(p.window->PresetSourceName.isEmpty());
+}
+
+void tst_NewRelationCommands::backwardGroupShowsNothing()
+{
+    NewRelationProgram p;
+    TTreeNode* sub1 = p.node({"PROG - MAIN", "CALL", "PROG - SUB1"});
+    p.panel().OpenNode(sub1, true);
+    TTreeNode* backward = p.node({"PROG - MAIN", "CALL", "PROG - SUB1", "CALL by"});
+    QVERIFY(backward);
+    p.pointAt(backward);
+    bool shown = false;
+    QMetaObject::invokeMethod(
+        p.window.get(),
+        [&] {
+            shown = p.window->isVisible();
+            p.window->reject();
+        },
+        Qt::QueuedConnection);
+    p.main->Act("ActAddRelationAtPosition")->trigger();
+    p.settle();
+    QVERIFY(!shown);
+    QCOMPARE(p.panel().SelectedNode(), backward);
+}
+
+void tst_NewRelationCommands::applyChanges_data()
+{
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("captionAfter");
+    QTest::addColumn<QString>("rowAfter"); // Target_Name;AutoHash of the row with MAIN as source
+    QTest::addColumn<QString>("statusPrefix");
+    const QString sub1 = "SUB1;" + RelationInserter::AutoHash("PROG", "MAIN", "CALL", "PROG", "SUB1");
+    QTest::newRow("forward entity") << QStringList{"PROG - MAIN", "CALL", "PROG - SUB1"} << " SUB9 "
+                                    << "PROG - SUB9"
+                                    << "SUB9;" +
+                                           RelationInserter::AutoHash("PROG", "MAIN", "CALL", "PROG", "SUB9")
+                                    << "";
+    QTest::newRow("duplicate refused") << QStringList{"PROG - MAIN", "CALL", "PROG - SUB1"} << "SUB2"
+                                       << "PROG - SUB1" << sub1 << "Key violation";
+    QTest::newRow("root unchanged") << QStringList{"PROG - MAIN"} << "OTHER"
+                                    << "PROG - MAIN" << sub1 << "";
+}
+
+void tst_NewRelationCommands::applyChanges()
+{
+    QFETCH(QStringList, path);
+    QFETCH(QString, typed);
+    QFETCH(QString, captionAfter);
+    QFETCH(QString, rowAfter);
+    QFETCH(QString, statusPrefix);
+    NewRelationProgram p;
+    TTreePanel& panel = p.panel();
+    QVERIFY(!panel.BitBtnModifyNode->isEnabled());
+    QCOMPARE(panel.BitBtnModifyNode->text(), "Apply changes");
+    TTreeNode* node = p.node(path);
+    QVERIFY(node);
+    const int autoKey = node->EntityRecord()->AutoKey;
+    panel.SelectNode(node);
+    panel.ShowNodeDetails(node);
+    QVERIFY(panel.EditTarget->isEnabled());
+    panel.EditTarget->setFocus();
+    panel.EditTarget->selectAll();
+    QTest::keyClicks(panel.EditTarget, typed);
+    QVERIFY(panel.BitBtnModifyNode->isEnabled());
+    QTest::mouseClick(panel.BitBtnModifyNode, Qt::LeftButton);
+    QCOMPARE(node->Caption(), captionAfter);
+    QCOMPARE(p.row("MAIN", 1), rowAfter);
+    QVERIFY(!panel.BitBtnModifyNode->isEnabled());
+    QVERIFY(!panel.EditTarget->isEnabled());
+    QVERIFY(!p.tree().DetailsNode());
+    if (!statusPrefix.isEmpty())
+        QVERIFY2(p.main->MyStB->shownText().startsWith(statusPrefix), qPrintable(p.main->MyStB->shownText()));
+    QVERIFY(autoKey > 0);
+}
+
+QTEST_MAIN(tst_NewRelationCommands)
+#include "tst_NewRelationCommands.moc"

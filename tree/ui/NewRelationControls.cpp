@@ -1,0 +1,252 @@
+// The controls of the new relation window: its actions, the three search combos, the two check
+// boxes, the box of the new node's details, the two entity lists with their searches and
+// navigators, the buttons, and the connections between them. The behaviour behind them is in
+// NewRelation.cpp.
+#include "tree/ui/NewRelation.h"
+
+#include "base/Configuration.h"
+#include "base/TextRoutines.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/IncCombo.h"
+#include "widgets/MyStatusBar.h"
+#include "widgets/SharedRoutinesUi.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+QString L(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+} // namespace
+
+QAction* TfrmNewRelation::makeAction(const char* name, const QString& caption, std::function<void()> handler)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(L(name));
+    addAction(a);
+    ActionDispatcher::Connect(a, MyStB, std::move(handler));
+    return a;
+}
+
+void TfrmNewRelation::buildControls()
+{
+    ActAddRelation =
+        makeAction("ActAddRelation", QStringLiteral("Add relation"), [this] { ActAddRelationExecute(); });
+    // Entries of a hidden menu: only their shortcuts reach them.
+    ActFindSource = makeAction("ActFindSource", QStringLiteral("ActFindSource"), [this] {
+        MyStB->ClearMessages();
+        EditSearchSource->setFocus(Qt::ShortcutFocusReason);
+        EditSearchSource->selectAll();
+    });
+    ActFindSource->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    ActFindTarget = makeAction("ActFindTarget", QStringLiteral("ActFindTarget"), [this] {
+        MyStB->ClearMessages();
+        EditSearchTarget->setFocus(Qt::ShortcutFocusReason);
+        EditSearchTarget->selectAll();
+    });
+    ActFindTarget->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+
+    auto* content = new QVBoxLayout(ContentWidget());
+    content->setContentsMargins(4, 4, 4, 4);
+    content->setSpacing(4);
+
+    auto* combos = new QGridLayout;
+    combos->setHorizontalSpacing(6);
+    combos->setVerticalSpacing(1);
+    auto combo = [this, combos](const char* name, const char* labelName, QLabel*& label,
+                                const QString& caption, int column) {
+        label = new QLabel(caption, ContentWidget());
+        label->setObjectName(L(labelName));
+        auto* c = new TIncCombo(ContentWidget());
+        c->setObjectName(L(name));
+        c->setToolTip(QString::fromLatin1(TIncCombo::DefaultHint));
+        c->setMinimumContentsLength(14);
+        label->setBuddy(c);
+        combos->addWidget(label, 0, column);
+        combos->addWidget(c, 1, column);
+        combos->setColumnStretch(column, 1);
+        return c;
+    };
+    IncCAddNew_SourceTypes = combo("IncCAddNew_SourceTypes", "LabelSourceTypes", LabelSourceTypes,
+                                   QStringLiteral("Object type"), 0);
+    IncCAddNew_Relations =
+        combo("IncCAddNew_Relations", "LabelRelations", LabelRelations, QStringLiteral("Relations"), 1);
+    IncCAddNew_TargetTypes = combo("IncCAddNew_TargetTypes", "LabelTargetTypes", LabelTargetTypes,
+                                   QStringLiteral("Target type"), 2);
+    content->addLayout(combos);
+
+    auto* checks = new QHBoxLayout;
+    CheckBoxRelations = new QCheckBox(QStringLiteral("Hide not used types and relations"), ContentWidget());
+    CheckBoxRelations->setObjectName(QStringLiteral("CheckBoxRelations"));
+    CheckBoxTargets = new QCheckBox(
+        QStringLiteral("Allow entering new source and/or target names for new relations"), ContentWidget());
+    CheckBoxTargets->setObjectName(QStringLiteral("CheckBoxTargets"));
+    for (QCheckBox* box : {CheckBoxRelations, CheckBoxTargets}) {
+        box->setChecked(true);
+        checks->addWidget(box);
+        connect(box, &QCheckBox::clicked, this,
+                [this] { ActionDispatcher::Run(MyStB, [this] { CheckBoxClick(); }); });
+    }
+    checks->addStretch(1);
+    content->addLayout(checks);
+
+    GroupBoxNewNode = new QGroupBox(QStringLiteral("New node details"), ContentWidget());
+    GroupBoxNewNode->setObjectName(QStringLiteral("GroupBoxNewNode"));
+    auto* details = new QGridLayout(GroupBoxNewNode);
+    details->setContentsMargins(4, 2, 4, 4);
+    details->setHorizontalSpacing(4);
+    details->setVerticalSpacing(2);
+    auto label = [this](const char* name, const char* caption) {
+        auto* l = new QLabel(L(caption), GroupBoxNewNode);
+        l->setObjectName(L(name));
+        return l;
+    };
+    auto edit = [this](const char* name, bool readOnly) {
+        auto* e = new QLineEdit(GroupBoxNewNode);
+        e->setObjectName(L(name));
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    LSourceType = label("LSourceType", "Source Type");
+    LTargetType = label("LTargetType", "Target Type");
+    LInternalKey = label("LInternalKey", "");
+    LInternalKey->setVisible(false);
+    EditSourceNewRelation = edit("EditSourceNewRelation", false);
+    EditRelation = edit("EditRelation", true);
+    EditTargetNewRelation = edit("EditTargetNewRelation", false);
+    EditDescrNewRelation = edit("EditDescrNewRelation", true);
+    details->addWidget(LSourceType, 0, 0);
+    details->addWidget(EditSourceNewRelation, 0, 1, 1, 2);
+    details->addWidget(EditRelation, 1, 1);
+    details->addWidget(LInternalKey, 1, 2);
+    details->addWidget(LTargetType, 2, 0);
+    details->addWidget(EditTargetNewRelation, 2, 1);
+    details->addWidget(EditDescrNewRelation, 2, 2);
+    details->setColumnMinimumWidth(
+        0, LSourceType->fontMetrics().horizontalAdvance(QStringLiteral("Source Type")) + 8);
+    details->setColumnStretch(1, 3);
+    details->setColumnStretch(2, 2);
+    content->addWidget(GroupBoxNewNode);
+
+    SplitterLists = new QSplitter(Qt::Horizontal, ContentWidget());
+    SplitterLists->setObjectName(QStringLiteral("SplitterLists"));
+    SplitterLists->setChildrenCollapsible(false);
+    PanelBase = new QFrame(SplitterLists);
+    PanelBase->setObjectName(QStringLiteral("PanelBase"));
+    PanelTargets = new QFrame(SplitterLists);
+    PanelTargets->setObjectName(QStringLiteral("PanelTargets"));
+    SplitterLists->addWidget(PanelBase);
+    SplitterLists->addWidget(PanelTargets);
+    DBGridBase = makeGrid(PanelBase, "DBGridBase", LabelSearchSource, QStringLiteral("Search source:"),
+                          EditSearchSource, DBNavigator1, "DBNavigator1");
+    EditSearchSource->setObjectName(QStringLiteral("EditSearchSource"));
+    LabelSearchSource->setObjectName(QStringLiteral("LabelSearchSource"));
+    DBGridTargets =
+        makeGrid(PanelTargets, "DBGridTargets", LabelSearchTarget, QStringLiteral("Search target:"),
+                 EditSearchTarget, DBNavigator2, "DBNavigator2");
+    EditSearchTarget->setObjectName(QStringLiteral("EditSearchTarget"));
+    LabelSearchTarget->setObjectName(QStringLiteral("LabelSearchTarget"));
+    for (QFrame* panel : {PanelBase, PanelTargets})
+        panel->installEventFilter(this);
+    content->addWidget(SplitterLists, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    BitBtnAddRelation = new QPushButton(ActAddRelation->text(), ContentWidget());
+    BitBtnAddRelation->setObjectName(QStringLiteral("BitBtnAddRelation"));
+    BitBtnAddRelation->setDefault(true);
+    BitBtnCancel = new QPushButton(QStringLiteral("Cancel"), ContentWidget());
+    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
+    BitBtnCancel->setAutoDefault(false);
+    bottom->addWidget(BitBtnAddRelation);
+    bottom->addWidget(BitBtnCancel);
+    content->addLayout(bottom);
+    connect(BitBtnAddRelation, &QPushButton::clicked, ActAddRelation, &QAction::trigger);
+    connect(BitBtnCancel, &QPushButton::clicked, this, [this] {
+        MyStB->ClearMessages();
+        reject();
+    });
+    connect(DBGridTargets, &QAbstractItemView::doubleClicked, ActAddRelation, &QAction::trigger);
+    // A typed target name brings the description of that entity, none for a new one: the
+    // description of the entity the list stands on does not belong to it.
+    connect(EditTargetNewRelation, &QLineEdit::textEdited, this, [this](const QString& text) {
+        ActionDispatcher::Run(MyStB, [this, text] {
+            EditDescrNewRelation->setText(
+                IncCAddNew_TargetTypes->SelectedPosition() < 0
+                    ? QString()
+                    : m_queries.TargetDescription(IncCAddNew_TargetTypes->SecondInd().toInt(),
+                                                  TrimSet(text)));
+        });
+    });
+    connect(EditSearchSource, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ActionDispatcher::Run(MyStB, [this, text] { EditSearchSourceChange(text); });
+    });
+    connect(EditSearchTarget, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ActionDispatcher::Run(MyStB, [this, text] { EditSearchTargetChange(text); });
+    });
+}
+
+TDBGridWithDrag* TfrmNewRelation::makeGrid(QFrame* panel, const char* name, QLabel*& label,
+                                           const QString& labelText, QLineEdit*& search,
+                                           TDBNavigator*& navigator, const char* navigatorName)
+{
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* searchRow = new QHBoxLayout;
+    label = new QLabel(labelText, panel);
+    search = new QLineEdit(panel);
+    search->setToolTip(QStringLiteral("Enter search text here"));
+    label->setBuddy(search);
+    searchRow->addWidget(label);
+    searchRow->addWidget(search, 1);
+    layout->addLayout(searchRow);
+
+    auto* grid = new TDBGridWithDrag(panel);
+    grid->setObjectName(L(name));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->setMinimumWidth(12);
+    grid->horizontalHeader()->setHighlightSections(false);
+    // The navigator above moves the list below it.
+    navigator = new TDBNavigator(grid, panel);
+    navigator->setObjectName(L(navigatorName));
+    using B = TDBNavigator::Button;
+    navigator->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last});
+    layout->addWidget(navigator);
+    layout->addWidget(grid, 1);
+
+    connect(grid, &TDBGridWithDrag::OnMouseUp, this, [this, grid] {
+        MyStB->ClearMessages();
+        FitGridColumns(grid);
+    });
+    connect(grid, &TDBGridWithDrag::OnMouseWheelDown, this,
+            [this, grid](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
+                ActionDispatcher::Run(
+                    nullptr, [this, grid] { stepGrid(grid, Configuration::Current().MouseWheelMult); });
+                handled = true;
+            });
+    connect(grid, &TDBGridWithDrag::OnMouseWheelUp, this,
+            [this, grid](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
+                ActionDispatcher::Run(
+                    nullptr, [this, grid] { stepGrid(grid, -Configuration::Current().MouseWheelMult); });
+                handled = true;
+            });
+    return grid;
+}
