@@ -1,6 +1,7 @@
 #include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
+#include "app/TreePrintCommands.h"
 #include "base/Settings.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
     TfrmRootSelect rootSelect(dm, main.View(), &main);
     TfrmLimitSelection limitSelection(dm, &main);
     TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    TTreePrintCommands treePrintCommands(main, progress, &progress);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

@@ -3,7 +3,7 @@
 # with the argument "fuzz" also clang for the fuzz targets.
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-          sqlite3 xvfb xauth clang-format python3)
+          sqlite3 xvfb xauth clang-format python3 poppler-utils)
 [ "${1:-}" = fuzz ] && packages+=(clang)
 missing=()
 for p in "${packages[@]}"; do
