@@ -2,6 +2,7 @@
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
 #include "app/TreePrintCommands.h"
+#include "app/ViewerCommands.h"
 #include "base/Settings.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
     TfrmLimitSelection limitSelection(dm, &main);
     TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
     TTreePrintCommands treePrintCommands(main, progress, &progress);
+    TViewerCommands viewerCommands(main);
 
     QApplication::processEvents();
     main.show(); // runs the show processing
