@@ -1,10 +1,13 @@
 #include "base/QuorvaneErrors.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/FrameSimpleViewer.h"
+#include "widgets/ReportOutput.h"
 #include "widgets/SourceView.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,6 +26,7 @@ private slots:
     void xmlIsShownIndented_data();
     void xmlIsShownIndented();
     void unreadableFileNamesIt();
+    void printWritesEveryLineWithoutPrinter();
 };
 
 void tst_FrameSimpleViewer::largeFileShowsAtOnceAndIndexesTheRest()
@@ -154,6 +158,31 @@ void tst_FrameSimpleViewer::unreadableFileNamesIt()
     } catch (const EQuorvaneError& e) {
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
     }
+}
+
+void tst_FrameSimpleViewer::printWritesEveryLineWithoutPrinter()
+{
+    if (TReportOutput::HasPrinter())
+        QSKIP("a printer is installed here");
+    TestEnv env;
+    ScriptedDialogs dialogs;
+    DialogsScope scope(&dialogs);
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("line %1\tafter a tab\n").arg(i);
+    TFrameSimpleViewer frame;
+    frame.LoadContent(env.writeFile("pay01.cbl", text));
+    const QString pdf = env.path("pay01.pdf");
+    dialogs.expectSaveFile(pdf);
+    frame.PrintContent();
+    QVERIFY_DIALOGS(dialogs);
+    QCOMPARE(dialogs.lastFileOptions().title, QString("pay01.cbl"));
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const qsizetype pages = QString::fromLatin1(f.readAll())
+                                .count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])")));
+    // 300 lines of a 10-point font need several A4 pages, far fewer than one per line.
+    QVERIFY2(pages > 3 && pages < 20, qPrintable(QString::number(pages)));
 }
 
 QTEST_MAIN(tst_FrameSimpleViewer)
