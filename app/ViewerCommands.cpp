@@ -29,7 +29,8 @@ TViewerCommands::TViewerCommands(TfrmQuorvaneMain& main)
     TFrameSimpleViewer::SetXmlFormatter([](const QString& path) {
         TMyXMLNodeList doc;
         doc.LoadFromFile(path, false);
-        return doc.FormatText(0, true);
+        // The whole document: its first token may be the prolog, which stands alone.
+        return doc.FormatText(-1, true);
     });
 
     auto bind = [this](const char* name, std::function<void()> handler) {

@@ -145,6 +145,7 @@ private slots:
     void externalEditorGetsThePath();
     void libraryActionsFillTheOther();
     void fontGoesToPagesAndSettings();
+    void xmlPageIsIndentedWithTabs();
 };
 
 void tst_ViewerCommands::sourceAsksForTheLibraryThenShowsAPage()
@@ -338,6 +339,22 @@ void tst_ViewerCommands::fontGoesToPagesAndSettings()
     QCOMPARE(again.FontDialog1.name, QString("DejaVu Sans Mono"));
     QCOMPARE(again.FontDialog1.size, 13);
     QVERIFY(again.FontDialog1.bold);
+}
+
+void tst_ViewerCommands::xmlPageIsIndentedWithTabs()
+{
+    ViewerProgram p;
+    const QString path = p.env.writeFile(
+        "out/impact.xml", "<?xml version=\"1.0\"?>\n<Impact Name=\"PAY01\"><Node Name=\"A\"><Leaf/>"
+                          "</Node></Impact>\n");
+    TFrameSimpleViewer* frame = p.commands->OpenViewerPage(path);
+    QVERIFY(frame);
+    QStringList lines;
+    for (int i = 0; i < frame->RichEditSourceView->LineCount(); ++i)
+        lines << frame->RichEditSourceView->LineText(i);
+    QVERIFY2(lines.contains("\t<Node Name=\"A\">") && lines.contains("\t\t<Leaf/>"),
+             qPrintable(lines.join('|')));
+    QCOMPARE(p.pages()->tabText(0), path);
 }
 
 QTEST_MAIN(tst_ViewerCommands)
