@@ -17,6 +17,7 @@
 #include "tests/support/TestEnv.h"
 #include "tree/core/RelationTree.h"
 #include "tree/core/TreeWalk.h"
+#include "tree/ui/QRPrintTree.h"
 #include "tree/ui/QueryLibrary.h"
 #include "tree/ui/RelationTreeModel.h"
 #include "tree/ui/TreePanel.h"
@@ -144,6 +145,21 @@ int main(int argc, char** argv)
     // 1. The tree; then saved, cleared and loaded again.
     BuildTree(main);
     shoot(shots + QStringLiteral("/tree_built.png"));
+    {
+        TfrmQRPrintTree snapshot;
+        snapshot.QRImage1 = TfrmQRPrintTree::Snapshot(main.TreePanel()->TreeViewMain);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        TReportOutput::Setup(printer, TfrmQRPrintTree::ReportTitle());
+        QPrintPreviewDialog* preview = TReportOutput::MakePreview(
+            printer, [&snapshot](QPrinter& p) { return snapshot.Paint(p); }, &main);
+        preview->setGeometry(20, 20, 1000, 860);
+        preview->show();
+        settle(800);
+        shoot(shots + QStringLiteral("/snapshot_preview.png"));
+        preview->close();
+        delete preview;
+    }
     QDir::setCurrent(env.path());
     main.Act(QStringLiteral("ActSaveTreeToFile"))->trigger();
     QFile::remove(shots + QStringLiteral("/lotusz.txt"));
