@@ -347,6 +347,9 @@ void TfrmQuorvaneMain::CloseActiveViewerPage()
         QWidget* page = PageControlEditor->widget(index);
         PageControlEditor->removeTab(index);
         delete page;
+        // The last page gone: the window shrinks back to the tree panel.
+        if (PageControlEditor->count() == 0)
+            resize(m_treePanel->width(), height());
     }
     layoutPanels();
 }

@@ -3,6 +3,8 @@
 #include "app/NewRelationCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
+#include "app/TreePrintCommands.h"
+#include "app/ViewerCommands.h"
 #include "base/Settings.h"
 #include "impact/ui/ImpactAnalysis.h"
 #include "import/ui/Dataimporter.h"
@@ -46,6 +48,8 @@ int main(int argc, char* argv[])
     TImpactCommands impactCommands(main, impact, limitSelection);
     TfrmNewRelation newRelation(dm, main.View(), &main);
     TNewRelationCommands newRelationCommands(main, newRelation, rootSelect, labels);
+    TTreePrintCommands treePrintCommands(main, progress, &progress);
+    TViewerCommands viewerCommands(main);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
           libgraphviz-dev pkg-config qt6-svg-dev
-          sqlite3 xvfb xauth clang-format python3)
+          sqlite3 xvfb xauth clang-format python3 poppler-utils)
 [ "${1:-}" = fuzz ] && packages+=(clang)
 missing=()
 for p in "${packages[@]}"; do

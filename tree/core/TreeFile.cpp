@@ -1,0 +1,70 @@
+#include "tree/core/TreeFile.h"
+
+#include "base/QuorvaneErrors.h"
+#include "base/TextRoutines.h"
+#include "tree/core/RelationTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <vector>
+
+QString TTreeFile::DefaultPath()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("lotusz.txt"));
+}
+
+QString TTreeFile::InvalidLevelMessage(int level, const QString& caption)
+{
+    return QStringLiteral("Invalid level (%1) for item \"%2\"").arg(level).arg(caption);
+}
+
+void TTreeFile::Save(const TRelationTree& tree, const QString& path)
+{
+    // Written aside and renamed: a failing disk never leaves half a tree in place of the last.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(tree.TreeText().toUtf8()) < 0 || !file.commit())
+        throw EQuorvaneError(
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+int TTreeFile::Load(TRelationTree& tree, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EQuorvaneError(
+            QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EQuorvaneError(
+            QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const QString text = DecodeFileText(bytes);
+
+    tree.Clear();
+    // The last node read at each level: the parent of a line one level deeper.
+    std::vector<TTreeNode*> last;
+    int added = 0;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), pos);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).mid(pos, end - pos);
+        pos = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        qsizetype level = 0;
+        while (level < line.size() && (line[level] == QLatin1Char('\t') || line[level] == QLatin1Char(' ')))
+            ++level;
+        const QString caption = line.mid(level).toString();
+        if (added == 0)
+            level = 0; // the first line is a root however it is indented
+        if (level > static_cast<qsizetype>(last.size()))
+            throw EQuorvaneError(InvalidLevelMessage(static_cast<int>(level), caption));
+        TTreeNode* parent = level == 0 ? nullptr : last[static_cast<size_t>(level - 1)];
+        last.resize(static_cast<size_t>(level));
+        last.push_back(tree.AddCaptionNode(parent, caption));
+        ++added;
+    }
+    return added;
+}
