@@ -162,6 +162,8 @@ void TTreeCommands::FindWay()
         m_main.MyStB->ShowError(finder.NoChainMessage(fromType, fromName, toType, toName), false);
     for (const TChain& chain : result.Chains)
         m_main.Tree().AddChainRoot(chain);
+    // The last chain's target is selected: the details box shows its row.
+    p.ShowNodeDetails(p.SelectedNode());
     if (result.Cut)
         m_main.MyStB->ShowWarning(TPathFinder::CutMessage(result));
     else

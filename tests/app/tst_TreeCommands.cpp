@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -209,9 +210,13 @@ void tst_TreeCommands::findWay()
         }
         QCOMPARE(along.join('|'), newRoots[i]);
     }
-    // The last new root's target is selected.
-    if (!newRoots.isEmpty())
+    // The last new root's target is selected and its row shown in the details box.
+    if (!newRoots.isEmpty()) {
         QCOMPARE(panel.SelectedNode()->Caption(), newRoots.last().section('|', -1));
+        QCOMPARE(panel.findChild<QLineEdit*>("EditTarget")->text(), QStringLiteral("R"));
+        QCOMPARE(panel.findChild<QLineEdit*>("EditSource")->text(),
+                 newRoots.last().section('|', -2, -2).section(" - ", 1));
+    }
 }
 
 void tst_TreeCommands::findWayWithoutTarget()
