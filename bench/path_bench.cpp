@@ -249,7 +249,8 @@ int main(int argc, char** argv)
 
         out << "case | target | distance (finder / CTE) | first chain ms (first/best) | every chain ms | "
                "chains | "
-               "entities read fwd+bwd | statements | CTE ms (first/best) | RSS MiB\n";
+               "entities reached fwd+bwd | statements (rows read + counted) | CTE ms (first/best) | RSS "
+               "MiB\n";
         NullProgressSink progress;
         for (const Case& c : cases) {
             TPathFinder finder(dm, progress);
@@ -266,8 +267,8 @@ int main(int argc, char** argv)
                 << first.Distance << " / " << cte << " | " << ms(one.firstMs) << " / " << ms(one.bestMs)
                 << " | " << ms(every.bestMs) << " | " << all.Chains.size() << (all.Cut ? " (cut)" : "")
                 << " of " << all.Total << " | " << first.ForwardVisited << "+" << first.BackwardVisited
-                << " | " << first.Queries << " | " << ms(sql.firstMs) << " / " << ms(sql.bestMs) << " | "
-                << QString::number(memoryMiB("VmRSS:"), 'f', 1) << "\n";
+                << " | " << first.EntitiesRead << " + " << first.Estimates << " | " << ms(sql.firstMs)
+                << " / " << ms(sql.bestMs) << " | " << QString::number(memoryMiB("VmRSS:"), 'f', 1) << "\n";
             out.flush();
         }
         out << "\npeak RSS " << QString::number(memoryMiB("VmHWM:"), 'f', 1) << " MiB\n";

@@ -30,6 +30,11 @@ QString textOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
+// The choice of the side to read next counts the rows of at most this many entities of each
+// frontier, each up to the cap.
+constexpr size_t kEstimateSample = 64;
+constexpr int kEstimateCap = 10000;
+
 quint64 saturatedSum(quint64 a, quint64 b)
 {
     return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
@@ -51,14 +56,23 @@ public:
             return result;
         Engine& engine = m_dm.ParadoxDB();
         const QString relations = codeFilter("Relation", m_finder.Relations);
+        const QString forwardRows = QStringLiteral("from QuorvaneBaseDB where Source_Name = :Name and "
+                                                   "Source_Type = :Type") +
+                                    relations + codeFilter("Target_Type", types);
+        const QString backwardRows = QStringLiteral("from QuorvaneBaseDB where Target_Name = :Name and "
+                                                    "Target_Type = :Type") +
+                                     relations + codeFilter("Source_Type", types);
         m_forwardSql = std::make_unique<PreparedStatement>(
-            engine, QStringLiteral("select Relation, Target_Type, Target_Name, AutoKey, Target_Descr "
-                                   "from QuorvaneBaseDB where Source_Name = :Name and Source_Type = :Type") +
-                        relations + codeFilter("Target_Type", types));
+            engine, QStringLiteral("select Relation, Target_Type, Target_Name, AutoKey, Target_Descr ") +
+                        forwardRows);
         m_backwardSql = std::make_unique<PreparedStatement>(
-            engine, QStringLiteral("select Relation, Source_Type, Source_Name, AutoKey, Target_Descr "
-                                   "from QuorvaneBaseDB where Target_Name = :Name and Target_Type = :Type") +
-                        relations + codeFilter("Source_Type", types));
+            engine, QStringLiteral("select Relation, Source_Type, Source_Name, AutoKey, Target_Descr ") +
+                        backwardRows);
+        const QString countSql = QStringLiteral("select count(*) from (select 1 %1 limit %2)");
+        m_forwardCount =
+            std::make_unique<PreparedStatement>(engine, countSql.arg(forwardRows).arg(kEstimateCap));
+        m_backwardCount =
+            std::make_unique<PreparedStatement>(engine, countSql.arg(backwardRows).arg(kEstimateCap));
 
         m_start = intern(fromType, fromName);
         // The target of a cycle is an entity of its own, so that the search meets it only
@@ -72,12 +86,13 @@ public:
         while (meetings.empty() && m_forward.depth + m_backward.depth < m_finder.MaxDepth) {
             if (m_forward.frontier.empty() || m_backward.frontier.empty())
                 break;
-            const bool forwards = m_forward.frontier.size() <= m_backward.frontier.size();
+            const bool forwards = estimate(m_forward, true) <= estimate(m_backward, false);
             meetings = forwards ? expand(m_forward, m_backward, true) : expand(m_backward, m_forward, false);
         }
         result.ForwardVisited = static_cast<int>(m_forward.distance.size());
         result.BackwardVisited = static_cast<int>(m_backward.distance.size());
-        result.Queries = m_queries;
+        result.EntitiesRead = m_reads;
+        result.Estimates = m_estimates;
         if (meetings.empty())
             return result;
         result.Distance = m_forward.depth + m_backward.depth;
@@ -107,6 +122,7 @@ private:
         QHash<int, std::vector<Link>> reachedBy; // entity -> the rows that reached it first
         std::vector<int> frontier;               // the entities of the deepest level
         int depth = 0;
+        qint64 rowsAhead = -1; // rows the next level reads, estimated; -1: not yet
 
         void Reach(int entity, int d)
         {
@@ -136,6 +152,30 @@ private:
         return it.value();
     }
 
+    // The rows the side's next level reads: those of a sample of its frontier, each counted up
+    // to the cap, scaled to the whole frontier.
+    qint64 estimate(Side& side, bool forwards)
+    {
+        if (side.rowsAhead >= 0)
+            return side.rowsAhead;
+        PreparedStatement& s = forwards ? *m_forwardCount : *m_backwardCount;
+        const size_t sample = std::min(side.frontier.size(), kEstimateSample);
+        qint64 rows = 0;
+        for (size_t i = 0; i < sample; ++i) {
+            const Entity& e = m_entities[static_cast<size_t>(side.frontier[i])];
+            s.SetParam(QStringLiteral("Name"), e.name);
+            s.SetParam(QStringLiteral("Type"), e.type);
+            s.Select();
+            ++m_estimates;
+            if (s.Next())
+                rows += s.Value(0).toLongLong();
+            s.Finish();
+        }
+        side.rowsAhead =
+            sample ? rows * static_cast<qint64>(side.frontier.size()) / static_cast<qint64>(sample) : 0;
+        return side.rowsAhead;
+    }
+
     // One level more on one side: every entity of its frontier read once. Returns the
     // entities of the new level that the other side reached already.
     std::vector<int> expand(Side& side, const Side& other, bool forwards)
@@ -150,7 +190,7 @@ private:
             s.SetParam(QStringLiteral("Name"), e.name);
             s.SetParam(QStringLiteral("Type"), e.type);
             s.Select();
-            ++m_queries;
+            ++m_reads;
             while (s.Next()) {
                 const qint32 type = s.Value(1).toInt();
                 const QString name = textOf(s.Value(2));
@@ -173,6 +213,7 @@ private:
         }
         side.frontier = std::move(next);
         side.depth = d;
+        side.rowsAhead = -1;
         return meetings;
     }
 
@@ -332,7 +373,10 @@ private:
     Side m_backward;
     QHash<int, std::vector<Step>> m_steps;
     QHash<int, quint64> m_counts;
-    int m_queries = 0;
+    std::unique_ptr<PreparedStatement> m_forwardCount;
+    std::unique_ptr<PreparedStatement> m_backwardCount;
+    int m_reads = 0;
+    int m_estimates = 0;
 };
 
 TPathFinder::TPathFinder(TDM_BDE& dm, ProgressSink& progress) : m_dm(dm), m_progress(progress) {}

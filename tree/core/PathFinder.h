@@ -26,15 +26,18 @@ struct TPathResult
     bool Cut = false;           // more shortest chains than ChainLimit: the first ones are listed
     int ForwardVisited = 0;     // entities reached from the start
     int BackwardVisited = 0;    // entities reaching the target
-    int Queries = 0;            // statements run
+    int EntitiesRead = 0;       // entities whose rows were read, one statement each
+    int Estimates = 0;          // statements counting the rows of an entity, to choose a side
 
     bool Found() const { return Distance >= 0; }
 };
 
 // The shortest chains of forward relations from one entity to another, at most MaxDepth
 // relations long, over the relation table's name indexes: a breadth-first search forwards from
-// the start and backwards from the target, one level at a time on the side with the smaller
-// frontier, until the two meet. Each side keeps the entities it reached in a hash with their
+// the start and backwards from the target, one level at a time, until the two meet. The level
+// read next is the one of the side whose frontier has fewer rows to read (counted, up to a cap,
+// for a sample of its entities), so that a target many rows refer to is not read backwards
+// while a few rows forwards reach it. Each side keeps the entities it reached in a hash with their
 // distance and the rows that reached them at that distance, so every shortest chain can be
 // read back through the meeting entities. Relations restricts the relation kinds followed,
 // Types the types of every entity along a chain, the two ends included (empty: all).

@@ -19,7 +19,7 @@ enum : int
 // Programs A to H, copybooks Z and R, field F. From A to D three ways of two relations
 // (through the copybook Z, the program C, the program b; C twice, by two relations) and a
 // longer one through E, G and H, which go round in a circle; b calls A back. Five programs
-// that nothing calls call Q.
+// call Q; one of them and W call each other.
 void FillWays(TreeRepository& r)
 {
     r.Type(PGM, "PGM", "Program");
@@ -45,6 +45,8 @@ void FillWays(TreeRepository& r)
     r.Row(PGM, "b", CALL, PGM, "A");
     for (const char* x : {"X1", "X2", "X3", "X4", "X5"})
         r.Row(PGM, x, CALL, PGM, "Q"); // Q is reached from nowhere A reaches
+    r.Row(PGM, "W", CALL, PGM, "X1");
+    r.Row(PGM, "X1", CALL, PGM, "W");
 }
 
 // Stops at the given step as a confirmed break does.
@@ -245,16 +247,21 @@ void TestPathFinder::noChain()
 
 void TestPathFinder::cycleEnds()
 {
-    // Nothing A reaches leads to Q. The backward side stops at the five callers of Q; the
-    // forward side reads what A reaches, through both circles, each entity once.
+    // Nothing A reaches leads to Q, and nothing Q is reached from is reached from A. The
+    // search ends on its own with no practical depth limit: each entity is read at most once,
+    // through both circles forwards (b back to A; E, G, H) and the circle backwards (X1 and W).
     TPathFinder finder(m_repo->dm, m_progress);
     finder.MaxDepth = 1000;
     const TPathResult r = finder.Find(PGM, "A", PGM, "Q");
     QVERIFY(!r.Found());
-    // A, b, C, Z, E, D, G, R, H, F; Q and its callers.
-    QCOMPARE(r.ForwardVisited, 10);
-    QCOMPARE(r.BackwardVisited, 6);
-    QCOMPARE(r.Queries, 11);
+    // Forwards at most A, b, C, Z, E, D, G, R, H, F; backwards at most Q, X1..X5, W.
+    QVERIFY2(r.ForwardVisited <= 10, qPrintable(QString::number(r.ForwardVisited)));
+    QVERIFY2(r.BackwardVisited <= 7, qPrintable(QString::number(r.BackwardVisited)));
+    QVERIFY2(r.EntitiesRead <= r.ForwardVisited + r.BackwardVisited,
+             qPrintable(QString::number(r.EntitiesRead)));
+    // One side ran out of entities: it read all it reached.
+    QVERIFY(r.EntitiesRead > 0);
+    QVERIFY(r.ForwardVisited == 10 || r.BackwardVisited == 7);
 }
 
 void TestPathFinder::cutAtLimit()
