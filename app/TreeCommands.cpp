@@ -3,11 +3,14 @@
 #include "app/MainActions.h"
 #include "app/QuorvaneMain.h"
 #include "base/Dialogs.h"
+#include "base/ProgressSink.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "tree/core/PathFinder.h"
 #include "tree/core/RelationTree.h"
 #include "tree/core/TreeViews.h"
+#include "tree/ui/FindWay.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/RootSelect.h"
 #include "tree/ui/TreePanel.h"
@@ -16,6 +19,7 @@
 #include "widgets/MyStatusBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QScopeGuard>
 
 TTreeCommands::TTreeCommands(TfrmQuorvaneMain& main, TfrmRootSelect& roots, TfrmLimitSelection& limit,
@@ -37,6 +41,7 @@ TTreeCommands::TTreeCommands(TfrmQuorvaneMain& main, TfrmRootSelect& roots, Tfrm
     bind("ActKillChildren", [&p] { p.KillChildren(); });
     bind("ActKillNode", [&p] { p.KillNode(); });
     bind("ActShowContent", [&p] { p.ShowContent(); });
+    bind("ActFindWay", [this] { FindWay(); });
 
     for (QAction* a : viewActions()) {
         a->setEnabled(true);
@@ -114,4 +119,56 @@ void TTreeCommands::SelectView(QAction* action)
         m_roots.ClearRootTypes();
     });
     ComputeViewFilters(m_main.DM().ParadoxDB(), LayerDigitOfAction(action->objectName()), view);
+}
+
+TfrmFindWay& TTreeCommands::FindWayWindow()
+{
+    if (!m_findWay) {
+        m_findWay = new TfrmFindWay(m_main.DM(), &m_main);
+        // Its lists go stale with the repository they were read from.
+        connect(&m_main, &TfrmQuorvaneMain::LookupsReloaded, m_findWay, &TfrmFindWay::ClearTargets);
+        connect(&m_main, &TfrmQuorvaneMain::RepositorySwitching, m_findWay, &TfrmFindWay::ClearTargets);
+    }
+    return *m_findWay;
+}
+
+void TTreeCommands::FindWay()
+{
+    TTreePanel& p = panel();
+    TTreeNode* node = p.SelectedNode();
+    qint32 fromType = 0;
+    QString fromName;
+    if (!node || node->IsGroup() || !node->EntityOf(fromType, fromName))
+        return;
+    TfrmFindWay& window = FindWayWindow();
+    if (window.ShowFindWay(node->Caption()) != QDialog::Accepted)
+        return;
+
+    NullProgressSink noProgress;
+    ProgressSink& progress = m_main.Progress() ? *m_main.Progress() : noProgress;
+    TPathFinder finder(m_main.DM(), progress);
+    finder.MaxDepth = window.MaxDepth();
+    finder.AllChains = window.AllChains();
+    const qint32 toType = window.TargetType();
+    const QString toName = window.TargetName();
+    TPathResult result;
+    {
+        const auto hide = qScopeGuard([&progress] { progress.HideProgress(); });
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        result = finder.Find(fromType, fromName, toType, toName);
+    }
+    if (!result.Found())
+        m_main.MyStB->ShowError(finder.NoChainMessage(fromType, fromName, toType, toName), false);
+    for (const TChain& chain : result.Chains)
+        m_main.Tree().AddChainRoot(chain);
+    // The last chain's target is selected: the details box shows its row.
+    p.ShowNodeDetails(p.SelectedNode());
+    if (result.Cut)
+        m_main.MyStB->ShowWarning(TPathFinder::CutMessage(result));
+    else
+        m_main.MyStB->ShowInfo(QStringLiteral("%1 of %2 shortest chains of %3 relations added to the tree")
+                                   .arg(result.Chains.size())
+                                   .arg(result.Total)
+                                   .arg(result.Distance));
 }

@@ -4,6 +4,7 @@
 
 class QAction;
 class TfrmDataimporter;
+class TfrmFindWay;
 class TfrmLimitSelection;
 class TfrmMaintainLabels;
 class TfrmQuorvaneMain;
@@ -27,6 +28,12 @@ public:
     void AddRootElement();
     // The handler of the five view actions (category "Subset").
     void SelectView(QAction* action);
+    // "Find the way to ...": the target chosen in the find-way window for the selected root
+    // or entity node; each shortest chain found becomes a new root (the first one, or every
+    // one when asked). No chain is an error on the status bar.
+    void FindWay();
+    // The find-way window, made at its first use.
+    TfrmFindWay& FindWayWindow();
 
     static QString ViewChangeQuestion();
 
@@ -37,4 +44,5 @@ private:
     TfrmQuorvaneMain& m_main;
     TfrmRootSelect& m_roots;
     QAction* m_ticked = nullptr; // the view action ticked last
+    TfrmFindWay* m_findWay = nullptr;
 };

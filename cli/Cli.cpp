@@ -120,6 +120,23 @@ const QList<CommandInfo>& commands()
          {{QStringLiteral("source-type"), QStringLiteral("source"), QStringLiteral("relation"),
            QStringLiteral("target-type"), QStringLiteral("target"), QStringLiteral("descr")},
           {}}},
+        {"path",
+         "path DIR --from-type T --from NAME --to-type T --to NAME [--max-depth N]\n"
+         "                    [--relations R,...] [--types T,...] [--all] [--csv FILE|-]",
+         "Finds the shortest chains of forward relations from one entity to another, at\n"
+         "most --max-depth relations long (default 10). --relations restricts the relation\n"
+         "kinds followed, --types the types of every entity along a chain, both ends\n"
+         "included; types and relations may be codes or short names. Without --all the\n"
+         "first chain is written, with it every shortest chain (at most 1000; when there are\n"
+         "more, a line on standard error says so). Chains are ordered by their entities,\n"
+         "step by step (type long name, then name). Writes the CSV file\n"
+         "'Path;Distance;Relation;EntityType;EntityName' (long names; each chain's start at\n"
+         "distance 0 with an empty relation) to --csv; without it, or with '-', to standard\n"
+         "output. No chain within the limits: the exit status is 1.",
+         {{QStringLiteral("from-type"), QStringLiteral("from"), QStringLiteral("to-type"),
+           QStringLiteral("to"), QStringLiteral("max-depth"), QStringLiteral("relations"),
+           QStringLiteral("types"), QStringLiteral("csv")},
+          {QStringLiteral("all")}}},
     };
     return list;
 }
@@ -213,6 +230,8 @@ int Cli::Run(const QStringList& args)
             return tree(parsed);
         if (name == QLatin1String("add"))
             return add(parsed);
+        if (name == QLatin1String("path"))
+            return path(parsed);
         return impactMany(parsed);
     } catch (const UsageError& e) {
         print(stderr,
@@ -504,6 +523,21 @@ bool viewLayer(const QString& view, QString& digit)
 }
 
 } // namespace
+
+int Cli::CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    return resolveCode(given, rows, what);
+}
+
+int Cli::PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max)
+{
+    return positiveOption(c, name, fallback, max);
+}
+
+void Cli::WriteOutput(const QString& target, const QString& text)
+{
+    writeOutput(target, text);
+}
 
 void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
 {

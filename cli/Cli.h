@@ -11,6 +11,7 @@
 class TDM_BDE;
 class Configuration;
 class TImpactEngine;
+class QSqlRecord;
 
 // One run of quorvane-cli: the configuration beside the program, a data module, the
 // terminal sinks, and the commands.
@@ -34,6 +35,14 @@ private:
     int impactMany(const ParsedCommand& c);
     int tree(const ParsedCommand& c);
     int add(const ParsedCommand& c);
+    int path(const ParsedCommand& c);
+
+    // The parsing the commands share: a code given as a number or a short name of the rows
+    // (code, short name, long name); a whole number option from 1 to max; text written to a
+    // file or, for "-", to standard output.
+    static int CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what);
+    static int PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max);
+    static void WriteOutput(const QString& target, const QString& text);
 
     // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
     // configuration value.

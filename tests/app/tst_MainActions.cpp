@@ -68,6 +68,7 @@ void tst_MainActions::action_data()
     row("ActShowContent", "Show node content", "TreeDevelop", "F1");
     row("ActAddRootElement", "Select a root element ", "TreeDevelop", "Ctrl+Ins");
     row("ActOpenItem", "Open (follow) the selected node", "TreeDevelop", "Ins");
+    row("ActFindWay", "Find the way to ...", "TreeDevelop");
     row("ActKillChildren", "Remove subnodes (Below the selected node)", "TreeDevelop", "Ctrl+Del");
     row("ActKillNode", "Remove selected node", "TreeDevelop", "Shift+Del");
     row("ActSubset4", "ActSubset4", "Subset", "", false);
@@ -106,7 +107,7 @@ void tst_MainActions::everyActionListed()
 {
     QWidget owner;
     TMainActions actions(&owner);
-    QCOMPARE(actions.all().size(), 44);
+    QCOMPARE(actions.all().size(), 45);
     QSet<QString> names;
     for (QAction* a : actions.all()) {
         QVERIFY2(!names.contains(a->objectName()), qPrintable(a->objectName()));
@@ -143,12 +144,12 @@ void tst_MainActions::menus_data()
                                                         "-",
                                                         "ActInspectDB",
                                                         "ActEditDB"};
-    QTest::newRow("Tree operations") << "Tree operations"
-                                     << QStringList{"ActAddRootElement", "ActOpenItem",
-                                                    "ActOpenItemForce",  "-",
-                                                    "ActClearTree",      "ActKillChildren",
-                                                    "ActKillNode",       "-",
-                                                    "ActSaveTreeToFile", "ActLoadTreeFromFile"};
+    QTest::newRow("Tree operations")
+        << "Tree operations"
+        << QStringList{
+               "ActAddRootElement",  "ActOpenItem",     "ActOpenItemForce", "ActFindWay", "-",
+               "ActClearTree",       "ActKillChildren", "ActKillNode",      "-",          "ActSaveTreeToFile",
+               "ActLoadTreeFromFile"};
     QTest::newRow("Select view") << "Select view" << QStringList{"ActSubset1", "ActSubset2", "ActSubset3",
                                                                  "ActSubset4", "-",          "ActSubsetAll"};
     QTest::newRow("Outputs") << "Outputs"
@@ -171,6 +172,7 @@ void tst_MainActions::menus_data()
                                                 "ActAddRootElement",
                                                 "ActOpenItem",
                                                 "ActOpenItemForce",
+                                                "ActFindWay",
                                                 "-",
                                                 "ActClearTree",
                                                 "ActKillNode",

@@ -130,6 +130,12 @@ public:
     // without its description until a node's details are shown); reset by each of them.
     const std::optional<TMyRec>& LastBuiltRecord() const { return m_lastBuilt; }
 
+    // A chain of forward rows (each row's target the next row's source) as a new root: the
+    // root as a root of the first row is built with only that row, then each entity along the
+    // chain opened as a click opens it, with the next row's entity under its group. The last
+    // entity stays closed and is selected. nullptr, and no root, for an empty chain.
+    TTreeNode* AddChainRoot(const std::vector<TRelationRow>& chain);
+
     // A node with a caption only, as a saved tree file gives it, appended to parent (nullptr:
     // a new root). It is never opened and shows no details.
     TTreeNode* AddCaptionNode(TTreeNode* parent, const QString& caption);
