@@ -10,6 +10,7 @@
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/RelationTreeModel.h"
 #include "tree/ui/TreePanel.h"
+#include "tree/ui/TreePrinting.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"
 
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QScopeGuard>
 #include <QTreeView>
+#include <QTreeWidget>
 
 TImpactCommands::TImpactCommands(TfrmQuorvaneMain& main, TfrmImpactAnalysis& window,
                                  TfrmLimitSelection& limit)
@@ -25,6 +27,11 @@ TImpactCommands::TImpactCommands(TfrmQuorvaneMain& main, TfrmImpactAnalysis& win
     m_window.SetMainMessages(m_main.MyStB);
     m_window.BeforeRun = [this] { m_main.showMinimized(); };
     m_window.AfterRun = [this] { m_main.showNormal(); };
+    // The result tree is printed with the tree's walk report.
+    m_window.PrintTree = [this](QTreeWidget* tree, bool preview) {
+        TTreePrinting::PrintTreeWalk(tree, preview, m_walk, *m_main.Progress(), m_main.DM().DatabasePath(),
+                                     {}, &m_window);
+    };
     auto bind = [this](const char* name, std::function<void()> handler) {
         QAction* a = m_main.Act(QString::fromLatin1(name));
         a->setEnabled(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tree/core/PrintTreeWalk.h"
+
 #include <QObject>
 
 class TfrmImpactAnalysis;
@@ -28,4 +30,5 @@ private:
     TfrmQuorvaneMain& m_main;
     TfrmImpactAnalysis& m_window;
     TfrmLimitSelection& m_limit;
+    TPrintTreeWalk m_walk; // the result tree's walk report
 };

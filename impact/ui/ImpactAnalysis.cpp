@@ -9,8 +9,10 @@
 #include "impact/ui/ImpactPictureView.h"
 #include "store/BDE_Data.h"
 #include "widgets/ActionDispatcher.h"
+#include "widgets/FrameSimpleViewer.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/SharedRoutinesUi.h"
+#include "widgets/SourceView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +24,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -210,12 +211,12 @@ void TfrmImpactAnalysis::buildControls()
     filters->addWidget(GroupBoxSelectForImpactAnalyse);
 
     auto viewer = [](QWidget* pageWidget, const char* name) {
-        auto* view = new QPlainTextEdit;
+        auto* view = new TFrameSimpleViewer(nullptr, false);
         view->setObjectName(QString::fromLatin1(name));
-        view->setReadOnly(true);
-        view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        (new QVBoxLayout(pageWidget))->addWidget(view);
+        view->BitBtnClose->hide();
+        auto* l = new QVBoxLayout(pageWidget);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(view);
         return view;
     };
     FrameSimpleViewerXML = viewer(TabSheetXML, "FrameSimpleViewerXML");
@@ -338,8 +339,8 @@ void TfrmImpactAnalysis::resetForDirection()
     ActStartAnal->setVisible(true);
     ActSaveResult->setVisible(false);
     ActCopyToClipboard->setVisible(false);
-    FrameSimpleViewerXML->clear();
-    FrameSimpleViewerCSV->clear();
+    FrameSimpleViewerXML->RichEditSourceView->Clear();
+    FrameSimpleViewerCSV->RichEditSourceView->Clear();
     PictureView->SetSvg({});
     LabelPicture->clear();
     PageControlImpactOutput->setCurrentWidget(TabSheetRelationsAndTypes);
@@ -353,8 +354,8 @@ void TfrmImpactAnalysis::clearResults()
     ActStartAnal->setVisible(true);
     ActSaveResult->setVisible(false);
     ActCopyToClipboard->setVisible(false);
-    FrameSimpleViewerXML->clear();
-    FrameSimpleViewerCSV->clear();
+    FrameSimpleViewerXML->RichEditSourceView->Clear();
+    FrameSimpleViewerCSV->RichEditSourceView->Clear();
     TreeViewImpact->clear();
     PictureView->SetSvg({});
     LabelPicture->clear();
@@ -363,7 +364,7 @@ void TfrmImpactAnalysis::clearResults()
 void TfrmImpactAnalysis::pageChanged()
 {
     ActCopyToClipboard->setVisible(PageControlImpactOutput->currentWidget() == TabSheetCSV &&
-                                   !FrameSimpleViewerCSV->document()->isEmpty());
+                                   hasText(FrameSimpleViewerCSV));
     if (PageControlImpactOutput->currentWidget() == TabSheetPicture)
         ActionDispatcher::Run(MyStB, [this] { showPicture(); });
 }
@@ -371,7 +372,7 @@ void TfrmImpactAnalysis::pageChanged()
 void TfrmImpactAnalysis::showPicture()
 {
     // Drawn when first looked at after a run: a large walk costs its layout only then.
-    if (!m_pictureStale || FrameSimpleViewerXML->document()->isEmpty())
+    if (!m_pictureStale || !hasText(FrameSimpleViewerXML))
         return;
     m_pictureStale = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -427,11 +428,12 @@ void TfrmImpactAnalysis::BeginRun(TImpactEngine&)
 void TfrmImpactAnalysis::ShowResults(TImpactEngine& engine)
 {
     const QString suffix = engine.DirectionSuffix();
-    FrameSimpleViewerXML->setPlainText(engine.XmlViewText());
-    FrameSimpleViewerXML->setTabStopDistance(TextWidth(QStringLiteral("ww"), font()));
-    FrameSimpleViewerXML->setDocumentTitle(engine.ResultFileName(suffix));
-    FrameSimpleViewerCSV->setPlainText(engine.CsvLines(TCsvForm::View).join(QLatin1Char('\n')));
-    FrameSimpleViewerCSV->setDocumentTitle(engine.ResultFileName(QStringLiteral("_Csv") + suffix));
+    showText(FrameSimpleViewerXML, engine.XmlViewText(), engine.ResultFileName(suffix));
+    // Tab-indented levels two characters apart.
+    const int step = TextWidth(QStringLiteral("ww"), FrameSimpleViewerXML->RichEditSourceView->font());
+    FrameSimpleViewerXML->SetTabStops(1, step, 15);
+    showText(FrameSimpleViewerCSV, engine.CsvLines(TCsvForm::View).join(QLatin1Char('\n')),
+             engine.ResultFileName(QStringLiteral("_Csv") + suffix));
     if (engine.Direction() == TImpactDirection::Forward) {
         engine.Progress().HideProgress();
         const int tokens = engine.ImpactDoc.Count();
@@ -444,6 +446,28 @@ void TfrmImpactAnalysis::ShowResults(TImpactEngine& engine)
     ActSaveResult->setVisible(true);
     ActCopyToClipboard->setVisible(PageControlImpactOutput->currentWidget() == TabSheetCSV);
     BtnSaveToFile->setFocus();
+}
+
+void TfrmImpactAnalysis::showText(TFrameSimpleViewer* view, const QString& text, const QString& name)
+{
+    view->RichEditSourceView->SetContent(text.toUtf8());
+    // Only the name and time stamp are kept: the views hold no file of their own.
+    view->LoadFile(name);
+}
+
+bool TfrmImpactAnalysis::hasText(const TFrameSimpleViewer* view) const
+{
+    return view->RichEditSourceView->ByteSize() > 0;
+}
+
+QString TfrmImpactAnalysis::ViewText(const TFrameSimpleViewer* view)
+{
+    TSourceView* text = view->RichEditSourceView;
+    text->CompleteIndex();
+    QStringList lines;
+    for (int i = 0; i < text->LineCount(); ++i)
+        lines << text->LineText(i);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TfrmImpactAnalysis::EndRun(TImpactEngine&)

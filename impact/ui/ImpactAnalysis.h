@@ -15,13 +15,13 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class TDM_BDE;
+class TFrameSimpleViewer;
 class TImpactPictureView;
 
 // The impact analysis window: the direction, the maximum level and the filters of a run
@@ -95,8 +95,10 @@ public:
     QListWidget* CheckListBoxRelations = nullptr;
     QGroupBox* GroupBoxSelectForImpactAnalyse = nullptr;
     QListWidget* CheckListBoxSelectForImpactAnalyse = nullptr;
-    QPlainTextEdit* FrameSimpleViewerXML = nullptr;
-    QPlainTextEdit* FrameSimpleViewerCSV = nullptr;
+    TFrameSimpleViewer* FrameSimpleViewerXML = nullptr;
+    TFrameSimpleViewer* FrameSimpleViewerCSV = nullptr;
+    // The text a result view shows, lines joined by "\n".
+    static QString ViewText(const TFrameSimpleViewer* view);
     QWidget* PanelTreeView = nullptr;
     QPushButton* BitBtnPrintTree = nullptr;
     QPushButton* BitBtnPreViewTree = nullptr;
@@ -130,6 +132,8 @@ private:
     QListWidget* targetCheckList();
     void forEachEnabled(const std::function<void(Qt::CheckState&)>& change);
     void showPicture();
+    void showText(TFrameSimpleViewer* view, const QString& text, const QString& name);
+    bool hasText(const TFrameSimpleViewer* view) const;
 
     TDM_BDE& m_dm;
     TRepositoryRowSource m_rows;

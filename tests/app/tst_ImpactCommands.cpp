@@ -17,7 +17,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -144,9 +143,9 @@ void tst_ImpactCommands::runFromAGroupUsesItsEntity()
         QVERIFY(!w.BtnSaveToFile->isVisible());
         w.BtnStart->click();
         QCOMPARE(w.PageControlImpactOutput->currentWidget(), w.TabSheetXML);
-        QVERIFY(w.FrameSimpleViewerXML->toPlainText().startsWith(
-            "<Impact_tree Direction=\"Forwards\" Depth=\"5\">"));
-        QCOMPARE(w.FrameSimpleViewerCSV->toPlainText(),
+        QVERIFY(TfrmImpactAnalysis::ViewText(w.FrameSimpleViewerXML)
+                    .startsWith("<Impact_tree Direction=\"Forwards\" Depth=\"5\">"));
+        QCOMPARE(TfrmImpactAnalysis::ViewText(w.FrameSimpleViewerCSV),
                  QStringLiteral("Distance;Relation;EntityType;EntityName;UseCount\n0;;Program;MAIN;1;\n"
                                 "1;calls;Program;A;2;\n1;calls;Program;B;3;\n2;uses;Copybook;REC;1;\n"
                                 "2;calls;Program;MAIN;1;"));
@@ -160,6 +159,15 @@ void tst_ImpactCommands::runFromAGroupUsesItsEntity()
         QCOMPARE(top->child(0)->child(0)->text(0), QStringLiteral("calls"));
         QCOMPARE(top->child(0)->child(0)->child(1)->text(0),
                  QStringLiteral("Program - B  << Referenced 2 times , id = 3 <<"));
+        // The result tree printed with the walk report: without a printer, into a PDF.
+        w.PageControlImpactOutput->setCurrentWidget(w.TabSheetTreeView);
+        QVERIFY(w.BitBtnPrintTree->isVisible());
+        p.dialogs.expectSaveFile(folder + "/tree.pdf");
+        w.BitBtnPrintTree->click();
+        QVERIFY_DIALOGS(p.dialogs);
+        QFile pdf(folder + "/tree.pdf");
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
         // Saved from the CSV page as CSV under the proposed name; copied as the file form.
         w.PageControlImpactOutput->setCurrentWidget(w.TabSheetCSV);
         QVERIFY(w.BtnClipBoard->isVisible());
@@ -190,7 +198,7 @@ void tst_ImpactCommands::runFromAGroupUsesItsEntity()
     QCOMPARE(p.panel().SelectedNode(), p.root);
     // Opened again: showing empties the viewers, the tree and the direction stay.
     p.whileOpen(p.window.get(), [&] {
-        QVERIFY(p.window->FrameSimpleViewerCSV->toPlainText().isEmpty());
+        QVERIFY(TfrmImpactAnalysis::ViewText(p.window->FrameSimpleViewerCSV).isEmpty());
         QCOMPARE(p.window->TreeViewImpact->topLevelItemCount(), 1);
         QVERIFY(p.window->RadioButtonFWD->isChecked());
         QVERIFY(p.window->BtnStart->isVisible());
@@ -211,12 +219,12 @@ void tst_ImpactCommands::filtersReachTheRun()
         QTest::mouseClick(relations->viewport(), Qt::LeftButton, {}, QPoint(40, uses.center().y()));
         QCOMPARE(p.checkedLabels(relations), (QStringList{"+calls", "-uses"}));
         w.BtnStart->click();
-        QVERIFY(!w.FrameSimpleViewerCSV->toPlainText().contains("REC"));
+        QVERIFY(!TfrmImpactAnalysis::ViewText(w.FrameSimpleViewerCSV).contains("REC"));
         // Reverse selection on the focused list; the change clears the results.
         relations->setFocus();
         w.ActReverseSelect->trigger();
         QCOMPARE(p.checkedLabels(relations), (QStringList{"-calls", "+uses"}));
-        QVERIFY(w.FrameSimpleViewerCSV->toPlainText().isEmpty());
+        QVERIFY(TfrmImpactAnalysis::ViewText(w.FrameSimpleViewerCSV).isEmpty());
         QVERIFY(w.BtnStart->isVisible());
         // Without a focused check list the command says so.
         w.BtnStart->setFocus();
