@@ -155,6 +155,8 @@ QString TImpactGraph::Dot(int maxNodes) const
     const int level = levelsShown(maxNodes);
     const int leftOut = LeftOut(maxNodes);
     QString dot = QStringLiteral("digraph impact {\n");
+    // References to entities met before do not rank their ends: the layout follows the walk's
+    // own tree, and the references are drawn grey across it.
     dot += QStringLiteral("  graph [rankdir=%1, fontname=\"Helvetica\", fontsize=11, labelloc=t")
                .arg(m_direction == TImpactDirection::Forward ? QLatin1String("LR") : QLatin1String("RL"));
     if (leftOut > 0)
@@ -180,7 +182,10 @@ QString TImpactGraph::Dot(int maxNodes) const
             continue;
         dot += QStringLiteral("  n%1 -> n%2 [label=%3%4];\n")
                    .arg(QString::number(edge.from), QString::number(edge.to), quoted(wrapped(edge.label)),
-                        edge.revisit ? QStringLiteral(", style=dashed") : QString());
+                        edge.revisit
+                            ? QStringLiteral(", style=dashed, color=\"#8c8c8c\", fontcolor=\"#6e6e6e\", "
+                                             "weight=0")
+                            : QString());
     }
     dot += QStringLiteral("}\n");
     return dot;
