@@ -33,6 +33,10 @@ private:
     int impact(const ParsedCommand& c);
     int impactMany(const ParsedCommand& c);
     int tree(const ParsedCommand& c);
+    // The exports (CliExports.cpp).
+    int exportRelations(const ParsedCommand& c);
+    int ownership(const ParsedCommand& c);
+    int nodeExport(const ParsedCommand& c);
 
     // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
     // configuration value.
