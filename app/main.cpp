@@ -1,7 +1,9 @@
+#include "app/ExportCommands.h"
 #include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
 #include "base/Settings.h"
+#include "export/ui/ExportNode.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
@@ -38,6 +40,8 @@ int main(int argc, char* argv[])
     TfrmRootSelect rootSelect(dm, main.View(), &main);
     TfrmLimitSelection limitSelection(dm, &main);
     TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    TfrmExportNode exportNode(dm, progress, &main);
+    TExportCommands exportCommands(main, exportNode);
 
     QApplication::processEvents();
     main.show(); // runs the show processing
