@@ -9,6 +9,7 @@
 
 #include <QScopeGuard>
 #include <QSqlRecord>
+#include <algorithm>
 
 NodeOwnershipExport::NodeOwnershipExport(TDM_BDE& dm, ProgressSink& progress, MessageSink& messages)
     : m_dm(dm), m_progress(progress), m_messages(messages)
@@ -115,6 +116,9 @@ void NodeOwnershipExport::exportStep(const TMyRec& owner, int depth)
     }
     if (records.isEmpty())
         return;
+    // The statement asks for no order: the rows go in the order they were stored.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TMyRec& a, const TMyRec& b) { return a.AutoKey < b.AutoKey; });
     m_progress.BeginSubProgress(2 * static_cast<int>(records.size()),
                                 QStringLiteral("Exporting...Press Esc to stop!"));
     const auto end = qScopeGuard([this] { m_progress.EndSubProgress(); });
