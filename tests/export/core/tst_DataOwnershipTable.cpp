@@ -27,6 +27,8 @@ private slots:
     void circleOfOwnersEnds();
     void missingCodes_data();
     void missingCodes();
+    void ownerList_data();
+    void ownerList();
 };
 
 void TestDataOwnershipTable::tableOfAPortfolio()
@@ -102,6 +104,33 @@ void TestDataOwnershipTable::missingCodes()
         QCOMPARE(codes->data, r.typeCode("DATA"));
         QCOMPARE(codes->stru, r.typeCode("STRU"));
     }
+}
+
+void TestDataOwnershipTable::ownerList_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<int>("owners");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("as many as the limit") << "" << 3 << 3 << "Copy:K1 / Copy:K2 / Copy:K3";
+    QTest::newRow("one more") << "" << 4 << 3
+                              << "Copy:K1 ...4 cases, only the first 3 listed  / Copy:K2 / Copy:K3";
+    QTest::newRow("a structure's, within") << "Struc:S" << 1 << 3 << "Struc:S / Copy:K1";
+    QTest::newRow("a structure's, beyond")
+        << "Struc:S" << 2 << 1 << "Struc:S ...2 cases, only the first 1 listed  / Copy:K1";
+    QTest::newRow("none") << "" << 0 << 3 << "";
+}
+
+void TestDataOwnershipTable::ownerList()
+{
+    QFETCH(QString, head);
+    QFETCH(int, owners);
+    QFETCH(int, limit);
+    QFETCH(QString, list);
+    QStringList values;
+    for (int i = 1; i <= owners; ++i)
+        values << QStringLiteral("Copy:K%1").arg(i);
+    QCOMPARE(DataOwnershipTable::OwnerList(head, values, limit), list);
 }
 
 QTEST_GUILESS_MAIN(TestDataOwnershipTable)
