@@ -1,3 +1,4 @@
+#include "app/ExportCommands.h"
 #include "app/ImpactCommands.h"
 #include "app/ImportCommands.h"
 #include "app/NewRelationCommands.h"
@@ -6,6 +7,7 @@
 #include "app/TreePrintCommands.h"
 #include "app/ViewerCommands.h"
 #include "base/Settings.h"
+#include "export/ui/ExportNode.h"
 #include "impact/ui/ImpactAnalysis.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
@@ -50,6 +52,8 @@ int main(int argc, char* argv[])
     TNewRelationCommands newRelationCommands(main, newRelation, rootSelect, labels);
     TTreePrintCommands treePrintCommands(main, progress, &progress);
     TViewerCommands viewerCommands(main);
+    TfrmExportNode exportNode(dm, progress, &main);
+    TExportCommands exportCommands(main, exportNode);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

@@ -137,6 +137,38 @@ const QList<CommandInfo>& commands()
            QStringLiteral("to"), QStringLiteral("max-depth"), QStringLiteral("relations"),
            QStringLiteral("types"), QStringLiteral("csv")},
           {QStringLiteral("all")}}},
+        {"export",
+         "export DIR [--out FILE|-] [--form file|clipboard] [--base-type T] [--relation R]\n"
+         "                    [--target-type T] [--base-name NAME] [--target-name NAME]",
+         "Writes the relations that pass the filters, in the content window's order (base\n"
+         "name), as \"Export relations\" writes them: a relation file in the import format,\n"
+         "short names, a header line. --form clipboard writes the text \"Copy relations to\n"
+         "clipboard\" puts on the clipboard instead (long names). --base-type, --relation and\n"
+         "--target-type take a code or a short name; --base-name and --target-name an exact\n"
+         "name. Without --out, or with '-', to standard output.",
+         {{QStringLiteral("out"), QStringLiteral("form"), QStringLiteral("base-type"),
+           QStringLiteral("relation"), QStringLiteral("target-type"), QStringLiteral("base-name"),
+           QStringLiteral("target-name")},
+          {}}},
+        {"ownership",
+         "ownership DIR [--out FILE|-]",
+         "Writes the data ownership table of the whole repository: every field (DATA) and\n"
+         "structure (STRU) a structure OWNS with its levels and the copy books or modules\n"
+         "owning its structures. Owner lists hold at most TooManyRelations entries of the\n"
+         "configuration. A repository without OWNS, DATA or STRU is a failure. Without --out,\n"
+         "or with '-', to standard output.",
+         {{QStringLiteral("out")}, {}}},
+        {"node-export",
+         "node-export DIR --type T --name NAME [--types T,...] [--max N] [--out FILE|-]",
+         "Writes the ownership tree of the entity (type code or short name, name) as the XML\n"
+         "document of \"Export node ownership in XML\": the entities it OWNS, directly and\n"
+         "indirectly, restricted to the --types given (none: every type). Without --max,\n"
+         "MaxExportedNodeSize of the configuration: a document that reaches it is a failure and\n"
+         "nothing is written. An entity that is in no relation is a failure. Without --out, or\n"
+         "with '-', to standard output.",
+         {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("types"), QStringLiteral("max"),
+           QStringLiteral("out")},
+          {}}},
     };
     return list;
 }
@@ -232,6 +264,12 @@ int Cli::Run(const QStringList& args)
             return add(parsed);
         if (name == QLatin1String("path"))
             return path(parsed);
+        if (name == QLatin1String("export"))
+            return exportRelations(parsed);
+        if (name == QLatin1String("ownership"))
+            return ownership(parsed);
+        if (name == QLatin1String("node-export"))
+            return nodeExport(parsed);
         return impactMany(parsed);
     } catch (const UsageError& e) {
         print(stderr,

@@ -43,6 +43,10 @@ private:
     static int CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what);
     static int PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max);
     static void WriteOutput(const QString& target, const QString& text);
+    // The exports (CliExports.cpp).
+    int exportRelations(const ParsedCommand& c);
+    int ownership(const ParsedCommand& c);
+    int nodeExport(const ParsedCommand& c);
 
     // Reads Quorvane.INI beside the program and prepares the data module; raises on a bad
     // configuration value.

@@ -119,25 +119,6 @@ void ContentQueries::DeleteRows(const QVariantList& autoKeys)
     batch.Commit();
 }
 
-void ContentQueries::ReadClipboardLines(const QStringList& keyColumns, QStringList& lines)
-{
-    lines.append(QStringLiteral("Base Type;Base Name;Relation;Target Type;Target Name;Target Description"));
-    const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
-    QSqlQuery q = m_dm.ParadoxDB().Execute(
-        QStringLiteral("select Source_Type,Source_Name,Relation,Target_Type,Target_Name,Target_Descr from "
-                       "QuorvaneBaseDB %1 %2")
-            .arg(filter.isEmpty() ? QString() : QStringLiteral("where ") + filter,
-                 Engine::OrderByText(keyColumns, false)),
-        m_dm.TableQuorvaneBaseDB->FilterParams());
-    while (q.next()) {
-        lines.append(QStringList{m_dm.TypeLongName(q.value(0).toInt()), q.value(1).toString(),
-                                 m_dm.RelationLongName(q.value(2).toInt()),
-                                 m_dm.TypeLongName(q.value(3).toInt()), q.value(4).toString(),
-                                 q.value(5).toString()}
-                         .join(QLatin1Char(';')));
-    }
-}
-
 Query& ContentQueries::OpenRelationRow(const QVariant& autoKey)
 {
     Query& q = *m_dm.QBaseDB_L2;

@@ -11,10 +11,10 @@ class TDM_BDE;
 
 // The statements of the repository content window on the relation table: the labels of its
 // filter lists, its filter, the search of a row by the beginning of a name, a row by its
-// AutoKey, the deletion of rows, the rows copied to the clipboard and the row added to the
-// tree. The filter is the one of the data module's TableQuorvaneBaseDB, whose model the
-// window's grid shows; rows are searched and read in the order of the key columns the caller
-// passes (the grid's order, its unique key last), within that filter.
+// AutoKey, the deletion of rows and the row added to the tree (the exports of the window are
+// export_core's). The filter is the one of the data module's TableQuorvaneBaseDB, whose model
+// the window's grid shows; rows are searched and read in the order of the key columns the
+// caller passes (the grid's order, its unique key last), within that filter.
 class ContentQueries
 {
 public:
@@ -55,12 +55,6 @@ public:
     // Deletes the rows by AutoKey in transactions committed about once a second: rows deleted
     // before a failure stay deleted.
     void DeleteRows(const QVariantList& autoKeys);
-
-    // "Copy relations to clipboard": appends the title line, then one line per row within the
-    // filter in the order of keyColumns (base type, base name, relation, target type, target
-    // name, description; types and relations by their long names; separated by ';'). Lines
-    // are appended as they are read: a failure leaves those read before it.
-    void ReadClipboardLines(const QStringList& keyColumns, QStringList& lines);
 
     // "Add selected relation to tree": QBaseDB_L2 opened on the row holding autoKey.
     Query& OpenRelationRow(const QVariant& autoKey);

@@ -491,14 +491,6 @@ void TfrmDataimporter::AddRowToRoot()
     AddRootFromRelationQuery(q);
 }
 
-void TfrmDataimporter::CopyToClipboard()
-{
-    QStringList lines;
-    const auto setClipboard =
-        qScopeGuard([&] { QApplication::clipboard()->setText(lines.join(QStringLiteral("\r\n"))); });
-    m_queries->ReadClipboardLines(m_model->keyColumns(), lines);
-}
-
 void TfrmDataimporter::PostExportHint()
 {
     QMetaObject::invokeMethod(

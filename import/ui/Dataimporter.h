@@ -77,6 +77,12 @@ public:
     void BuildIndices();
     void AddRowToRoot();
     void CopyToClipboard();
+    // "Export relations": the rows the filters leave to a relation file, then the window closes.
+    void ExportRelations();
+    // The data ownership table to a file, or with Ctrl held to the clipboard.
+    void ExportOwnershipTable();
+    // The break handler of the ownership table: asks, and on Yes ends it.
+    void ConfirmBreak();
     // Visible columns from left to right by field name.
     QStringList VisibleFields() const;
     int VisualColumnOf(const QString& field) const;

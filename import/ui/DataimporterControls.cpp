@@ -82,13 +82,15 @@ void TfrmDataimporter::buildControls()
     ActAddRowToRoot = makeAction("ActAddRowToRoot", QStringLiteral("Add selected relation to tree"),
                                  [this] { AddRowToRoot(); });
     ActAddRowToRoot->setEnabled(false);
-    // The exports come with their own commands; until then they are listed but disabled.
-    ActExportDo = makeAction("ActExportDo", QStringLiteral("Export relations"), [] {});
-    ActExportDo->setEnabled(false);
-    ActExportSpecial = makeAction(
-        "ActExportSpecial",
-        QStringLiteral("Create and export data ownership table to fileor directly to clipboard"), [] {});
-    ActExportSpecial->setEnabled(false);
+    ActExportDo =
+        makeAction("ActExportDo", QStringLiteral("Export relations"), [this] { ExportRelations(); });
+    ActExportSpecial =
+        makeAction("ActExportSpecial",
+                   QStringLiteral("Create and export data ownership table to fileor directly to clipboard"),
+                   [this] { ExportOwnershipTable(); });
+    ActExportSpecial->setToolTip(QStringLiteral("Produce data ownership table and CRLF export it to the "
+                                                "clipboard CRLF in  Excel compatible format CRLF "
+                                                "to be coopied into an workbook"));
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));

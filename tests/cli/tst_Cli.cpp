@@ -138,6 +138,8 @@ private slots:
     void labelsRoundTrip();
     void tree_data();
     void tree();
+    void exports_data();
+    void exports();
 
 private:
     Run cli(const QStringList& args);
@@ -729,6 +731,78 @@ void TestCli::tree()
     QCOMPARE(nobody.status, 1);
     QCOMPARE(nobody.err, QStringLiteral("Program - PRICE-AREA is the source of no relation\n"));
     QCOMPARE(nobody.out, QString());
+}
+
+void TestCli::exports_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the repository
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("relation file of one relation and base type")
+        << QStringList{"export", "--relation", "OWNS", "--base-type", "STRU"} << 0
+        << "Type;Base Entity;Rel;Type;Target Entity;Target Description;\r\nSTRU;A;OWNS;STRU;B;bee;\r\n"
+           "STRU;B;OWNS;DATA;F;field f;\r\nSTRU;B;OWNS;DATA;FILLER;;\r\n"
+        << "";
+    QTest::newRow("clipboard form of one base name")
+        << QStringList{"export", "--form", "clipboard", "--base-name", "M"} << 0
+        << "Base Type;Base Name;Relation;Target Type;Target Name;Target Description\r\n"
+           "MODU;M;CALL;MODU;N;\r\nMODU;M;OWNS;STRU;A;\r\n"
+        << "";
+    QTest::newRow("ownership table")
+        << QStringList{"ownership"} << 0
+        << "Field/Structure Name;Type;Data description;Level;Next higher lever name;All higher levels;"
+           "Copy/Module name of top structure;Copy/Module name of the first available level\r\n"
+           "B;STRU;bee;top;A;A;MODU:M;\r\nF;DATA;field f;elementary;B;A / B;MODU:M;\r\n"
+        << "";
+    QTest::newRow("node document")
+        << QStringList{"node-export", "--type", "MODU", "--name", "M"} << 0
+        << "<Node_tree>\r\n  <MODU Name=\"M\">\r\n    <STRU Name=\"A\">\r\n      <STRU Name=\"B\">\r\n"
+           "        <DATA Name=\"F\"/>\r\n        <DATA Name=\"FILLER\"></DATA>\r\n      </STRU>\r\n"
+           "    </STRU>\r\n  </MODU>\r\n</Node_tree>\r\n"
+        << "";
+    QTest::newRow("node document of structures only")
+        << QStringList{"node-export", "--type", "MODU", "--name", "M", "--types", "STRU"} << 0
+        << "<Node_tree>\r\n  <MODU Name=\"M\">\r\n    <STRU Name=\"A\">\r\n"
+           "      <STRU Name=\"B\"></STRU>\r\n    </STRU>\r\n  </MODU>\r\n</Node_tree>\r\n"
+        << "";
+    QTest::newRow("node document beyond --max")
+        << QStringList{"node-export", "--type", "MODU", "--name", "M", "--max", "4"} << 1 << ""
+        << "More than 4 result records(4)!\n";
+    QTest::newRow("entity in no relation")
+        << QStringList{"node-export", "--type", "STRU", "--name", "ZZ"} << 1 << ""
+        << "STRU ZZ is in no relation\n";
+    QTest::newRow("ownership without DATA") << QStringList{"ownership"} << -2 << ""
+                                            << "No such relations exist in the database\n";
+}
+
+void TestCli::exports()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const QString dir = repo();
+    // status -2: a repository without the type DATA.
+    const QString lines = status == -2
+                              ? QStringLiteral("STRU;A;OWNS;STRU;B;bee\r\n")
+                              : QStringLiteral("MODU;M;OWNS;STRU;A;\r\nSTRU;A;OWNS;STRU;B;bee\r\n"
+                                               "STRU;B;OWNS;DATA;F;field f\r\nSTRU;B;OWNS;DATA;FILLER;\r\n"
+                                               "MODU;M;CALL;MODU;N;\r\n");
+    QCOMPARE(cli({QStringLiteral("import"), dir, m_env->writeFile(QStringLiteral("rel.csv"), lines)}).status,
+             0);
+    const Run run = cli(QStringList{args.first(), dir} + args.mid(1));
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.status, status == -2 ? 1 : status);
+    if (status != 0)
+        return;
+    // --out writes the same text to the file and says so.
+    const QString file = m_env->path(QStringLiteral("out.txt"));
+    const Run toFile = cli(QStringList{args.first(), dir} + args.mid(1) + QStringList{"--out", file});
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(readText(file), out);
+    QVERIFY2(toFile.out.endsWith(QStringLiteral(" written to %1\n").arg(file)), qPrintable(toFile.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -100,8 +100,6 @@ private slots:
     void keyOfAutoKey();
     void deleteRows_data();
     void deleteRows();
-    void clipboardLines_data();
-    void clipboardLines();
     void relationRowForTheTree();
     void indexForField_data();
     void indexForField();
@@ -239,35 +237,6 @@ void TestContentQueries::deleteRows()
     c.queries.DeleteRows(keys);
     QCOMPARE(c.autoKeys(), left);
     QVERIFY(!c.repo.db().InTransaction());
-}
-
-void TestContentQueries::clipboardLines_data()
-{
-    QTest::addColumn<Choice>("filter");
-    QTest::addColumn<QStringList>("order");
-    QTest::addColumn<QStringList>("lines"); // after the title line
-    QTest::newRow("base type, base order")
-        << Choice{.sourceType = 1} << kBaseOrder
-        << QStringList{"Program;MAIN;calls;Program;O';", "Program;MAIN'O;calls;Program;X;",
-                       "Program;MAIN'O;calls;Copybook;Y;text", "Program;Main;calls;Program;X;"};
-    QTest::newRow("apostrophe name, target order")
-        << Choice{.sourceName = "MAIN'O"} << kTargetOrder
-        << QStringList{"Program;MAIN'O;calls;Program;X;", "Program;MAIN'O;calls;Copybook;Y;text",
-                       "Job;MAIN'O;uses;Program;Z;"};
-    QTest::newRow("nothing left") << Choice{.relation = 2, .targetType = 3} << kBaseOrder << QStringList{};
-}
-
-void TestContentQueries::clipboardLines()
-{
-    QFETCH(Choice, filter);
-    QFETCH(QStringList, order);
-    QFETCH(QStringList, lines);
-    Content c;
-    c.queries.ApplyFilter(filter);
-    QStringList got;
-    c.queries.ReadClipboardLines(order, got);
-    QCOMPARE(got,
-             QStringList{"Base Type;Base Name;Relation;Target Type;Target Name;Target Description"} + lines);
 }
 
 void TestContentQueries::relationRowForTheTree()
