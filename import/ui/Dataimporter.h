@@ -150,6 +150,7 @@ private:
     void prepareMode(Mode mode);
     void arrangeColumns();
     void clearFilterLists();
+    void fillFilterLists();
     void fitColumns();
     void importChosenFiles();
     void importDroppedFiles(const QStringList& paths);

@@ -54,7 +54,7 @@ void TfrmDataimporter::buildControls()
         m_labels->exec();
         // Applied labels change the long names in the grid and the filter lists.
         clearFilterLists();
-        RefreshFilterLists();
+        fillFilterLists();
         m_model->refresh();
     });
     ActFilterBase = makeAction("ActFilterBase", QStringLiteral("Filter base name"), [this] { Filter(); });

@@ -104,6 +104,7 @@ private slots:
     void closingRebuildsIndexes();
     void exportHintIsPosted();
     void wheelMovesByConfiguredRows();
+    void importInWindowShowsNewCodes();
 };
 
 void TestDataimporter::modes_data()
@@ -153,6 +154,9 @@ void TestDataimporter::modes()
         QCOMPARE(t.w.DBGridBaseDB->acceptDrops(), importVisible);
         QCOMPARE(t.w.VisibleFields(), QStringList({"l_Source_Type", "Source_Name", "l_Relation",
                                                    "l_Target_Type", "Target_Name", "Target_Descr"}));
+        // A field without a display label is titled by its name.
+        QCOMPARE(t.w.Model()->headerData(t.w.Model()->columnIndex("Target_Descr"), Qt::Horizontal).toString(),
+                 QStringLiteral("Target_Descr"));
     };
     if (mode == 0) {
         t.view();
@@ -570,6 +574,39 @@ void TestDataimporter::wheelMovesByConfiguredRows()
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(vp, &up);
     QCOMPARE(t.currentRow(), 2);
+}
+
+void TestDataimporter::importInWindowShowsNewCodes()
+{
+    Window t;
+    t.repo.dm->ReloadLookups(); // as the main window's show processing does
+    const QString file = t.repo.writeRelations("first.csv", {"PROG;A;CALL;COPY;B", "JOB;J;RUNS;PROG;A"});
+    t.dialogs.expectOpenFile({file});
+    QStringList baseTypes, relations, targetTypes, looked;
+    auto items = [](TIncCombo* c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        QCOMPARE(items(t.w.IncCBaseType), QStringList({"."}));
+        t.w.ActImportFile->trigger();
+        baseTypes = items(t.w.IncCBaseType);
+        relations = items(t.w.IncCRelationsL);
+        targetTypes = items(t.w.IncCTargetType);
+        for (int r = 0; r < t.w.Model()->rowCount(); ++r)
+            looked << QStringList{t.w.Model()->value(r, "l_Source_Type").toString(),
+                                  t.w.Model()->value(r, "l_Relation").toString(),
+                                  t.w.Model()->value(r, "l_Target_Type").toString()}
+                          .join(';');
+    });
+    QCOMPARE(baseTypes, QStringList({".", "COPY", "JOB", "PROG"}));
+    QCOMPARE(targetTypes, baseTypes);
+    QCOMPARE(relations, QStringList({".", "CALL", "RUNS"}));
+    looked.sort();
+    QCOMPARE(looked, QStringList({"JOB;RUNS;PROG", "PROG;CALL;COPY"}));
+    QVERIFY_DIALOGS(t.dialogs);
 }
 
 QTEST_MAIN(TestDataimporter)
