@@ -418,20 +418,26 @@ void TestDataimporter::hideColumnUnderCursor()
 void TestDataimporter::deleteSelectedRows_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("single"); // the answer to the ordinary delete's question; 0: not asked
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << QStringList{"a;x", "d;x"};
-    // Cancel: the navigator deletes the current row only.
+    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << 0 << QStringList{"a;x", "d;x"};
+    // Cancel: the navigator's ordinary delete of the current row, after its own question.
     QTest::newRow("cancel deletes the current row")
-        << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "d;x"};
+        << int(MsgButton::Cancel) << int(MsgButton::Ok) << QStringList{"a;x", "b;x", "d;x"};
+    QTest::newRow("cancel twice deletes nothing")
+        << int(MsgButton::Cancel) << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "c;x", "d;x"};
 }
 
 void TestDataimporter::deleteSelectedRows()
 {
     QFETCH(int, answer);
+    QFETCH(int, single);
     QFETCH(QStringList, left);
     Window t;
     t.load({"PROG;a;CALL;PROG;x", "PROG;b;CALL;PROG;x", "PROG;c;CALL;PROG;x", "PROG;d;CALL;PROG;x"});
     t.dialogs.expectMessage("Do you really want to delete 2 records", MsgButton(answer));
+    if (single)
+        t.dialogs.expectMessage("Delete record?", MsgButton(single));
     t.modal(&TfrmDataimporter::ShowForEditing, [&] {
         QItemSelectionModel* s = t.w.DBGridBaseDB->selectionModel();
         s->clearSelection();

@@ -242,8 +242,10 @@ void TestMaintainLabels::navigatorInsertsAndDeletes()
             m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("CALL"), 1, Qt::MatchExactly);
         QCOMPARE(call.size(), 1);
         t.w.DBGridTypes->setCurrentIndex(call.first());
+        t.dialogs.expectMessage("Delete record?", MsgButton::Ok);
         t.w.DBNavigatorTypes->Click(TDBNavigator::Delete);
     });
+    QVERIFY_DIALOGS(t.dialogs);
     QCOMPARE(t.types(), QStringList({"JCL||1110", "PROG|PROG|1110"}));
 }
 
