@@ -192,15 +192,17 @@ void TfrmDataimporter::buildControls()
                 SortByField(m_model->columnNames().value(logical));
         });
     });
+    // The grid's own events: a failure is reported here and goes no further into the view.
     connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseWheelDown, this,
             [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                moveRows(Configuration::Current().MouseWheelMult);
                 handled = true;
+                ActionDispatcher::Run(nullptr, [this] { moveRows(Configuration::Current().MouseWheelMult); });
             });
     connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseWheelUp, this,
             [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                moveRows(-Configuration::Current().MouseWheelMult);
                 handled = true;
+                ActionDispatcher::Run(nullptr,
+                                      [this] { moveRows(-Configuration::Current().MouseWheelMult); });
             });
     connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseUp, this, [this] { fitColumns(); });
     connect(DBGridBaseDB, &QAbstractItemView::doubleClicked, this, [this] {
@@ -228,5 +230,9 @@ void TfrmDataimporter::buildControls()
 
     m_model = m_dm.ModelQuorvaneBaseDB();
     DBGridBaseDB->setModel(m_model);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { arrangeColumns(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { ActionDispatcher::Run(nullptr, [this] { arrangeColumns(); }); });
+    // An edit the store refuses: the row keeps its stored value, the window says why.
+    connect(m_model, &LazyTableModel::editFailed, this,
+            [this](const QString& message) { MyStB->ShowError(message, true); });
 }

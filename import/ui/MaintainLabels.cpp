@@ -128,8 +128,14 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
     m_relations = m_dm.TableRelation_Code->Model();
     DBGridTypes->setModel(m_types);
     DBGridRelations->setModel(m_relations);
-    connect(m_types, &QAbstractItemModel::modelReset, this, [this] { setUpTypesGrid(); });
-    connect(m_relations, &QAbstractItemModel::modelReset, this, [this] { setUpRelationsGrid(); });
+    connect(m_types, &QAbstractItemModel::modelReset, this,
+            [this] { ActionDispatcher::Run(nullptr, [this] { setUpTypesGrid(); }); });
+    connect(m_relations, &QAbstractItemModel::modelReset, this,
+            [this] { ActionDispatcher::Run(nullptr, [this] { setUpRelationsGrid(); }); });
+    // An edit the store refuses (a short name given twice): the row keeps its stored value.
+    for (LazyTableModel* model : {m_types, m_relations})
+        connect(model, &LazyTableModel::editFailed, this,
+                [this](const QString& message) { MyStB->ShowError(message, true); });
     for (Page page : {Page::Types, Page::Relations}) {
         TDBNavigator* nav = page == Page::Types ? DBNavigatorTypes : DBNavigatorRelations;
         nav->InsertRow = [this, page] { insertRow(page); };
@@ -285,9 +291,11 @@ void TfrmMaintainLabels::fitGrids()
 void TfrmMaintainLabels::hideEvent(QHideEvent* e)
 {
     TfrmQuorvaneBaseForm::hideEvent(e);
-    m_dm.TablType_Code->Close();
-    m_dm.TableRelation_Code->Close();
-    emit ClearRootTypes();
+    ActionDispatcher::Run(nullptr, [this] {
+        m_dm.TablType_Code->Close();
+        m_dm.TableRelation_Code->Close();
+        emit ClearRootTypes();
+    });
 }
 
 void TfrmMaintainLabels::resizeEvent(QResizeEvent* e)

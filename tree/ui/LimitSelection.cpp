@@ -220,7 +220,8 @@ void TfrmLimitSelection::SetLimitNameField(const QString& name)
             disconnect(m_model, &QAbstractItemModel::modelReset, this, nullptr);
         m_model = model;
         DBGridLimitSelection->setModel(model);
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { arrangeColumns(); });
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this] { ActionDispatcher::Run(nullptr, [this] { arrangeColumns(); }); });
     }
     arrangeColumns();
 }

@@ -105,6 +105,7 @@ private slots:
     void exportHintIsPosted();
     void wheelMovesByConfiguredRows();
     void importInWindowShowsNewCodes();
+    void refusedEditShowsOnStatusBar();
 };
 
 void TestDataimporter::modes_data()
@@ -613,6 +614,36 @@ void TestDataimporter::importInWindowShowsNewCodes()
     looked.sort();
     QCOMPARE(looked, QStringList({"JOB;RUNS;PROG", "PROG;CALL;COPY"}));
     QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::refusedEditShowsOnStatusBar()
+{
+    Window t;
+    t.load({"PROG;A;CALL;PROG;B"});
+    // A repository that refuses every change of its rows, as a locked one does.
+    t.repo.db().Exec("create trigger refuse before update on QuorvaneBaseDB begin "
+                     "select raise(abort, 'database is locked'); end");
+    QString shown;
+    QString value;
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Target_Name"));
+        t.w.DBGridBaseDB->setCurrentIndex(cell);
+        t.w.DBGridBaseDB->edit(cell);
+        auto* editor = t.w.DBGridBaseDB->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("C");
+        try {
+            // As the view does when the editor is left.
+            QMetaObject::invokeMethod(t.w.DBGridBaseDB, "commitData", Q_ARG(QWidget*, editor));
+        } catch (...) {
+            QFAIL("the refusal escaped the view");
+        }
+        shown = t.w.MyStB->shownText();
+        value = t.w.CurrentValue("Target_Name");
+    });
+    QVERIFY2(shown.contains("database is locked"), qPrintable(shown));
+    QCOMPARE(value, QStringLiteral("B"));
+    QCOMPARE(t.repo.relationRows(), QStringList({"PROG;A;CALL;PROG;B;"}));
 }
 
 QTEST_MAIN(TestDataimporter)
