@@ -539,25 +539,30 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
                                .arg(base, glue, equal.join(QLatin1String(" and ")));
     if (const_cast<Engine&>(m_engine).SelectValue(exists, params).toInt() == 0)
         return -1;
-    // The rows before the key are counted up to half of all rows at most; more than that,
-    // and the rows from the key on are fewer: they are counted instead.
-    const int count = rowCount();
-    const int half = (count + 1) / 2;
-    const QString before =
-        m_engine.KeysetCondition(keys, keyValues, false, false, params, QStringLiteral("k"), nullsInOrder());
-    const int counted = const_cast<Engine&>(m_engine)
-                            .SelectValue(QStringLiteral("select count(*) from (%1%2%3 limit %4) as q__before")
-                                             .arg(base, glue, before)
-                                             .arg(half),
-                                         params)
-                            .toInt();
-    if (counted < half)
-        return counted;
-    const QString from = m_engine.KeysetCondition(keys, keyValues, true, true, params, QStringLiteral("f"));
-    const int after =
-        const_cast<Engine&>(m_engine)
-            .SelectValue(QStringLiteral("select count(*) from (%1%2%3) as q__after").arg(base, glue, from),
-                         params)
-            .toInt();
-    return count - after;
+    // The rows from the key on, counted as one range of the order's index per key column:
+    // (c0 > v0) + (c0 = v0 and c1 > v1) + ... + (c0 = v0 and ... and cn >= vn). An engine counts
+    // a plain range far faster than a row-value comparison or a limited subselect, and this
+    // side is counted whole, so the cost stays that of a count of the rows after the key.
+    // Nulls order first, before every value.
+    QStringList prefix;
+    QStringList counts;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString p = QStringLiteral("e%1").arg(i);
+        const bool last = i == keys.size() - 1;
+        const bool isNull = keyValues.value(i).isNull();
+        QStringList terms = prefix;
+        if (isNull)
+            terms.append(last ? QStringLiteral("1 = 1") : keys[i] + QStringLiteral(" is not null"));
+        else
+            terms.append(QStringLiteral("%1 %2 :%3")
+                             .arg(keys[i], last ? QStringLiteral(">=") : QStringLiteral(">"), p));
+        counts.append(QStringLiteral("(select count(*) from (%2%3%4) as q__from%1)")
+                          .arg(QString::number(i), base, glue, terms.join(QLatin1String(" and "))));
+        prefix.append(isNull ? keys[i] + QStringLiteral(" is null")
+                             : QStringLiteral("%1 = :%2").arg(keys[i], p));
+    }
+    const int after = const_cast<Engine&>(m_engine)
+                          .SelectValue(QStringLiteral("select ") + counts.join(QLatin1String(" + ")), params)
+                          .toInt();
+    return rowCount() - after;
 }

@@ -146,8 +146,21 @@ void TfrmDataimporter::buildControls()
             SortByField(L(down ? Target_Name : Source_Name));
         });
     });
-    connect(EditLocate, &QLineEdit::textChanged, this,
-            [this](const QString& text) { ActionDispatcher::Run(nullptr, [this, text] { Locate(text); }); });
+    // Typing runs ahead of the search: a keystroke's locate waits for the keystrokes already
+    // typed, and only the newest of them is looked up.
+    connect(EditLocate, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const quint64 generation = ++m_locateGeneration;
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, generation] {
+                if (generation != m_locateGeneration) {
+                    ++m_locatesDropped;
+                    return;
+                }
+                ActionDispatcher::Run(nullptr, [this, text] { Locate(text); });
+            },
+            Qt::QueuedConnection);
+    });
 
     auto makeButton = [this](const char* name, QAction* action) {
         auto* b = new QPushButton(action->text(), GroupBox1);

@@ -74,6 +74,12 @@ struct Window
         return out;
     }
     int currentRow() const { return w.DBGridBaseDB->currentIndex().row(); }
+    // Types into the search field and lets its locate run.
+    void search(const QString& text)
+    {
+        w.EditLocate->setText(text);
+        QApplication::processEvents();
+    }
 };
 
 class TestDataimporter : public QObject
@@ -106,6 +112,7 @@ private slots:
     void wheelMovesByConfiguredRows();
     void importInWindowShowsNewCodes();
     void refusedEditShowsOnStatusBar();
+    void newerKeystrokeDropsPendingLocate();
 };
 
 void TestDataimporter::modes_data()
@@ -237,7 +244,7 @@ void TestDataimporter::nameFilterFollowsCurrentRow()
     Window t;
     t.load({"PROG;A;CALL;PROG;T1", "PROG;B;CALL;PROG;T1", "PROG;B;CALL;PROG;T2"});
     t.view();
-    t.w.EditLocate->setText("b");
+    t.search("b");
     QCOMPARE(t.w.CurrentValue("Source_Name"), QStringLiteral("B"));
     t.w.ActFilterBase->trigger();
     QCOMPARE(t.rows(), QStringList({"B;T1", "B;T2"}));
@@ -321,7 +328,7 @@ void TestDataimporter::locate()
         QCOMPARE(t.w.LabelLocate->text(), QStringLiteral("Search target name:"));
         QCOMPARE(t.rows(), QStringList({"zz;X3", "xAB;x0", "Abc;x1", "aaa;x2"})); // sorted by target name
     }
-    t.w.EditLocate->setText(text);
+    t.search(text);
     if (found.isEmpty()) {
         QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("Searched item not found"));
     } else {
@@ -336,7 +343,7 @@ void TestDataimporter::titleClickSortsUnlessIndexesPending()
     t.load({"PROG;b;CALL;PROG;y", "PROG;a;CALL;PROG;z", "PROG;c;CALL;PROG;x"});
     t.view();
     QCOMPARE(t.rows(), QStringList({"a;z", "b;y", "c;x"}));
-    t.w.EditLocate->setText("b");
+    t.search("b");
     QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
     emit header->sectionClicked(t.w.Model()->columnIndex("Target_Name"));
     QCOMPARE(t.rows(), QStringList({"c;x", "b;y", "a;z"}));
@@ -644,6 +651,24 @@ void TestDataimporter::refusedEditShowsOnStatusBar()
     QVERIFY2(shown.contains("database is locked"), qPrintable(shown));
     QCOMPARE(value, QStringLiteral("B"));
     QCOMPARE(t.repo.relationRows(), QStringList({"PROG;A;CALL;PROG;B;"}));
+}
+
+void TestDataimporter::newerKeystrokeDropsPendingLocate()
+{
+    Window t;
+    t.load({"PROG;aaa;CALL;PROG;x2", "PROG;Abc;CALL;PROG;x1", "PROG;zz;CALL;PROG;X3"});
+    t.view();
+    t.w.EditLocate->setFocus();
+    QTest::keyClicks(t.w.EditLocate, "zZ"); // faster than the window runs its locates
+    QCOMPARE(t.w.LocatesDropped(), 0);      // none has run yet
+    QApplication::processEvents();
+    QCOMPARE(t.w.LocatesDropped(), 1);
+    QCOMPARE(t.rows().value(t.currentRow()), QStringLiteral("zz;X3"));
+    QVERIFY(t.w.MyStB->shownText().isEmpty());
+    QTest::keyClick(t.w.EditLocate, 'q'); // "zZq": one locate, not found
+    QApplication::processEvents();
+    QCOMPARE(t.w.LocatesDropped(), 1);
+    QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("Searched item not found"));
 }
 
 QTEST_MAIN(TestDataimporter)
