@@ -246,6 +246,9 @@ void TfrmDataimporter::buildControls()
     connect(m_model, &QAbstractItemModel::modelReset, this,
             [this] { ActionDispatcher::Run(nullptr, [this] { arrangeColumns(); }); });
     // An edit the store refuses: the row keeps its stored value, the window says why.
-    connect(m_model, &LazyTableModel::editFailed, this,
-            [this](const QString& message) { MyStB->ShowError(message, true); });
+    connect(m_model, &LazyTableModel::editFailed, this, [this](const QString& message) {
+        // The edit is an operation of its own: its message stands alone.
+        MyStB->ClearMessages();
+        MyStB->ShowError(message, true);
+    });
 }

@@ -139,8 +139,11 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
             [this] { ActionDispatcher::Run(nullptr, [this] { setUpRelationsGrid(); }); });
     // An edit the store refuses (a short name given twice): the row keeps its stored value.
     for (LazyTableModel* model : {m_types, m_relations})
-        connect(model, &LazyTableModel::editFailed, this,
-                [this](const QString& message) { MyStB->ShowError(message, true); });
+        connect(model, &LazyTableModel::editFailed, this, [this](const QString& message) {
+            // The edit is an operation of its own: its message stands alone.
+            MyStB->ClearMessages();
+            MyStB->ShowError(message, true);
+        });
     for (Page page : {Page::Types, Page::Relations}) {
         TDBNavigator* nav = page == Page::Types ? DBNavigatorTypes : DBNavigatorRelations;
         nav->InsertRow = [this, page] { insertRow(page); };
