@@ -317,7 +317,8 @@ bool TfrmLimitSelection::eventFilter(QObject* watched, QEvent* e)
         const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
         if (w && w->window() == this && dy != 0) {
             const int rows = Configuration::Current().MouseWheelMult;
-            moveRows(dy > 0 ? -rows : rows);
+            // A failing read is reported here, not thrown through the event's delivery.
+            ActionDispatcher::Run(nullptr, [this, dy, rows] { moveRows(dy > 0 ? -rows : rows); });
             e->accept();
             return true;
         }
