@@ -43,6 +43,8 @@ struct FileDialogOptions
     QString directory;   // start directory
     QString fileName;    // proposed file name
     QString defaultSuffix;
+    // The default suffix of each filter entry: choosing an entry switches the default suffix.
+    QStringList filterSuffixes;
     bool allowMultiple = false;  // open dialogs only
     bool overwritePrompt = true; // save dialogs only
 };

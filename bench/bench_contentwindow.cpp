@@ -1,6 +1,7 @@
 // Opens the content window on a repository of a million relations and moves to its last
 // row: the time to the first screen, to the last row and back to the first, the pages the
-// grid model holds and the peak memory.
+// grid model holds and the peak memory; then filters, searches and types a name into the
+// search field.
 //
 //   bench_contentwindow [rows] [work directory]   (QT_QPA_PLATFORM=offscreen for no display)
 
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -75,6 +77,46 @@ int main(int argc, char** argv)
                 "search for pgm0200000 (any case): row %d in %lld ms\npeak memory at the end: %ld MB\n",
                 filteredRows, filtered, filteredLast, w.DBGridBaseDB->currentIndex().row(), located,
                 BenchPortfolio::PeakRssMb());
+
+    // Typing a name: each keystroke's locate, the keystrokes one by one, and six typed faster
+    // than the window runs its locates (only the newest is looked up).
+    auto type = [&](const QString& keys) {
+        for (const QChar c : keys) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w.EditLocate, &press);
+        }
+    };
+    const QString name = QStringLiteral("pgm020");
+    w.EditLocate->clear();
+    QApplication::processEvents();
+    w.EditLocate->setFocus();
+    QStringList perKey;
+    qint64 slowest = 0;
+    clock.restart();
+    for (const QChar c : name) {
+        QElapsedTimer key;
+        key.start();
+        type(QString(c));
+        QApplication::processEvents();
+        slowest = qMax(slowest, key.elapsed());
+        perKey << QString::number(key.elapsed());
+    }
+    const qint64 typed = clock.elapsed();
+    const int typedRow = w.DBGridBaseDB->currentIndex().row();
+    w.EditLocate->clear();
+    QApplication::processEvents();
+    w.DBNavigatorBaseDB->Click(TDBNavigator::First);
+    QApplication::processEvents();
+    const int droppedBefore = w.LocatesDropped();
+    clock.restart();
+    type(name);
+    QApplication::processEvents();
+    const qint64 burst = clock.elapsed();
+    std::printf("typing %s key by key: row %d, %lld ms for the six keys (per key: %s ms; slowest %lld ms)\n"
+                "typing %s at once: row %d in %lld ms, %d of 6 locates dropped\n",
+                qPrintable(name), typedRow, typed, qPrintable(perKey.join(QLatin1Char(' '))), slowest,
+                qPrintable(name), w.DBGridBaseDB->currentIndex().row(), burst,
+                w.LocatesDropped() - droppedBefore);
     w.hide();
     dm.CloseAll();
     return lastRow == rows - 1 ? 0 : 1;

@@ -242,7 +242,7 @@ int LazyTableModel::rowCount(const QModelIndex& parent) const
                     sql += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
             }
             m_count = const_cast<Engine&>(m_engine).SelectValue(sql, sourceParams()).toInt();
-        } catch (const EQuorvaneError&) {
+        } catch (const std::exception&) {
             m_count = 0; // a grid over a missing table shows nothing
         }
     }
@@ -255,7 +255,7 @@ int LazyTableModel::columnCount(const QModelIndex& parent) const
         return 0;
     try {
         ensureLayout();
-    } catch (const EQuorvaneError&) {
+    } catch (const std::exception&) {
         return 0;
     }
     return static_cast<int>(m_layout.size() + m_lookups.size());
@@ -402,7 +402,8 @@ void LazyTableModel::schedulePrefetch(int number) const
                 self->fetchPage(number);
                 if (self->m_pages.size() > 1)
                     self->m_pages.move(0, 1);
-            } catch (const EQuorvaneError&) {
+            } catch (...) {
+                // A page read ahead that fails is read again when it is looked at.
             }
         },
         Qt::QueuedConnection);
@@ -445,17 +446,17 @@ QVariant LazyTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    QSqlRecord r;
+    // Called by the view while it paints: a failing read or name lookup shows an empty cell.
     try {
-        r = record(index.row());
-    } catch (const EQuorvaneError&) {
+        const QSqlRecord r = record(index.row());
+        const int c = index.column();
+        if (c < m_layout.size())
+            return r.value(m_layout.at(c));
+        const Lookup& l = m_lookups.at(c - m_layout.size());
+        return l.lookup(r.value(l.source));
+    } catch (const std::exception&) {
         return {};
     }
-    const int c = index.column();
-    if (c < m_layout.size())
-        return r.value(m_layout.at(c));
-    const Lookup& l = m_lookups.at(c - m_layout.size());
-    return l.lookup(r.value(l.source));
 }
 
 QVariant LazyTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -492,18 +493,32 @@ bool LazyTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const QString column = m_layout.at(index.column());
-    const QVariant key = record(index.row()).value(m_key);
-    m_engine.Exec(QStringLiteral("update %1 set %2 = :v where %3 = :k").arg(m_table, column, m_key),
-                  {{QStringLiteral("v"), value}, {QStringLiteral("k"), key}});
-    if (m_order.contains(column, Qt::CaseInsensitive)) {
+    m_lastError.clear();
+    // Called by the view's editor: a refusal of the store is kept and reported, never thrown
+    // through the view.
+    try {
+        const QVariant key = record(index.row()).value(m_key);
+        m_engine.Exec(QStringLiteral("update %1 set %2 = :v where %3 = :k").arg(m_table, column, m_key),
+                      {{QStringLiteral("v"), value}, {QStringLiteral("k"), key}});
+    } catch (const EQuorvaneError& e) {
+        m_lastError = e.message();
+    } catch (const std::exception& e) {
+        m_lastError = QString::fromLocal8Bit(e.what());
+    }
+    if (m_lastError.isEmpty() && m_order.contains(column, Qt::CaseInsensitive)) {
         refresh(); // the row moves
         return true;
     }
+    // Read the row again: the new value, or the stored one after a refusal.
     const int number = index.row() / m_pageSize;
     m_pages.erase(std::remove_if(m_pages.begin(), m_pages.end(),
                                  [number](const Page& p) { return p.number == number; }),
                   m_pages.end());
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+    if (!m_lastError.isEmpty()) {
+        emit editFailed(m_lastError);
+        return false;
+    }
     return true;
 }
 
@@ -524,25 +539,30 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
                                .arg(base, glue, equal.join(QLatin1String(" and ")));
     if (const_cast<Engine&>(m_engine).SelectValue(exists, params).toInt() == 0)
         return -1;
-    // The rows before the key are counted up to half of all rows at most; more than that,
-    // and the rows from the key on are fewer: they are counted instead.
-    const int count = rowCount();
-    const int half = (count + 1) / 2;
-    const QString before =
-        m_engine.KeysetCondition(keys, keyValues, false, false, params, QStringLiteral("k"), nullsInOrder());
-    const int counted = const_cast<Engine&>(m_engine)
-                            .SelectValue(QStringLiteral("select count(*) from (%1%2%3 limit %4) as q__before")
-                                             .arg(base, glue, before)
-                                             .arg(half),
-                                         params)
-                            .toInt();
-    if (counted < half)
-        return counted;
-    const QString from = m_engine.KeysetCondition(keys, keyValues, true, true, params, QStringLiteral("f"));
-    const int after =
-        const_cast<Engine&>(m_engine)
-            .SelectValue(QStringLiteral("select count(*) from (%1%2%3) as q__after").arg(base, glue, from),
-                         params)
-            .toInt();
-    return count - after;
+    // The rows from the key on, counted as one range of the order's index per key column:
+    // (c0 > v0) + (c0 = v0 and c1 > v1) + ... + (c0 = v0 and ... and cn >= vn). An engine counts
+    // a plain range far faster than a row-value comparison or a limited subselect, and this
+    // side is counted whole, so the cost stays that of a count of the rows after the key.
+    // Nulls order first, before every value.
+    QStringList prefix;
+    QStringList counts;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString p = QStringLiteral("e%1").arg(i);
+        const bool last = i == keys.size() - 1;
+        const bool isNull = keyValues.value(i).isNull();
+        QStringList terms = prefix;
+        if (isNull)
+            terms.append(last ? QStringLiteral("1 = 1") : keys[i] + QStringLiteral(" is not null"));
+        else
+            terms.append(QStringLiteral("%1 %2 :%3")
+                             .arg(keys[i], last ? QStringLiteral(">=") : QStringLiteral(">"), p));
+        counts.append(QStringLiteral("(select count(*) from (%2%3%4) as q__from%1)")
+                          .arg(QString::number(i), base, glue, terms.join(QLatin1String(" and "))));
+        prefix.append(isNull ? keys[i] + QStringLiteral(" is null")
+                             : QStringLiteral("%1 = :%2").arg(keys[i], p));
+    }
+    const int after = const_cast<Engine&>(m_engine)
+                          .SelectValue(QStringLiteral("select ") + counts.join(QLatin1String(" + ")), params)
+                          .toInt();
+    return rowCount() - after;
 }

@@ -50,8 +50,11 @@ public:
     // A display column computed from a stored one (e.g. a type's long name from its code).
     void addLookupColumn(const QString& name, const QString& label, const QString& sourceColumn,
                          std::function<QString(const QVariant&)> lookup);
-    // Table source only: cells may be edited; a change is stored at once by row key.
+    // Table source only: cells may be edited; a change is stored at once by row key. A change
+    // the store refuses leaves the row as stored: setData returns false, lastError() holds the
+    // store's message and editFailed carries it to the window, which shows it.
     void setEditable(bool editable) { m_editable = editable; }
+    QString lastError() const { return m_lastError; }
 
     void setPageSize(int rows);
     int pageSize() const { return m_pageSize; }
@@ -81,6 +84,9 @@ public:
     int pageFetches() const { return m_fetches; }
     int offsetFetches() const { return m_offsetFetches; }
     int staleDropped() const { return m_staleDropped; }
+
+signals:
+    void editFailed(const QString& message);
 
 private:
     struct Page
@@ -134,4 +140,5 @@ private:
     mutable int m_offsetFetches = 0;
     mutable int m_staleDropped = 0;
     mutable QList<int> m_prefetchQueued;
+    QString m_lastError;
 };

@@ -1,5 +1,6 @@
 #include "widgets/DBNavigator.h"
 
+#include "base/Dialogs.h"
 #include "base/QuorvaneErrors.h"
 #include "widgets/ActionDispatcher.h"
 
@@ -121,7 +122,10 @@ void TDBNavigator::ordinary(Button b)
             InsertRow();
         break;
     case Delete:
-        if (DeleteRow && current >= 0)
+        // Nothing is removed without a yes.
+        if (DeleteRow && current >= 0 &&
+            Dialogs::Current().Message(QStringLiteral("Delete record?"), MsgIcon::Question,
+                                       MsgButton::Ok | MsgButton::Cancel) == MsgButton::Ok)
             DeleteRow(current);
         break;
     case Edit:

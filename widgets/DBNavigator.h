@@ -42,7 +42,7 @@ public:
 
     std::function<void(Button)> BeforeAction;
     std::function<void()> InsertRow;        // ordinary insert
-    std::function<void(int row)> DeleteRow; // ordinary delete of the current row
+    std::function<void(int row)> DeleteRow; // ordinary delete of the current row, after "Delete record?"
     std::function<void()> RefreshRows;      // ordinary refresh
 
     static QString ButtonName(Button b);

@@ -60,6 +60,15 @@ FileDialogResult runFileDialog(QFileDialog& dialog, const FileDialogOptions& opt
         dialog.selectFile(options.fileName);
     if (!options.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(options.defaultSuffix);
+    if (!options.filterSuffixes.isEmpty()) {
+        auto follow = [&dialog, &options, filters](const QString& filter) {
+            const QString suffix = options.filterSuffixes.value(filters.indexOf(filter));
+            if (!suffix.isEmpty())
+                dialog.setDefaultSuffix(suffix);
+        };
+        follow(filters.value(options.filterIndex));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    }
 
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)

@@ -81,6 +81,16 @@ QVariantList ContentQueries::LocateKey(const QString& prefix, bool byTarget, con
     QString where = QStringLiteral("lower(substr(%1, 1, :locLen)) = lower(:loc)").arg(column);
     params.insert(QStringLiteral("locLen"), prefix.size());
     params.insert(QStringLiteral("loc"), prefix);
+    // In the order of the searched column the first match lies at or after the lowest text
+    // that may match: the engine walks the order's index from there, one lookup instead of a
+    // walk from the first row. In another order the range would make it sort every match.
+    if (!keyColumns.isEmpty() && keyColumns.first().compare(column, Qt::CaseInsensitive) == 0) {
+        if (const auto range = m_dm.ParadoxDB().CaselessPrefixRange(prefix)) {
+            where += QStringLiteral(" and %1 >= :locLo and %1 < :locHi").arg(column);
+            params.insert(QStringLiteral("locLo"), range->first);
+            params.insert(QStringLiteral("locHi"), range->second);
+        }
+    }
     const QString filter = m_dm.TableQuorvaneBaseDB->Filter();
     if (!filter.isEmpty()) {
         where = QStringLiteral("(%1) and %2").arg(filter, where);

@@ -438,15 +438,30 @@ void LabelMaintenance::ClearTable(Page page)
         table->Refresh();
 }
 
-void LabelMaintenance::InsertBlankRow(Page page)
+QVariantMap LabelMaintenance::NewRowValues(Page page)
 {
+    // Empty names, not null ones: a label is text.
+    const QString empty = QStringLiteral("");
     if (page == Page::Types)
-        m_db.Exec(
-            QStringLiteral("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                           "values ('', '', 1, 1, 1, 0)"));
-    else
-        m_db.Exec(QStringLiteral(
-            "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('', '', '')"));
+        return {{QStringLiteral("type_short"), empty}, {QStringLiteral("type_long"), empty},
+                {QStringLiteral("isLayer1"), 1},       {QStringLiteral("isLayer2"), 1},
+                {QStringLiteral("isLayer3"), 1},       {QStringLiteral("isLayer4"), 0}};
+    return {{QStringLiteral("rel_short"), empty},
+            {QStringLiteral("rel_long"), empty},
+            {QStringLiteral("rev_rel_long"), empty}};
+}
+
+bool LabelMaintenance::InsertNewRow(Page page, const QVariantMap& values)
+{
+    const QStringList& columns = ColumnsOf(page);
+    if (values.value(columns.first()).toString().trimmed().isEmpty())
+        return false;
+    const QVariantMap defaults = NewRowValues(page);
+    QVariantList ordered;
+    for (const QString& c : columns)
+        ordered.append(values.contains(c) ? values.value(c) : defaults.value(c));
+    insertRow(page, columns, ordered);
+    return true;
 }
 
 void LabelMaintenance::DeleteRow(Page page, const QVariant& rowKey)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -64,9 +65,13 @@ public:
     // "Clear table contents": empties the page's table without asking.
     void ClearTable(Page page);
 
-    // The navigator's insert: a blank row in the page's table (empty names; a type in the
-    // first three views, an empty reverse name).
-    void InsertBlankRow(Page page);
+    // The navigator's insert: the values a new row of the page's table starts with (empty
+    // names; a type in the first three views, an empty reverse name), by column name ...
+    static QVariantMap NewRowValues(Page page);
+    // ... and its post: stores the row when its short name is not blank (false, and nothing
+    // stored, otherwise). Raises EQuorvaneError ("Key violation") for a short name that has
+    // a label already.
+    bool InsertNewRow(Page page, const QVariantMap& values);
     // The navigator's delete: the row of the page's table whose row key (Engine::RowKeyColumn)
     // holds rowKey.
     void DeleteRow(Page page, const QVariant& rowKey);

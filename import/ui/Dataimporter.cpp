@@ -188,7 +188,7 @@ void TfrmDataimporter::formShow()
         EditLocate->clear();
     }
     clearFilterLists();
-    RefreshFilterLists();
+    fillFilterLists();
     m_model->refresh();
     // The widths are set once the window has its size: fitting a grid narrower than its
     // columns shrinks them.
@@ -245,9 +245,6 @@ void TfrmDataimporter::arrangeColumns()
     QHeaderView* header = DBGridBaseDB->horizontalHeader();
     const bool first = !m_columnsArranged;
     const double scale = qMax(1.0, DBGridBaseDB->fontMetrics().averageCharWidth() / WidthFontUnit);
-    if (m_model->headerData(m_model->columnIndex(L(Target_Descr)), Qt::Horizontal).toString() ==
-        L(Target_Descr))
-        m_model->setHeaderLabel(L(Target_Descr), QStringLiteral("Target description"));
     int position = 0;
     for (const GridColumn& c : kColumns) {
         const int logical = m_model->columnIndex(L(c.field));
@@ -603,6 +600,15 @@ void TfrmDataimporter::clearFilterLists()
 }
 
 void TfrmDataimporter::RefreshFilterLists()
+{
+    // The file may have brought new types and relations: the grid's names come from the data
+    // module's lookups, which know only the codes they read before.
+    m_dm.ReloadLookups();
+    fillFilterLists();
+    m_model->refresh();
+}
+
+void TfrmDataimporter::fillFilterLists()
 {
     const QList<ContentQueries::CodeLabel> types = m_queries->TypeLabels();
     FillFilterList(IncCBaseType, types);

@@ -70,6 +70,9 @@ public:
     // ---- Grid operations -------------------------------------------------------------------
     void Filter();
     void Locate(const QString& text);
+    // Every change of EditLocate posts its locate; one made stale by a newer change before it
+    // ran is dropped (for tests and the benchmark: how many were).
+    int LocatesDropped() const { return m_locatesDropped; }
     // A click on the title of the column holding field.
     void SortByField(const QString& field);
     void HideColumnUnderCursor();
@@ -156,6 +159,7 @@ private:
     void prepareMode(Mode mode);
     void arrangeColumns();
     void clearFilterLists();
+    void fillFilterLists();
     void fitColumns();
     void importChosenFiles();
     void importDroppedFiles(const QStringList& paths);
@@ -183,4 +187,6 @@ private:
     bool m_applyWidths = false;
     bool m_widthsApplied = false;
     bool m_mainWasMinimized = false;
+    quint64 m_locateGeneration = 0;
+    int m_locatesDropped = 0;
 };

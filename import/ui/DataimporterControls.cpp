@@ -54,7 +54,7 @@ void TfrmDataimporter::buildControls()
         m_labels->exec();
         // Applied labels change the long names in the grid and the filter lists.
         clearFilterLists();
-        RefreshFilterLists();
+        fillFilterLists();
         m_model->refresh();
     });
     ActFilterBase = makeAction("ActFilterBase", QStringLiteral("Filter base name"), [this] { Filter(); });
@@ -148,8 +148,21 @@ void TfrmDataimporter::buildControls()
             SortByField(L(down ? Target_Name : Source_Name));
         });
     });
-    connect(EditLocate, &QLineEdit::textChanged, this,
-            [this](const QString& text) { ActionDispatcher::Run(nullptr, [this, text] { Locate(text); }); });
+    // Typing runs ahead of the search: a keystroke's locate waits for the keystrokes already
+    // typed, and only the newest of them is looked up.
+    connect(EditLocate, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const quint64 generation = ++m_locateGeneration;
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, generation] {
+                if (generation != m_locateGeneration) {
+                    ++m_locatesDropped;
+                    return;
+                }
+                ActionDispatcher::Run(nullptr, [this, text] { Locate(text); });
+            },
+            Qt::QueuedConnection);
+    });
 
     auto makeButton = [this](const char* name, QAction* action) {
         auto* b = new QPushButton(action->text(), GroupBox1);
@@ -194,15 +207,17 @@ void TfrmDataimporter::buildControls()
                 SortByField(m_model->columnNames().value(logical));
         });
     });
+    // The grid's own events: a failure is reported here and goes no further into the view.
     connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseWheelDown, this,
             [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                moveRows(Configuration::Current().MouseWheelMult);
                 handled = true;
+                ActionDispatcher::Run(nullptr, [this] { moveRows(Configuration::Current().MouseWheelMult); });
             });
     connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseWheelUp, this,
             [this](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                moveRows(-Configuration::Current().MouseWheelMult);
                 handled = true;
+                ActionDispatcher::Run(nullptr,
+                                      [this] { moveRows(-Configuration::Current().MouseWheelMult); });
             });
     connect(DBGridBaseDB, &TDBGridWithDrag::OnMouseUp, this, [this] { fitColumns(); });
     connect(DBGridBaseDB, &QAbstractItemView::doubleClicked, this, [this] {
@@ -230,5 +245,12 @@ void TfrmDataimporter::buildControls()
 
     m_model = m_dm.ModelQuorvaneBaseDB();
     DBGridBaseDB->setModel(m_model);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { arrangeColumns(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { ActionDispatcher::Run(nullptr, [this] { arrangeColumns(); }); });
+    // An edit the store refuses: the row keeps its stored value, the window says why.
+    connect(m_model, &LazyTableModel::editFailed, this, [this](const QString& message) {
+        // The edit is an operation of its own: its message stands alone.
+        MyStB->ClearMessages();
+        MyStB->ShowError(message, true);
+    });
 }

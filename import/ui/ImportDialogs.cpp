@@ -79,12 +79,18 @@ QString TImportDialogs::ChooseLabelFileToExport(LabelMaintenance::FileForm& form
     options.filter = QStringLiteral("CSV files(*.csv);;SQL files(*.SQL *.sql)");
     options.filterIndex = 0;
     options.defaultSuffix = QStringLiteral("csv");
+    options.filterSuffixes = {QStringLiteral("csv"), QStringLiteral("sql")};
     options.overwritePrompt = true;
     StartDialogAtSetting(options, QLatin1String(Setting::LastLabeFile), false);
     const FileDialogResult result = Dialogs::Current().SaveFile(options);
     if (!result.accepted || result.files.isEmpty())
         return {};
     form = result.filterIndex == 1 ? LabelMaintenance::FileForm::Sql : LabelMaintenance::FileForm::Csv;
-    WriteSetting(QLatin1String(Setting::LastLabeFile), result.file());
-    return result.file();
+    // A name typed without extension gets the one of the chosen type, so that a later import
+    // reads the file in the form it was written in.
+    QString file = result.file();
+    if (QFileInfo(file).suffix().isEmpty())
+        file += form == LabelMaintenance::FileForm::Sql ? QStringLiteral(".sql") : QStringLiteral(".csv");
+    WriteSetting(QLatin1String(Setting::LastLabeFile), file);
+    return file;
 }

@@ -1,6 +1,9 @@
 #include "import/ui/MaintainLabels.h"
 
+#include "base/QuorvaneErrors.h"
+
 #include "import/ui/ImportDialogs.h"
+#include "import/ui/NewRowModel.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
@@ -126,15 +129,43 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
 
     m_types = m_dm.TablType_Code->Model();
     m_relations = m_dm.TableRelation_Code->Model();
-    DBGridTypes->setModel(m_types);
-    DBGridRelations->setModel(m_relations);
-    connect(m_types, &QAbstractItemModel::modelReset, this, [this] { setUpTypesGrid(); });
-    connect(m_relations, &QAbstractItemModel::modelReset, this, [this] { setUpRelationsGrid(); });
+    m_typesView = new NewRowModel(*m_types, this);
+    m_relationsView = new NewRowModel(*m_relations, this);
+    DBGridTypes->setModel(m_typesView);
+    DBGridRelations->setModel(m_relationsView);
+    connect(m_types, &QAbstractItemModel::modelReset, this,
+            [this] { ActionDispatcher::Run(nullptr, [this] { setUpTypesGrid(); }); });
+    connect(m_relations, &QAbstractItemModel::modelReset, this,
+            [this] { ActionDispatcher::Run(nullptr, [this] { setUpRelationsGrid(); }); });
+    // An edit the store refuses (a short name given twice): the row keeps its stored value.
+    for (LazyTableModel* model : {m_types, m_relations})
+        connect(model, &LazyTableModel::editFailed, this, [this](const QString& message) {
+            // The edit is an operation of its own: its message stands alone.
+            MyStB->ClearMessages();
+            MyStB->ShowError(message, true);
+        });
     for (Page page : {Page::Types, Page::Relations}) {
         TDBNavigator* nav = page == Page::Types ? DBNavigatorTypes : DBNavigatorRelations;
         nav->InsertRow = [this, page] { insertRow(page); };
         nav->DeleteRow = [this, page](int row) { deleteRow(page, row); };
         nav->RefreshRows = [this, page] { modelOf(page)->refresh(); };
+        // After the navigator's own post and cancel, which close an open editor.
+        connect(nav, &TDBNavigator::Clicked, this, [this, page](TDBNavigator::Button b) {
+            if (b == TDBNavigator::Post)
+                postNewRow(page);
+            else if (b == TDBNavigator::Cancel)
+                viewOf(page)->DropNewRow();
+        });
+        // Moving to another row posts the new row, as a data grid does.
+        connect(gridOf(page)->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, page](const QModelIndex& current, const QModelIndex& previous) {
+                    NewRowModel* view = viewOf(page);
+                    if (!view->HasNewRow() || previous.row() != 0 || !current.isValid() || current.row() == 0)
+                        return;
+                    const QVariantList next = view->Source().keyOfRow(view->SourceRow(current.row()));
+                    QMetaObject::invokeMethod(
+                        this, [this, page, next] { leaveNewRow(page, next); }, Qt::QueuedConnection);
+                });
     }
 }
 
@@ -241,6 +272,11 @@ LazyTableModel* TfrmMaintainLabels::modelOf(Page page) const
     return page == Page::Types ? m_types : m_relations;
 }
 
+NewRowModel* TfrmMaintainLabels::viewOf(Page page) const
+{
+    return page == Page::Types ? m_typesView : m_relationsView;
+}
+
 TDBGridWithDrag* TfrmMaintainLabels::gridOf(Page page) const
 {
     return page == Page::Types ? DBGridTypes : DBGridRelations;
@@ -285,9 +321,14 @@ void TfrmMaintainLabels::fitGrids()
 void TfrmMaintainLabels::hideEvent(QHideEvent* e)
 {
     TfrmQuorvaneBaseForm::hideEvent(e);
-    m_dm.TablType_Code->Close();
-    m_dm.TableRelation_Code->Close();
-    emit ClearRootTypes();
+    // A new row not posted is dropped with the window, as closing a table cancels an insert.
+    m_typesView->DropNewRow();
+    m_relationsView->DropNewRow();
+    ActionDispatcher::Run(nullptr, [this] {
+        m_dm.TablType_Code->Close();
+        m_dm.TableRelation_Code->Close();
+        emit ClearRootTypes();
+    });
 }
 
 void TfrmMaintainLabels::resizeEvent(QResizeEvent* e)
@@ -311,21 +352,66 @@ void TfrmMaintainLabels::ImportLabelFile(const QString& path)
 
 void TfrmMaintainLabels::insertRow(Page page)
 {
-    // A blank row at the top of the grid, its code cell open for typing.
-    m_labels.InsertBlankRow(page);
-    LazyTableModel* model = modelOf(page);
-    model->refresh();
+    // A new row at the top of the grid, its code cell open for typing; stored when posted.
+    NewRowModel* view = viewOf(page);
+    view->BeginNewRow(LabelMaintenance::NewRowValues(page));
     TDBGridWithDrag* grid = gridOf(page);
     const QModelIndex first =
-        model->index(0, model->columnIndex(QString::fromLatin1(
-                            page == Page::Types ? Schema::Col::type_short : Schema::Col::rel_short)));
+        view->index(0, modelOf(page)->columnIndex(QString::fromLatin1(
+                           page == Page::Types ? Schema::Col::type_short : Schema::Col::rel_short)));
     grid->setCurrentIndex(first);
     grid->edit(first);
 }
 
+TfrmMaintainLabels::PostResult TfrmMaintainLabels::postNewRow(Page page)
+{
+    NewRowModel* view = viewOf(page);
+    if (!view->HasNewRow())
+        return PostResult::Stored;
+    try {
+        if (!m_labels.InsertNewRow(page, view->NewRowValues()))
+            return PostResult::NoShortName; // nothing to store yet
+    } catch (const EQuorvaneError& e) {
+        MyStB->ShowError(e.message(), true);
+        return PostResult::Refused;
+    }
+    view->DropNewRow();
+    modelOf(page)->refresh();
+    return PostResult::Stored;
+}
+
+void TfrmMaintainLabels::leaveNewRow(Page page, const QVariantList& nextKey)
+{
+    NewRowModel* view = viewOf(page);
+    if (!view->HasNewRow())
+        return;
+    switch (postNewRow(page)) {
+    case PostResult::Refused:
+        return; // the row stays for the user to mend
+    case PostResult::NoShortName:
+        view->DropNewRow();
+        break;
+    case PostResult::Stored:
+        break;
+    }
+    const int row = view->RowOfSource(nextKey.isEmpty() ? -1 : modelOf(page)->rowOfKey(nextKey));
+    TDBGridWithDrag* grid = gridOf(page);
+    if (row >= 0)
+        grid->setCurrentIndex(view->index(row, qMax(0, grid->currentIndex().column())));
+}
+
 void TfrmMaintainLabels::deleteRow(Page page, int row)
 {
+    NewRowModel* view = viewOf(page);
+    if (view->HasNewRow() && row == 0) {
+        view->DropNewRow(); // deleting the new row cancels it
+        return;
+    }
     LazyTableModel* model = modelOf(page);
-    m_labels.DeleteRow(page, model->value(row, model->keyColumns().last()));
+    const QVariant key = model->value(view->SourceRow(row), model->keyColumns().last());
+    // The grid has left the new row: it is posted first.
+    if (postNewRow(page) == PostResult::NoShortName)
+        view->DropNewRow();
+    m_labels.DeleteRow(page, key);
     model->refresh();
 }

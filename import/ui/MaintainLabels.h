@@ -4,6 +4,7 @@
 #include "widgets/QuorvaneBaseForm.h"
 
 class LazyTableModel;
+class NewRowModel;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -69,13 +70,26 @@ private:
     void fitGrids();
     void insertRow(LabelMaintenance::Page page);
     void deleteRow(LabelMaintenance::Page page, int row);
+    // Stores the page's new row when it has a short name; a refusal is shown and the row stays.
+    enum class PostResult
+    {
+        Stored, // or there was no new row
+        NoShortName,
+        Refused
+    };
+    PostResult postNewRow(LabelMaintenance::Page page);
+    // The current row left the new row: stored when it has a short name, else dropped.
+    void leaveNewRow(LabelMaintenance::Page page, const QVariantList& nextKey);
     LazyTableModel* modelOf(LabelMaintenance::Page page) const;
+    NewRowModel* viewOf(LabelMaintenance::Page page) const;
     TDBGridWithDrag* gridOf(LabelMaintenance::Page page) const;
 
     TDM_BDE& m_dm;
     LabelMaintenance m_labels;
     LazyTableModel* m_types = nullptr;
     LazyTableModel* m_relations = nullptr;
+    NewRowModel* m_typesView = nullptr;
+    NewRowModel* m_relationsView = nullptr;
     bool m_applyWidths = false;
     bool m_widthsApplied = false;
 };

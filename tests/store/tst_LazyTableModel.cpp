@@ -1,3 +1,4 @@
+#include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "tests/store/StoreTestUtil.h"
@@ -5,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -56,6 +58,9 @@ private slots:
     void queryModelPagesByItsKey();
     void lookupColumnsAndLabels();
     void rowOfKey();
+    void refusedEditKeepsStoredValue_data();
+    void refusedEditKeepsStoredValue();
+    void failingLookupShowsEmptyCell();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -280,6 +285,65 @@ void TestLazyTableModel::rowOfKey()
         QCOMPARE(r.value(QStringLiteral("AutoKey")).toString(), expected.at(row));
     }
     QCOMPARE(m.rowOfKey({QStringLiteral("nobody"), 1}), -1);
+}
+
+void TestLazyTableModel::refusedEditKeepsStoredValue_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("trigger"); // made before the edit; empty: none
+    QTest::addColumn<QString>("message"); // the beginning of the store's message
+    // Row 1's digest is "1": the unique index refuses it for row 0.
+    QTest::newRow("key violation") << "AutoHash" << QString() << "Key violation";
+    QTest::newRow("refused by the store")
+        << "Target_Name"
+        << "create trigger refuse before update on QuorvaneBaseDB begin select raise(abort, 'locked "
+           "here'); end"
+        << "locked here";
+}
+
+void TestLazyTableModel::refusedEditKeepsStoredValue()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, trigger);
+    QFETCH(QString, message);
+    if (!trigger.isEmpty())
+        m_db->Exec(trigger);
+    LazyTableModel m(*m_db);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setEditable(true);
+    QSignalSpy failed(&m, &LazyTableModel::editFailed);
+    const QModelIndex cell = m.index(0, m.columnIndex(column));
+    const QVariant stored = m.data(cell);
+    bool accepted = true;
+    try {
+        accepted = m.setData(cell, QStringLiteral("1"));
+    } catch (...) {
+        QFAIL("setData threw");
+    }
+    QVERIFY(!accepted);
+    QVERIFY2(m.lastError().contains(message), qPrintable(m.lastError()));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), m.lastError());
+    QCOMPARE(m.data(cell), stored);
+    QVERIFY(m.setData(m.index(0, m.columnIndex(QStringLiteral("Target_Descr"))), QStringLiteral("ok")) ==
+            trigger.isEmpty());
+    if (trigger.isEmpty())
+        QVERIFY(m.lastError().isEmpty()); // a later edit that is stored clears the error
+}
+
+void TestLazyTableModel::failingLookupShowsEmptyCell()
+{
+    LazyTableModel m(*m_db);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.addLookupColumn(QStringLiteral("l_Relation"), QStringLiteral("Relation"), QStringLiteral("Relation"),
+                      [](const QVariant&) -> QString { throw EDatabaseError(QStringLiteral("gone")); });
+    QVariant shown = QStringLiteral("unset");
+    try {
+        shown = m.data(m.index(0, m.columnIndex(QStringLiteral("l_Relation"))));
+    } catch (...) {
+        QFAIL("data threw");
+    }
+    QVERIFY(!shown.isValid());
 }
 
 QTEST_GUILESS_MAIN(TestLazyTableModel)

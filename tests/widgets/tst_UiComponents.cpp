@@ -10,7 +10,9 @@
 #include "widgets/QtDialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
@@ -72,6 +74,8 @@ private slots:
     void qtMessageBox_data();
     void qtMessageBox();
     void qtOpenFile();
+    void qtSaveFileSuffixFollowsType_data();
+    void qtSaveFileSuffixFollowsType();
     void fontSpecRoundTrip();
 
     void dropTargetsDeliverLocalPaths_data();
@@ -287,6 +291,48 @@ void TestUiComponents::qtOpenFile()
     QVERIFY(r.accepted);
     QCOMPARE(r.files, QStringList{a});
     QCOMPARE(r.filterIndex, 1);
+}
+
+void TestUiComponents::qtSaveFileSuffixFollowsType_data()
+{
+    QTest::addColumn<int>("chosen"); // the file type entry the user picks
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("first type") << 0 << "labels"
+                                << "labels.csv";
+    QTest::newRow("second type") << 1 << "labels"
+                                 << "labels.sql";
+    QTest::newRow("typed extension kept") << 1 << "labels.txt"
+                                          << "labels.txt";
+}
+
+void TestUiComponents::qtSaveFileSuffixFollowsType()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QtDialogs dialogs;
+    const QStringList filters{QStringLiteral("CSV files(*.csv)"), QStringLiteral("SQL files(*.SQL *.sql)")};
+    onModal([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        QVERIFY(fd);
+        // As a pick in the file type list does.
+        fd->selectNameFilter(filters.value(chosen));
+        emit fd->filterSelected(filters.value(chosen));
+        fd->selectFile(typed);
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    FileDialogOptions options;
+    options.title = QStringLiteral("Specify export file name");
+    options.filter = filters.join(QStringLiteral(";;"));
+    options.defaultSuffix = QStringLiteral("csv");
+    options.filterSuffixes = {QStringLiteral("csv"), QStringLiteral("sql")};
+    options.directory = m_env->path(QStringLiteral("out"));
+    QDir().mkpath(options.directory);
+    const FileDialogResult r = dialogs.SaveFile(options);
+    QVERIFY(r.accepted);
+    QCOMPARE(r.filterIndex, chosen);
+    QCOMPARE(QFileInfo(r.file()).fileName(), saved);
 }
 
 void TestUiComponents::fontSpecRoundTrip()

@@ -220,7 +220,8 @@ void TfrmLimitSelection::SetLimitNameField(const QString& name)
             disconnect(m_model, &QAbstractItemModel::modelReset, this, nullptr);
         m_model = model;
         DBGridLimitSelection->setModel(model);
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { arrangeColumns(); });
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this] { ActionDispatcher::Run(nullptr, [this] { arrangeColumns(); }); });
     }
     arrangeColumns();
 }
@@ -316,7 +317,8 @@ bool TfrmLimitSelection::eventFilter(QObject* watched, QEvent* e)
         const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
         if (w && w->window() == this && dy != 0) {
             const int rows = Configuration::Current().MouseWheelMult;
-            moveRows(dy > 0 ? -rows : rows);
+            // A failing read is reported here, not thrown through the event's delivery.
+            ActionDispatcher::Run(nullptr, [this, dy, rows] { moveRows(dy > 0 ? -rows : rows); });
             e->accept();
             return true;
         }

@@ -91,8 +91,10 @@ TfrmRootSelect::TfrmRootSelect(TDM_BDE& dm, const TViewFilters& view, QWidget* p
     watch(IncCRelations, m_relationsWatch, &TfrmRootSelect::IncCRelationsChange);
     watch(IncCTargets, m_targetsWatch, &TfrmRootSelect::IncCTargetsChange);
     for (Query* q : {m_dm.QBaseDB_L1, m_dm.QBaseDB_L2}) {
-        connect(q, &Query::Opened, this, [this] { attachLists(); });
-        connect(q, &Query::Closed, this, [this] { attachLists(); });
+        connect(q, &Query::Opened, this,
+                [this] { ActionDispatcher::Run(nullptr, [this] { attachLists(); }); });
+        connect(q, &Query::Closed, this,
+                [this] { ActionDispatcher::Run(nullptr, [this] { attachLists(); }); });
     }
     connect(&m_dm, &TDM_BDE::BaseRelationCountChanged, this, [this](const QString& info) {
         if (isVisible())
@@ -282,9 +284,11 @@ void TfrmRootSelect::attachLists()
         l.grid->setModel(l.model);
         // Connected after the grid's own: the grid has taken the new rows when the row is shown.
         connect(l.model, &QAbstractItemModel::modelReset, this, [this, l] {
-            if (l.grid == DBGridTargets)
-                arrangeRelationColumns();
-            showListRow(l.grid, l.query->RecNo());
+            ActionDispatcher::Run(nullptr, [this, l] {
+                if (l.grid == DBGridTargets)
+                    arrangeRelationColumns();
+                showListRow(l.grid, l.query->RecNo());
+            });
         });
         connect(l.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this, l](const QModelIndex& current) {

@@ -23,8 +23,8 @@ private slots:
     void sqlLinesOtherThanOneInsertFail_data();
     void sqlLinesOtherThanOneInsertFail();
     void clearTable();
-    void blankRowAndDeleteByRowKey_data();
-    void blankRowAndDeleteByRowKey();
+    void newRowAndDeleteByRowKey_data();
+    void newRowAndDeleteByRowKey();
 };
 
 static void AddTypes(TestRepository& repo)
@@ -258,27 +258,28 @@ void TestLabelMaintenance::clearTable()
     QCOMPARE(repo.count("select count(*) from Type_Code"), 1);
 }
 
-void TestLabelMaintenance::blankRowAndDeleteByRowKey_data()
+void TestLabelMaintenance::newRowAndDeleteByRowKey_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("rows"); // of the page's table, one column of text
-    QTest::addColumn<QStringList>("withBlank");
+    QTest::addColumn<QString>("rows");            // of the page's table, one column of text
+    QTest::addColumn<QStringList>("withNew");     // after a new row with the short name C
     QTest::addColumn<QStringList>("afterDelete"); // of "B"
     QTest::newRow("types") << int(Page::Types)
                            << "type_short || ':' || type_long || ':' || isLayer1 || isLayer2 || isLayer3 || "
                               "isLayer4 from Type_Code"
-                           << QStringList{"::1110", "A:a:0000", "B:b:0101"}
-                           << QStringList{"::1110", "A:a:0000"};
+                           << QStringList{"A:a:0000", "B:b:0101", "C::1110"}
+                           << QStringList{"A:a:0000", "C::1110"};
     QTest::newRow("relations") << int(Page::Relations)
                                << "rel_short || ':' || rel_long || ':' || rev_rel_long from Relation_Code"
-                               << QStringList{"::", "A:a:a by", "B:b:b by"} << QStringList{"::", "A:a:a by"};
+                               << QStringList{"A:a:a by", "B:b:b by", "C::"}
+                               << QStringList{"A:a:a by", "C::"};
 }
 
-void TestLabelMaintenance::blankRowAndDeleteByRowKey()
+void TestLabelMaintenance::newRowAndDeleteByRowKey()
 {
     QFETCH(int, page);
     QFETCH(QString, rows);
-    QFETCH(QStringList, withBlank);
+    QFETCH(QStringList, withNew);
     QFETCH(QStringList, afterDelete);
     TestRepository repo;
     for (const char* t : {"'A','a',0,0,0,0", "'B','b',0,1,0,1"})
@@ -291,8 +292,18 @@ void TestLabelMaintenance::blankRowAndDeleteByRowKey()
             QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values (%1)")
                 .arg(QLatin1String(r)));
     LabelMaintenance labels(*repo.dm);
-    labels.InsertBlankRow(Page(page));
-    QCOMPARE(repo.column("select " + rows), withBlank);
+    const QString shortName = Page(page) == Page::Types ? "type_short" : "rel_short";
+    QVariantMap values = LabelMaintenance::NewRowValues(Page(page));
+    // Without a short name nothing is stored.
+    QVERIFY(!labels.InsertNewRow(Page(page), values));
+    values.insert(shortName, QStringLiteral("  "));
+    QVERIFY(!labels.InsertNewRow(Page(page), values));
+    QCOMPARE(repo.count("select count(*) from " + rows.section(" from ", 1)), 2);
+    values.insert(shortName, QStringLiteral("A"));
+    QVERIFY_EXCEPTION_THROWN(labels.InsertNewRow(Page(page), values), EQuorvaneError);
+    values.insert(shortName, QStringLiteral("C"));
+    QVERIFY(labels.InsertNewRow(Page(page), values));
+    QCOMPARE(repo.column("select " + rows), withNew);
     // The key the label window's grid holds for the row of "B".
     Table* table = Page(page) == Page::Types ? repo.dm->TablType_Code : repo.dm->TableRelation_Code;
     LazyTableModel* model = table->Model();

@@ -74,6 +74,12 @@ struct Window
         return out;
     }
     int currentRow() const { return w.DBGridBaseDB->currentIndex().row(); }
+    // Types into the search field and lets its locate run.
+    void search(const QString& text)
+    {
+        w.EditLocate->setText(text);
+        QApplication::processEvents();
+    }
 };
 
 class TestDataimporter : public QObject
@@ -104,6 +110,9 @@ private slots:
     void closingRebuildsIndexes();
     void exportHintIsPosted();
     void wheelMovesByConfiguredRows();
+    void importInWindowShowsNewCodes();
+    void refusedEditShowsOnStatusBar();
+    void newerKeystrokeDropsPendingLocate();
 };
 
 void TestDataimporter::modes_data()
@@ -153,6 +162,9 @@ void TestDataimporter::modes()
         QCOMPARE(t.w.DBGridBaseDB->acceptDrops(), importVisible);
         QCOMPARE(t.w.VisibleFields(), QStringList({"l_Source_Type", "Source_Name", "l_Relation",
                                                    "l_Target_Type", "Target_Name", "Target_Descr"}));
+        // A field without a display label is titled by its name.
+        QCOMPARE(t.w.Model()->headerData(t.w.Model()->columnIndex("Target_Descr"), Qt::Horizontal).toString(),
+                 QStringLiteral("Target_Descr"));
     };
     if (mode == 0) {
         t.view();
@@ -232,7 +244,7 @@ void TestDataimporter::nameFilterFollowsCurrentRow()
     Window t;
     t.load({"PROG;A;CALL;PROG;T1", "PROG;B;CALL;PROG;T1", "PROG;B;CALL;PROG;T2"});
     t.view();
-    t.w.EditLocate->setText("b");
+    t.search("b");
     QCOMPARE(t.w.CurrentValue("Source_Name"), QStringLiteral("B"));
     t.w.ActFilterBase->trigger();
     QCOMPARE(t.rows(), QStringList({"B;T1", "B;T2"}));
@@ -316,7 +328,7 @@ void TestDataimporter::locate()
         QCOMPARE(t.w.LabelLocate->text(), QStringLiteral("Search target name:"));
         QCOMPARE(t.rows(), QStringList({"zz;X3", "xAB;x0", "Abc;x1", "aaa;x2"})); // sorted by target name
     }
-    t.w.EditLocate->setText(text);
+    t.search(text);
     if (found.isEmpty()) {
         QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("Searched item not found"));
     } else {
@@ -331,7 +343,7 @@ void TestDataimporter::titleClickSortsUnlessIndexesPending()
     t.load({"PROG;b;CALL;PROG;y", "PROG;a;CALL;PROG;z", "PROG;c;CALL;PROG;x"});
     t.view();
     QCOMPARE(t.rows(), QStringList({"a;z", "b;y", "c;x"}));
-    t.w.EditLocate->setText("b");
+    t.search("b");
     QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
     emit header->sectionClicked(t.w.Model()->columnIndex("Target_Name"));
     QCOMPARE(t.rows(), QStringList({"c;x", "b;y", "a;z"}));
@@ -414,20 +426,26 @@ void TestDataimporter::hideColumnUnderCursor()
 void TestDataimporter::deleteSelectedRows_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("single"); // the answer to the ordinary delete's question; 0: not asked
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << QStringList{"a;x", "d;x"};
-    // Cancel: the navigator deletes the current row only.
+    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << 0 << QStringList{"a;x", "d;x"};
+    // Cancel: the navigator's ordinary delete of the current row, after its own question.
     QTest::newRow("cancel deletes the current row")
-        << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "d;x"};
+        << int(MsgButton::Cancel) << int(MsgButton::Ok) << QStringList{"a;x", "b;x", "d;x"};
+    QTest::newRow("cancel twice deletes nothing")
+        << int(MsgButton::Cancel) << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "c;x", "d;x"};
 }
 
 void TestDataimporter::deleteSelectedRows()
 {
     QFETCH(int, answer);
+    QFETCH(int, single);
     QFETCH(QStringList, left);
     Window t;
     t.load({"PROG;a;CALL;PROG;x", "PROG;b;CALL;PROG;x", "PROG;c;CALL;PROG;x", "PROG;d;CALL;PROG;x"});
     t.dialogs.expectMessage("Do you really want to delete 2 records", MsgButton(answer));
+    if (single)
+        t.dialogs.expectMessage("Delete record?", MsgButton(single));
     t.modal(&TfrmDataimporter::ShowForEditing, [&] {
         QItemSelectionModel* s = t.w.DBGridBaseDB->selectionModel();
         s->clearSelection();
@@ -570,6 +588,87 @@ void TestDataimporter::wheelMovesByConfiguredRows()
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(vp, &up);
     QCOMPARE(t.currentRow(), 2);
+}
+
+void TestDataimporter::importInWindowShowsNewCodes()
+{
+    Window t;
+    t.repo.dm->ReloadLookups(); // as the main window's show processing does
+    const QString file = t.repo.writeRelations("first.csv", {"PROG;A;CALL;COPY;B", "JOB;J;RUNS;PROG;A"});
+    t.dialogs.expectOpenFile({file});
+    QStringList baseTypes, relations, targetTypes, looked;
+    auto items = [](TIncCombo* c) {
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        QCOMPARE(items(t.w.IncCBaseType), QStringList({"."}));
+        t.w.ActImportFile->trigger();
+        baseTypes = items(t.w.IncCBaseType);
+        relations = items(t.w.IncCRelationsL);
+        targetTypes = items(t.w.IncCTargetType);
+        for (int r = 0; r < t.w.Model()->rowCount(); ++r)
+            looked << QStringList{t.w.Model()->value(r, "l_Source_Type").toString(),
+                                  t.w.Model()->value(r, "l_Relation").toString(),
+                                  t.w.Model()->value(r, "l_Target_Type").toString()}
+                          .join(';');
+    });
+    QCOMPARE(baseTypes, QStringList({".", "COPY", "JOB", "PROG"}));
+    QCOMPARE(targetTypes, baseTypes);
+    QCOMPARE(relations, QStringList({".", "CALL", "RUNS"}));
+    looked.sort();
+    QCOMPARE(looked, QStringList({"JOB;RUNS;PROG", "PROG;CALL;COPY"}));
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::refusedEditShowsOnStatusBar()
+{
+    Window t;
+    t.load({"PROG;A;CALL;PROG;B"});
+    // A repository that refuses every change of its rows, as a locked one does.
+    t.repo.db().Exec("create trigger refuse before update on QuorvaneBaseDB begin "
+                     "select raise(abort, 'database is locked'); end");
+    QString shown;
+    QString value;
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Target_Name"));
+        t.w.DBGridBaseDB->setCurrentIndex(cell);
+        t.w.DBGridBaseDB->edit(cell);
+        auto* editor = t.w.DBGridBaseDB->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->setText("C");
+        try {
+            // As the view does when the editor is left.
+            QMetaObject::invokeMethod(t.w.DBGridBaseDB, "commitData", Q_ARG(QWidget*, editor));
+        } catch (...) {
+            QFAIL("the refusal escaped the view");
+        }
+        shown = t.w.MyStB->shownText();
+        value = t.w.CurrentValue("Target_Name");
+    });
+    QVERIFY2(shown.contains("database is locked"), qPrintable(shown));
+    QCOMPARE(value, QStringLiteral("B"));
+    QCOMPARE(t.repo.relationRows(), QStringList({"PROG;A;CALL;PROG;B;"}));
+}
+
+void TestDataimporter::newerKeystrokeDropsPendingLocate()
+{
+    Window t;
+    t.load({"PROG;aaa;CALL;PROG;x2", "PROG;Abc;CALL;PROG;x1", "PROG;zz;CALL;PROG;X3"});
+    t.view();
+    t.w.EditLocate->setFocus();
+    QTest::keyClicks(t.w.EditLocate, "zZ"); // faster than the window runs its locates
+    QCOMPARE(t.w.LocatesDropped(), 0);      // none has run yet
+    QApplication::processEvents();
+    QCOMPARE(t.w.LocatesDropped(), 1);
+    QCOMPARE(t.rows().value(t.currentRow()), QStringLiteral("zz;X3"));
+    QVERIFY(t.w.MyStB->shownText().isEmpty());
+    QTest::keyClick(t.w.EditLocate, 'q'); // "zZq": one locate, not found
+    QApplication::processEvents();
+    QCOMPARE(t.w.LocatesDropped(), 1);
+    QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("Searched item not found"));
 }
 
 QTEST_MAIN(TestDataimporter)

@@ -54,6 +54,14 @@ void TestImportDialogs::labelFileDialogs()
     QCOMPARE(dialogs.lastFileOptions().fileName, QStringLiteral("types"));
     QCOMPARE(dialogs.lastFileOptions().directory, env.path("labels"));
     QCOMPARE(ReadSetting(QLatin1String(Setting::LastLabeFile)), env.path("out.sql"));
+    // A name without extension gets the one of the chosen type.
+    dialogs.expectSaveFile(env.path("plain"), 1);
+    QCOMPARE(TImportDialogs::ChooseLabelFileToExport(form), env.path("plain.sql"));
+    QCOMPARE(form, Form::Sql);
+    dialogs.expectSaveFile(env.path("plain"), 0);
+    QCOMPARE(TImportDialogs::ChooseLabelFileToExport(form), env.path("plain.csv"));
+    QCOMPARE(form, Form::Csv);
+    WriteSetting(QLatin1String(Setting::LastLabeFile), env.path("out.sql"));
     dialogs.expectOpenFile({});
     QVERIFY(TImportDialogs::ChooseLabelFileToImport().isEmpty());
     QCOMPARE(dialogs.lastFileOptions().title, QStringLiteral("Search for an importable CSV or SQL file"));

@@ -73,6 +73,8 @@ private slots:
     void importTargetsCurrentPage();
     void clearTableAsksNothing();
     void navigatorInsertsAndDeletes();
+    void newRowStoredOnlyWhenPosted_data();
+    void newRowStoredOnlyWhenPosted();
 };
 
 void TestMaintainLabels::showingAddsMissingLabels()
@@ -242,9 +244,65 @@ void TestMaintainLabels::navigatorInsertsAndDeletes()
             m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("CALL"), 1, Qt::MatchExactly);
         QCOMPARE(call.size(), 1);
         t.w.DBGridTypes->setCurrentIndex(call.first());
+        t.dialogs.expectMessage("Delete record?", MsgButton::Ok);
         t.w.DBNavigatorTypes->Click(TDBNavigator::Delete);
     });
+    QVERIFY_DIALOGS(t.dialogs);
     QCOMPARE(t.types(), QStringList({"JCL||1110", "PROG|PROG|1110"}));
+}
+
+void TestMaintainLabels::newRowStoredOnlyWhenPosted_data()
+{
+    QTest::addColumn<QString>("shortName"); // typed into the new row, with the long name "Job"
+    QTest::addColumn<QString>("end");       // "post", "cancel" or "close"
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QString>("message"); // on the status bar after the end
+    const QStringList before{"CALL|CALL|1110", "PROG|PROG|1110"};
+    QTest::newRow("posted") << "JCL"
+                            << "post" << QStringList{"CALL|CALL|1110", "JCL|Job|1110", "PROG|PROG|1110"}
+                            << "";
+    QTest::newRow("cancelled") << "JCL"
+                               << "cancel" << before << "";
+    QTest::newRow("window closed") << "JCL"
+                                   << "close" << before << "";
+    QTest::newRow("posted without short name") << ""
+                                               << "post" << before << "";
+    QTest::newRow("short name taken") << "PROG"
+                                      << "post" << before << "Key violation";
+}
+
+void TestMaintainLabels::newRowStoredOnlyWhenPosted()
+{
+    QFETCH(QString, shortName);
+    QFETCH(QString, end);
+    QFETCH(QStringList, types);
+    QFETCH(QString, message);
+    LabelWindow t;
+    int rowsWhileOpen = 0;
+    QString shown;
+    t.shown([&] {
+        QAbstractItemModel* m = t.w.DBGridTypes->model();
+        t.w.MyStB->ClearMessages(); // the labels the window added on showing
+        t.w.DBNavigatorTypes->Click(TDBNavigator::Insert);
+        QCOMPARE(t.types(), QStringList({"CALL|CALL|1110", "PROG|PROG|1110"})); // nothing stored yet
+        QVERIFY(m->setData(m->index(0, 0), shortName));
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("Job")));
+        if (end == "post")
+            t.w.DBNavigatorTypes->Click(TDBNavigator::Post);
+        else if (end == "cancel")
+            t.w.DBNavigatorTypes->Click(TDBNavigator::Cancel);
+        rowsWhileOpen = m->rowCount();
+        shown = t.w.MyStB->shownText();
+    });
+    QCOMPARE(t.types(), types);
+    // Cancel drops the new row; a post stores it among the table's rows or leaves it standing.
+    QCOMPARE(rowsWhileOpen, end == "cancel" ? 2 : 3);
+    if (message.isEmpty())
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    else
+        QVERIFY2(shown.contains(message), qPrintable(shown));
+    QCOMPARE(t.w.DBGridTypes->model()->rowCount(), types.size());
+    QVERIFY_DIALOGS(t.dialogs);
 }
 
 QTEST_MAIN(TestMaintainLabels)
