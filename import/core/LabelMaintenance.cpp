@@ -154,6 +154,9 @@ QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
             m_db.Exec(insertSql, {{QStringLiteral("type_short"), name}});
         }
     };
+    // Read and written in one write transaction: another program adding the labels of the same
+    // new words at the same time waits, then finds them.
+    BatchTransaction write(m_db);
     addMissing(
         QStringLiteral("select type_short from Type_Code"),
         QStringLiteral("select Type_SName from Types_LDB order by Type_Code"),
@@ -163,6 +166,7 @@ QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
                QStringLiteral("select Relation_SName from Relations_LDB order by Relation_Code"),
                QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) "
                               "values (:type_short,:type_short,:type_short || ' by') "));
+    write.Commit();
     if (!added.isEmpty() && messages)
         messages->ShowWarning(QStringLiteral("New types or relations forund:") +
                               added.join(QLatin1Char(',')));
