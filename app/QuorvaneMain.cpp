@@ -258,7 +258,7 @@ bool TfrmQuorvaneMain::RunShowProcessing()
     }
 }
 
-bool TfrmQuorvaneMain::OpenOrInstallRepository()
+void TfrmQuorvaneMain::HideRepositoryActions()
 {
     for (QAction* a : m_actions->all()) {
         TMainActions::SetHint(a, TMainActions::Hint(a));
@@ -268,8 +268,14 @@ bool TfrmQuorvaneMain::OpenOrInstallRepository()
             HiddenActions << a;
         }
     }
+}
 
-    if (!m_dm.OpenRepository()) {
+bool TfrmQuorvaneMain::OpenOrInstallRepository()
+{
+    HideRepositoryActions();
+
+    // A repository whose open failed with its message is not tried, and reported, again.
+    if (m_dm.OpenFailureShown() || !m_dm.OpenRepository()) {
         if (!ReadSetting(setting(Setting::InstallationDate)).isEmpty())
             return false;
 

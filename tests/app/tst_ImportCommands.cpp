@@ -52,6 +52,8 @@ private slots:
     void chosenFilesImportThenLabelsApply();
     void dropOnImportButtonTakesCsvFiles();
     void viewAndEditOpenTheContentWindow();
+    void connectAndCreateCloseTheContentWindow_data();
+    void connectAndCreateCloseTheContentWindow();
 };
 
 void TestImportCommands::cancelledDialogImportsNothing()
@@ -134,6 +136,36 @@ void TestImportCommands::viewAndEditOpenTheContentWindow()
     p.main->Act("ActEditDB")->trigger();
     QVERIFY(modal);
     QVERIFY_DIALOGS(p.dialogs);
+}
+
+void TestImportCommands::connectAndCreateCloseTheContentWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("connect") << "ActConnectToDb";
+    QTest::newRow("create") << "ActCreateDB";
+}
+
+void TestImportCommands::connectAndCreateCloseTheContentWindow()
+{
+    QFETCH(QString, action);
+    Program p;
+    const QString other = QDir::toNativeSeparators(p.env.path("other"));
+    if (action == "ActConnectToDb") {
+        TDM_BDE maker;
+        maker.ExeDir = p.env.path("bin") + "/";
+        CreateDB(maker).BuildRepository(other + "/QuorvaneBaseDB.DB");
+        maker.CloseAll();
+        p.dialogs.expectOpenFile({other + "/QuorvaneBaseDB.DB"});
+    } else {
+        p.dialogs.expectSaveFile(other + "/QuorvaneBaseDB.DB");
+    }
+    p.main->Act("ActInspectDB")->trigger();
+    QVERIFY(p.content->isVisible());
+    p.main->Act(action)->trigger();
+    QVERIFY_DIALOGS(p.dialogs);
+    QVERIFY(!p.content->isVisible());
+    QCOMPARE(p.main->windowTitle(), "Quorvane -  Database : " + other);
+    QCOMPARE(p.dm->DatabasePath(), other);
 }
 
 QTEST_MAIN(TestImportCommands)

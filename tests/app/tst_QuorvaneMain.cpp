@@ -62,6 +62,11 @@ private slots:
     void connectAsksOnlyWithNodes_data();
     void connectAsksOnlyWithNodes();
     void connectToOtherRepository();
+    void failedConnectKeepsRepository_data();
+    void failedConnectKeepsRepository();
+    void failedCreateKeepsRepository();
+    void unopenableCommandLineKeepsRemembered_data();
+    void unopenableCommandLineKeepsRemembered();
     void droppedDirectoryStartsConnect();
     void createClearsCommandLineRepository();
     void aboutAndLibraryCaptions();
@@ -514,16 +519,133 @@ void tst_QuorvaneMain::connectToOtherRepository()
     QVERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + a);
     QVERIFY(dm.ParadoxDB().IsOpen());
+}
 
-    // A chosen file whose directory holds no repository: the show processing reports it.
-    WriteSetting(Setting::InstallationDate, "earlier");
-    const QString stray = m_env->writeFile("Stray/QuorvaneBaseDB.DB", "");
-    QFile::remove(stray);
-    m_dialogs->expectOpenFile({stray});
+// The chosen file as it lies in the directory "Stray".
+enum class Stray
+{
+    Missing,
+    Text,
+    Empty,
+    OtherDatabase
+};
+Q_DECLARE_METATYPE(Stray)
+
+static QString makeStray(const TestEnv& env, Stray kind)
+{
+    const QString file = env.writeFile("Stray/QuorvaneBaseDB.DB", "");
+    if (kind == Stray::Missing)
+        QFile::remove(file);
+    else if (kind == Stray::Text)
+        env.writeFile("Stray/QuorvaneBaseDB.DB", "QuorvaneBaseDB;DBVersion");
+    else if (kind == Stray::OtherDatabase) {
+        Engine other("other");
+        other.SetPath(env.path("Stray"));
+        other.OpenOrCreate();
+        other.Exec("create table t (x integer)");
+        other.Close();
+    }
+    return QDir::toNativeSeparators(file);
+}
+
+void tst_QuorvaneMain::failedConnectKeepsRepository_data()
+{
+    QTest::addColumn<Stray>("kind");
+    QTest::addColumn<bool>("fromCommandLine");
+    QTest::newRow("file gone") << Stray::Missing << false;
+    QTest::newRow("text file") << Stray::Text << false;
+    QTest::newRow("empty file") << Stray::Empty << false;
+    QTest::newRow("another database") << Stray::OtherDatabase << false;
+    QTest::newRow("text file, repository from the command line") << Stray::Text << true;
+}
+
+void tst_QuorvaneMain::failedConnectKeepsRepository()
+{
+    QFETCH(Stray, kind);
+    QFETCH(bool, fromCommandLine);
+    const QString a = buildRepository("A");
+    const QString b = buildRepository("B");
+    WriteSetting(Setting::DBPath, fromCommandLine ? b : a);
+    TDM_BDE dm;
+    auto w = start(dm, fromCommandLine ? QStringList{"-DB=" + a} : QStringList{});
+    const QStringList visible = visibleActions(*w);
+    const QString stray = makeStray(*m_env, kind);
+
+    // One box, naming the file; the repository open before stays open and remembered.
+    m_dialogs->expectOpenFile({stray}).expectMessage(stray);
     w->Act("ActConnectToDb")->trigger();
     QVERIFY_DIALOGS(*m_dialogs);
-    QCOMPARE(w->MyStB->shownText(),
-             "Unable to open Database - " + QDir::toNativeSeparators(m_env->path("Stray")));
+    QCOMPARE(m_dialogs->shown().last().icon, MsgIcon::Error);
+    QVERIFY(m_dialogs->shown().last().text.startsWith("Error: "));
+    QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + a);
+    QVERIFY(dm.ParadoxDB().IsOpen());
+    QCOMPARE(dm.DatabasePath(), a);
+    QVERIFY(hasMarker(dm));
+    QCOMPARE(visibleActions(*w), visible);
+    QCOMPARE(ReadSetting(Setting::DBPath), fromCommandLine ? b : a);
+    QCOMPARE(dm.UseCommandLineDatabase, fromCommandLine);
+
+    // The next start opens the remembered repository as before, asking nothing.
+    w.reset();
+    TDM_BDE next;
+    auto again = start(next);
+    QVERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(again->windowTitle(), "Quorvane -  Database : " + (fromCommandLine ? b : a));
+}
+
+void tst_QuorvaneMain::failedCreateKeepsRepository()
+{
+    const QString a = buildRepository("A");
+    WriteSetting(Setting::DBPath, a);
+    TDM_BDE dm;
+    auto w = start(dm);
+    const QStringList visible = visibleActions(*w);
+    QVERIFY(QFile::remove(m_env->path("bin/Quorvane.scr")));
+    const QString target = QDir::toNativeSeparators(m_env->path("Fresh/QuorvaneBaseDB.DB"));
+    QVERIFY(QDir().mkpath(m_env->path("Fresh")));
+    m_dialogs->expectSaveFile(target).expectMessage("Quorvane.scr is missing, cannot continue");
+    w->Act("ActCreateDB")->trigger();
+    QVERIFY_DIALOGS(*m_dialogs);
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + a);
+    QVERIFY(dm.ParadoxDB().IsOpen());
+    QVERIFY(hasMarker(dm));
+    QVERIFY(dm.TableQuorvaneBaseDB->Active());
+    QCOMPARE(visibleActions(*w), visible);
+    QCOMPARE(ReadSetting(Setting::DBPath), a);
+}
+
+void tst_QuorvaneMain::unopenableCommandLineKeepsRemembered_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("remembered repository") << true;
+    QTest::newRow("nothing remembered") << false;
+}
+
+void tst_QuorvaneMain::unopenableCommandLineKeepsRemembered()
+{
+    QFETCH(bool, remembered);
+    const QString a = buildRepository("A");
+    if (remembered)
+        WriteSetting(Setting::DBPath, a);
+    WriteSetting(Setting::InstallationDate, "earlier");
+    const QString stray = makeStray(*m_env, Stray::Text);
+    const QString strayDir = QDir::toNativeSeparators(m_env->path("Stray"));
+
+    m_dialogs->expectMessage(stray);
+    TDM_BDE dm;
+    auto w = start(dm, {"-DB=" + stray});
+    QVERIFY_DIALOGS(*m_dialogs);
+    QVERIFY(!dm.UseCommandLineDatabase);
+    if (remembered) {
+        QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + a);
+        QVERIFY(hasMarker(dm));
+        QCOMPARE(ReadSetting(Setting::DBPath), a);
+    } else {
+        QVERIFY(!dm.ParadoxDB().IsOpen());
+        QVERIFY(w->MyStB->shownText().startsWith("Unable to open Database - "));
+        QVERIFY(ReadSetting(Setting::DBPath) != strayDir);
+    }
 }
 
 void tst_QuorvaneMain::droppedDirectoryStartsConnect()

@@ -286,27 +286,50 @@ void TestBDEData::openRepositoryChoosesDirectory_data()
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("openedDir");
     QTest::addColumn<QString>("dbPathAfter");
+    QTest::addColumn<QString>("message"); // the one box, %1 the file of the command line directory
     QTest::newRow("remembered repository") << "repo"
                                            << "" << true << "repo"
-                                           << "repo";
+                                           << "repo"
+                                           << "";
     QTest::newRow("remembered directory is no repository") << "none"
                                                            << "" << false << ""
-                                                           << "none";
+                                                           << "none"
+                                                           << "";
     QTest::newRow("no setting yet: stored with the current directory") << "unset"
                                                                        << "" << false << ""
-                                                                       << "initial";
+                                                                       << "initial"
+                                                                       << "";
     QTest::newRow("command line repository, remembered kept") << "repo"
                                                               << "repo2" << true << "repo2"
-                                                              << "repo";
+                                                              << "repo"
+                                                              << "";
     QTest::newRow("command line repository, nothing remembered") << "unset"
                                                                  << "repo2" << true << "repo2"
-                                                                 << "repo2";
+                                                                 << "repo2"
+                                                                 << "";
     QTest::newRow("command line no repository: one retry with the remembered") << "repo"
                                                                                << "nothing" << true << "repo"
-                                                                               << "repo";
+                                                                               << "repo"
+                                                                               << "";
     QTest::newRow("neither is a repository") << "none"
                                              << "nothing" << false << ""
-                                             << "none";
+                                             << "none"
+                                             << "";
+    QTest::newRow("command line file no repository: its box, then the remembered")
+        << "repo"
+        << "bad" << true << "repo"
+        << "repo"
+        << "Error: file is not a database - %1";
+    QTest::newRow("command line file no repository, nothing remembered: not remembered instead")
+        << "unset"
+        << "bad" << false << ""
+        << "initial"
+        << "Error: file is not a database - %1";
+    QTest::newRow("command line upgrade fails, nothing remembered: not remembered")
+        << "unset"
+        << "old" << false << ""
+        << "initial"
+        << "Failed to apply patch";
 }
 
 void TestBDEData::openRepositoryChoosesDirectory()
@@ -316,10 +339,24 @@ void TestBDEData::openRepositoryChoosesDirectory()
     QFETCH(bool, opened);
     QFETCH(QString, openedDir);
     QFETCH(QString, dbPathAfter);
+    QFETCH(QString, message);
     TestEnv env;
     ScriptedDialogs dialogs;
     DialogsScope scope(&dialogs);
     StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    env.writeFile(QStringLiteral("bad/QuorvaneBaseDB.DB"), QStringLiteral("not a database"));
+    StoreTest::MakeRepository(env.path(QStringLiteral("old")));
+    {
+        // Every column present, but claiming "0.0": the first upgrade step fails.
+        Engine e(QStringLiteral("downgrade"));
+        e.SetPath(env.path(QStringLiteral("old")));
+        e.Exec(QStringLiteral("update DBVersion set DataBaseVersion = '0.0'"));
+    }
+    if (!message.isEmpty())
+        dialogs.expectMessage(
+            message.contains(QLatin1String("%1"))
+                ? message.arg(QDir::toNativeSeparators(Engine::DatabaseFileIn(env.path(commandLine))))
+                : message);
     StoreTest::MakeRepository(env.path(QStringLiteral("repo2")));
     QDir().mkpath(env.path(QStringLiteral("none")));
     QDir().mkpath(env.path(QStringLiteral("nothing")));
