@@ -176,13 +176,16 @@ void TfrmQuorvaneMain::readConfiguration()
     }
     Configuration::SetCurrent(config);
 
+    // A fatal session message (shown by the data module) ends the configuration here.
     try {
         m_dm.ConfigureSession(config.PDOXUSRLocation);
         if (m_dm.NetFileDir.isEmpty())
             m_dm.ConfigureSession(Configuration::DefaultNetFileDirLiteral());
     } catch (const ESilentAbort&) {
+        return;
     } catch (const EQuorvaneError& e) {
         MyStB->ShowError(e.message(), true);
+        return;
     }
 
     QString dir = ExpandEnvVars(NativePath(config.DefaultDatabase));
