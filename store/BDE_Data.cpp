@@ -72,8 +72,8 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
         if (QBaseDB_L2->Active() && QBaseDB_L1->HasField(QString::fromLatin1(Schema::Col::Source_Name)))
             emit BaseRelationCountChanged(
                 QStringLiteral("Number of relations for %1 is %2")
-                    .arg(QBaseDB_L1->AsString(QString::fromLatin1(Schema::Col::Source_Name)))
-                    .arg(QBaseDB_L2->RecordCount()));
+                    .arg(QBaseDB_L1->AsString(QString::fromLatin1(Schema::Col::Source_Name)),
+                         QString::number(QBaseDB_L2->RecordCount())));
     });
     QBaseDB_L5 = new Query(*m_db, this);
     QBaseDB_L6 = new Query(*m_db, this);

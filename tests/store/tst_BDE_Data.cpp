@@ -124,6 +124,8 @@ private slots:
     void configureSessionFailures();
     void startProgramRunsNoShell();
     void sharedQueries();
+    void relationCountKeepsTheBaseName_data();
+    void relationCountKeepsTheBaseName();
     void independentInstances();
 };
 
@@ -739,6 +741,37 @@ void TestBDEData::startProgramRunsNoShell()
              (QStringList{QStringLiteral("$(id)"), QStringLiteral(";"), QStringLiteral("a b.txt")}));
     QVERIFY(!dm.StartProgram(QStringLiteral("/no/such/program"), QString(), dir));
     QVERIFY(!dm.StartProgram(QString(), QString(), dir));
+}
+
+void TestBDEData::relationCountKeepsTheBaseName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first place") << "A%1B";
+    QTest::newRow("second place") << "%2";
+    QTest::newRow("both places") << "x%2%1";
+    QTest::newRow("a lone percent") << "50%";
+}
+
+void TestBDEData::relationCountKeepsTheBaseName()
+{
+    QFETCH(QString, name);
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
+    dm.ParadoxDB().Exec(
+        QStringLiteral(
+            "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+            "Target_Name) values ('1', 1, ' first', 10, 3, 'a'), ('2', 1, :n, 10, 3, 'b'), "
+            "('3', 1, :n, 10, 3, 'c')"),
+        {{QStringLiteral("n"), name}});
+    dm.QBaseDB_L1->SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB order by 1"));
+    dm.QBaseDB_L2->SetSQL(
+        QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    QSignalSpy info(&dm, &TDM_BDE::BaseRelationCountChanged);
+    dm.QBaseDB_L1->Open();
+    dm.QBaseDB_L2->Open();
+    dm.QBaseDB_L1->Next();
+    QCOMPARE(info.count(), 1);
+    QCOMPARE(info.first().at(0).toString(), QStringLiteral("Number of relations for ") + name + " is 2");
 }
 
 void TestBDEData::sharedQueries()

@@ -198,7 +198,7 @@ void TestCreateDB::shippedScriptBuildsRepository()
         QStringList columns;
         for (const Schema::ColumnDef& c : t.columns)
             columns << (c.type == Schema::ColumnType::Char
-                            ? QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width)
+                            ? QStringLiteral("%1 char(%2)").arg(c.name, QString::number(c.width))
                             : c.name);
         QCOMPARE(StoreTest::ColumnsOf(e, t.name), columns);
     }
