@@ -135,6 +135,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool KeepsBounds() const override;
 
 private:
     // ImportHost
@@ -151,6 +152,9 @@ private:
     void arrangeColumns();
     void clearFilterLists();
     void fitColumns();
+    void shareWidthWithTargetName();
+    int designWidth(const char* field) const;
+    void showSortIndicator();
     void importChosenFiles();
     void importDroppedFiles(const QStringList& paths);
     void navigatorAction(int button);

@@ -1,5 +1,6 @@
 #include "import/ui/MaintainLabels.h"
 
+#include "base/Settings.h"
 #include "import/ui/ImportDialogs.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
@@ -62,6 +63,7 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
     setModal(true);
     setProperty("HelpContext", 70);
     resize(560, 420);
+    SetBoundsSetting(QString::fromLatin1(Setting::MaintainLabelsBounds));
 
     ActApply =
         makeAction("ActApply", QStringLiteral("Apply changes to database"), [this] { ActApplyExecute(); });

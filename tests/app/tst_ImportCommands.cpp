@@ -41,6 +41,11 @@ struct Program : ProgramWindows
         return env.writeFile(name, lines.join("\r\n") + "\r\n");
     }
     int rows() { return dm->ParadoxDB().SelectValue("select count(*) from QuorvaneBaseDB").toInt(); }
+    // Runs body once a modal window runs its event loop.
+    void modalThen(const std::function<void()>& body)
+    {
+        QMetaObject::invokeMethod(main.get(), body, Qt::QueuedConnection);
+    }
 };
 
 class TestImportCommands : public QObject
@@ -54,6 +59,7 @@ private slots:
     void viewAndEditOpenTheContentWindow();
     void connectAndCreateCloseTheContentWindow_data();
     void connectAndCreateCloseTheContentWindow();
+    void contentAndLabelWindowsKeepTheirBounds();
 };
 
 void TestImportCommands::cancelledDialogImportsNothing()
@@ -166,6 +172,51 @@ void TestImportCommands::connectAndCreateCloseTheContentWindow()
     QVERIFY(!p.content->isVisible());
     QCOMPARE(p.main->windowTitle(), "Quorvane -  Database : " + other);
     QCOMPARE(p.dm->DatabasePath(), other);
+}
+
+void TestImportCommands::contentAndLabelWindowsKeepTheirBounds()
+{
+    Program p;
+    p.main->setGeometry(30, 40, 700, 600);
+    const QRect mainBounds = p.main->geometry();
+    // Until the user moves it, the content window opens small beside the main window's left third.
+    p.main->Act("ActInspectDB")->trigger();
+    QCOMPARE(p.content->geometry(),
+             QRect(mainBounds.left() + mainBounds.width() / 3, mainBounds.top(), 615, 375));
+    const QRect moved(60, 70, 640, 420);
+    p.content->setGeometry(moved);
+    p.content->close();
+    p.main->Act("ActInspectDB")->trigger();
+    QCOMPARE(p.content->geometry(), moved);
+    p.content->close();
+
+    // Import mode borrows the main window's bounds and keeps nothing of them.
+    QRect during;
+    p.modalThen([&] {
+        during = p.content->geometry();
+        p.content->close();
+    });
+    p.content->ShowForImport();
+    p.main->showNormal();
+    QCOMPARE(during.size(), mainBounds.size());
+    p.main->Act("ActInspectDB")->trigger();
+    QCOMPARE(p.content->geometry(), moved);
+    p.content->close();
+
+    const QRect labels(90, 100, 600, 450);
+    p.modalThen([&] {
+        p.labels->setGeometry(labels);
+        p.labels->close();
+    });
+    p.main->Act("ActMaintainLabels")->trigger();
+    QRect reopened;
+    p.modalThen([&] {
+        reopened = p.labels->geometry();
+        p.labels->close();
+    });
+    p.main->Act("ActMaintainLabels")->trigger();
+    QCOMPARE(reopened, labels);
+    QVERIFY_DIALOGS(p.dialogs);
 }
 
 QTEST_MAIN(TestImportCommands)
