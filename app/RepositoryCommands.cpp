@@ -99,7 +99,9 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
     // (its box names the file) leaves the one before open and remembered.
     const QString dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
     const bool wasOpen = dm.ParadoxDB().IsOpen();
+    const QString previous = dm.DatabasePath();
     if (!dm.OpenRepositoryIn(dir)) {
+        dm.SetDatabasePath(previous);
         returnToPrevious(wasOpen);
         return;
     }

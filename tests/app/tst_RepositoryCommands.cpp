@@ -81,6 +81,7 @@ private slots:
     void existingRepositoryReplacedThroughSaveDialog();
     void failedConnectKeepsRepository_data();
     void failedConnectKeepsRepository();
+    void failedConnectWithoutRepositoryHidesAgain();
     void failedCreateKeepsRepository();
     void unopenableCommandLineKeepsRemembered_data();
     void unopenableCommandLineKeepsRemembered();
@@ -218,6 +219,32 @@ void TestRepositoryCommands::failedConnectKeepsRepository()
     auto again = f.start(next);
     QVERIFY_DIALOGS(f.dialogs);
     QCOMPARE(again->windowTitle(), "Quorvane -  Database : " + (fromCommandLine ? b : a));
+}
+
+void TestRepositoryCommands::failedConnectWithoutRepositoryHidesAgain()
+{
+    MainFixture f;
+    const QString gone = QDir::toNativeSeparators(f.env.path("Gone"));
+    WriteSetting(Setting::DBPath, gone);
+    WriteSetting(Setting::InstallationDate, "earlier");
+    TDM_BDE dm;
+    auto w = f.start(dm);
+    QVERIFY(!dm.ParadoxDB().IsOpen());
+    const QStringList visible = f.visibleActions(*w);
+    const QString stray = makeStray(f.env, Stray::Text);
+    f.dialogs.expectOpenFile({stray}).expectMessage(stray);
+    w->Act("ActConnectToDb")->trigger();
+    QVERIFY_DIALOGS(f.dialogs);
+    // Still no repository: the same commands only, the directory and "DBPath" as before.
+    QCOMPARE(f.visibleActions(*w), visible);
+    QVERIFY(!dm.ParadoxDB().IsOpen());
+    QCOMPARE(dm.DatabasePath(), gone);
+    QCOMPARE(ReadSetting(Setting::DBPath), gone);
+    // Cancelling the dialog leaves that state too.
+    f.dialogs.expectOpenFile({});
+    w->Act("ActConnectToDb")->trigger();
+    QVERIFY_DIALOGS(f.dialogs);
+    QCOMPARE(f.visibleActions(*w), visible);
 }
 
 void TestRepositoryCommands::failedCreateKeepsRepository()
