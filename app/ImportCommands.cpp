@@ -31,6 +31,11 @@ TImportCommands::TImportCommands(TfrmQuorvaneMain& main, TfrmDataimporter& conte
     bind("ActEditDB", [this] { EditDB(); });
     bind("ActExportFiltered", [this] { ExportFiltered(); });
     bind("ActMaintainLabels", [this] { MaintainLabels(); });
+    // Connect and create close the content window before the repository changes under it.
+    connect(&main, &TfrmQuorvaneMain::RepositorySwitching, this, [this] {
+        if (m_content.isVisible())
+            m_content.close();
+    });
 
     // A click on the import button runs the import without the dialog.
     TBitBtnWM_Drop* button = m_main.TreePanel()->BitBtnWM_Drop_ImportToDB;

@@ -176,13 +176,16 @@ void TfrmQuorvaneMain::readConfiguration()
     }
     Configuration::SetCurrent(config);
 
+    // A fatal session message (shown by the data module) ends the configuration here.
     try {
         m_dm.ConfigureSession(config.PDOXUSRLocation);
         if (m_dm.NetFileDir.isEmpty())
             m_dm.ConfigureSession(Configuration::DefaultNetFileDirLiteral());
     } catch (const ESilentAbort&) {
+        return;
     } catch (const EQuorvaneError& e) {
         MyStB->ShowError(e.message(), true);
+        return;
     }
 
     QString dir = ExpandEnvVars(NativePath(config.DefaultDatabase));
@@ -258,7 +261,7 @@ bool TfrmQuorvaneMain::RunShowProcessing()
     }
 }
 
-bool TfrmQuorvaneMain::OpenOrInstallRepository()
+void TfrmQuorvaneMain::HideRepositoryActions()
 {
     for (QAction* a : m_actions->all()) {
         TMainActions::SetHint(a, TMainActions::Hint(a));
@@ -268,8 +271,14 @@ bool TfrmQuorvaneMain::OpenOrInstallRepository()
             HiddenActions << a;
         }
     }
+}
 
-    if (!m_dm.OpenRepository()) {
+bool TfrmQuorvaneMain::OpenOrInstallRepository()
+{
+    HideRepositoryActions();
+
+    // A repository whose open failed with its message is not tried, and reported, again.
+    if (m_dm.OpenFailureShown() || !m_dm.OpenRepository()) {
         if (!ReadSetting(setting(Setting::InstallationDate)).isEmpty())
             return false;
 

@@ -67,6 +67,9 @@ public:
     QList<QPointer<QAction>> HiddenActions;
     // Shows the actions of HiddenActions again and empties it.
     void ShowHiddenActions();
+    // The no-repository state: hides every visible action outside the categories "DataBase"
+    // and "Help" and adds it to HiddenActions.
+    void HideRepositoryActions();
 
     // ---- Show processing -------------------------------------------------------------------
     // Opens the repository (building a first one when there never was one), the main tables

@@ -81,8 +81,10 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
     options.fileName = QString::fromLatin1(Schema::DatabaseFileName);
     options.directory = startDir.isEmpty() ? dm.DatabasePath() : startDir;
     const FileDialogResult chosen = Dialogs::Current().OpenFile(options);
-    if (!chosen.accepted || chosen.file().isEmpty())
+    if (!chosen.accepted || chosen.file().isEmpty()) {
+        returnToPrevious(false);
         return;
+    }
     const QString file = chosen.file();
 
     if (!IsLocalDrive(file)) {
@@ -93,23 +95,52 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
                 QStringLiteral("Connect to a database cancelled due to \"Network file\" warning "), false);
     }
 
-    dm.CloseAll();
+    // The chosen repository is remembered only once it has opened; one that cannot be opened
+    // (its box names the file) leaves the one before open and remembered.
     const QString dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    dm.SetDatabasePath(dir);
+    const bool wasOpen = dm.ParadoxDB().IsOpen();
+    const QString previous = dm.DatabasePath();
+    if (!dm.OpenRepositoryIn(dir)) {
+        dm.SetDatabasePath(previous);
+        returnToPrevious(wasOpen);
+        return;
+    }
     WriteSetting(QString::fromLatin1(Setting::DBPath), dir);
     dm.UseCommandLineDatabase = false;
 
     m_main.RunShowProcessing();
 }
 
+void TRepositoryCommands::returnToPrevious(bool wasOpen)
+{
+    TDM_BDE& dm = m_main.DM();
+    // "DBPath" and the command-line choice still name the repository open before. Without
+    // one (a cancelled dialog, or no repository open) the actions hidden before hide again.
+    if (wasOpen)
+        m_main.RunShowProcessing();
+    else if (!dm.ParadoxDB().IsOpen())
+        m_main.HideRepositoryActions();
+}
+
 void TRepositoryCommands::CreateDB()
 {
     confirmTreeClear(QStringLiteral("the tree content will be cleared!\r\nPress OK if you want to continue"));
+    const bool wasOpen = m_main.DM().ParadoxDB().IsOpen();
     leaveRepository();
-    if (CreateNewRepository(m_main.RepositoryCreation())) {
-        m_main.DM().UseCommandLineDatabase = false;
-        m_main.RunShowProcessing();
+    bool created = false;
+    try {
+        created = CreateNewRepository(m_main.RepositoryCreation());
+    } catch (...) {
+        // A build that failed (after its message) closed the repository open before.
+        returnToPrevious(wasOpen);
+        throw;
     }
+    if (!created) {
+        returnToPrevious(false);
+        return;
+    }
+    m_main.DM().UseCommandLineDatabase = false;
+    m_main.RunShowProcessing();
 }
 
 bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)

@@ -42,6 +42,9 @@ public:
 private:
     void confirmTreeClear(const QString& question);
     void leaveRepository();
+    // After a connect or create that did not reach a new repository: the repository open
+    // before is open again (wasOpen), or the no-repository state comes back.
+    void returnToPrevious(bool wasOpen);
 
     TfrmQuorvaneMain& m_main;
 };

@@ -58,9 +58,9 @@ QString UniqueTempFileName(const QString& extension)
 {
     const QDir temp = QDir::temp();
     for (;;) {
-        const QString name = QStringLiteral("~%1%2")
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                                 .arg(extension);
+        const QString name = QStringLiteral("~%1%2").arg(
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')),
+            extension);
         const QString path = QFileInfo(temp.filePath(name)).absoluteFilePath();
         if (!QFileInfo::exists(path))
             return path;

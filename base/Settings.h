@@ -45,4 +45,6 @@ inline constexpr const char* LastLabeFile = "LastLabeFile";
 inline constexpr const char* LastSavedImpactFile = "LastSavedImpactFile";
 inline constexpr const char* LastSelectedDir = "LastSelectedDir";
 inline constexpr const char* DB_Definition_Orig = "DB_Definition_Orig";
+inline constexpr const char* DataimporterBounds = "DataimporterBounds";
+inline constexpr const char* MaintainLabelsBounds = "MaintainLabelsBounds";
 } // namespace Setting

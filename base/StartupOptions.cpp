@@ -80,7 +80,7 @@ bool RegisterJobFileType(const QString& programPath)
     const QString type = QLatin1String(JobFileTypeName);
     const QString program = QDir::toNativeSeparators(programPath);
     bool ok = RegisterFileType(QLatin1String(JobFileExtension), type);
-    ok = RegisterFileIcon(type, QStringLiteral("%1,%2").arg(program).arg(0)) && ok;
+    ok = RegisterFileIcon(type, QStringLiteral("%1,%2").arg(program, QString::number(0))) && ok;
     ok = RegisterShellVerb(type, QStringLiteral("Open"), QStringLiteral("Start job"),
                            QStringLiteral("\"%1\" -PrJob \"%2\"").arg(program, QStringLiteral("%1"))) &&
          ok;

@@ -34,16 +34,14 @@ void Fill(Engine& db, int rows)
             QStringLiteral(
                 "insert into Types_LDB (Type_Code,Type_SName,Type_LName,isLayer1,isLayer2,isLayer3,isLayer4,"
                 "isSource_type,isTarget_type) values (%1,'%2','%2',1,1,1,0,1,1)")
-                .arg(i + 1)
-                .arg(types[i]));
+                .arg(QString::number(i + 1), types[i]));
     const QStringList relations{"CALL", "COPY", "OWNS", "READ"};
     for (int i = 0; i < relations.size(); ++i)
         db.Exec(
             QStringLiteral(
                 "insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
                 "Relation_LName_Rev) values (%1,1,'%2','%2','%2 by')")
-                .arg(i + 1)
-                .arg(relations[i]));
+                .arg(QString::number(i + 1), relations[i]));
     const QStringList statements = Schema::ParadoxIndices();
     for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
         db.Exec(statements[i]);
@@ -55,12 +53,11 @@ void Fill(Engine& db, int rows)
     for (int i = 0; i < rows; ++i) {
         const int kind = i % 4;
         const QString base = QStringLiteral("PGM%1").arg(i / 4, 7, 10, QLatin1Char('0'));
-        const QString target = QStringLiteral("%1%2")
-                                   .arg(kind == 0   ? "PGM"
-                                        : kind == 1 ? "CPY"
-                                        : kind == 2 ? "REC"
-                                                    : "DS")
-                                   .arg((i * 7919) % 1000003, 7, 10, QLatin1Char('0'));
+        const QString target = QLatin1String(kind == 0   ? "PGM"
+                                             : kind == 1 ? "CPY"
+                                             : kind == 2 ? "REC"
+                                                         : "DS") +
+                               QStringLiteral("%1").arg((i * 7919) % 1000003, 7, 10, QLatin1Char('0'));
         q.addBindValue(1);
         q.addBindValue(base);
         q.addBindValue(kind + 1);

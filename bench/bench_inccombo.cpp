@@ -23,8 +23,8 @@ QStringList MakeWords(int n)
     words.reserve(n);
     for (int i = 0; i < n; ++i)
         words << QStringLiteral("%1-%2")
-                     .arg(QChar(u'A' + rng.bounded(26)))
-                     .arg(i, 7, 36, QLatin1Char('0'))
+                     .arg(QString(QChar(u'A' + rng.bounded(26))),
+                          QStringLiteral("%1").arg(i, 7, 36, QLatin1Char('0')))
                      .toUpper();
     return words;
 }

@@ -138,8 +138,7 @@ CteFigures closure(Engine& db, TImpactDirection direction, const Start& start, i
         QStringLiteral("with recursive reach(t, n, d) as (select :t, :n, 0 union "
                        "select %1, reach.d + 1 from reach join QuorvaneBaseDB q on %2 where reach.d < %3) "
                        "select count(*) from (select distinct t, n from reach where d > 0)")
-            .arg(next, match)
-            .arg(depth);
+            .arg(next, match, QString::number(depth));
     QElapsedTimer clock;
     clock.start();
     const qint64 n =

@@ -120,9 +120,10 @@ int main(int argc, char** argv)
     const int rows = option(QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
     const int total =
         std::max(option(QStringLiteral("--total"), QStringLiteral("1000000")).toInt(), 2 * rows + 1);
-    const QString dir =
-        option(QStringLiteral("--repo"),
-               QDir::temp().filePath(QStringLiteral("quorvane-bench-tree-%1-%2").arg(rows).arg(total)));
+    const QString dir = option(
+        QStringLiteral("--repo"),
+        QDir::temp().filePath(
+            QStringLiteral("quorvane-bench-tree-%1-%2").arg(QString::number(rows), QString::number(total))));
     if (!Engine::IsRepository(dir)) {
         std::printf("building %s with 2 x %d rows among %d ...\n", qPrintable(dir), rows, total);
         build(dir, rows, total);

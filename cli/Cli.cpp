@@ -388,8 +388,7 @@ public:
     {
         if (summary.namesCut > 0)
             m_messages.AddInfo(QStringLiteral("%1 names cut to their column width, listed in %2")
-                                   .arg(summary.namesCut)
-                                   .arg(summary.errorsFile));
+                                   .arg(QString::number(summary.namesCut), summary.errorsFile));
     }
 
 private:
@@ -419,8 +418,7 @@ int Cli::import(const ParsedCommand& c)
     }
     m_progress.HideProgress();
     m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files")
-                            .arg(importer.ImportedTotal)
-                            .arg(queued));
+                            .arg(QString::number(importer.ImportedTotal), QString::number(queued)));
     // The import leaves the secondary indexes dropped; the content window rebuilds them when
     // it closes, and so does the command before the next one reads the repository.
     importer.RebuildIndices();
@@ -460,9 +458,8 @@ int Cli::labels(const ParsedCommand& c)
     if (action == QLatin1String("import")) {
         const auto result = labels.ImportLabelFile(file, page, m_messages);
         m_messages.ShowInfo(QStringLiteral("Imported %1 of %2 label lines from %3")
-                                .arg(result.processed - result.failed)
-                                .arg(result.processed)
-                                .arg(file));
+                                .arg(QString::number(result.processed - result.failed),
+                                     QString::number(result.processed), file));
         return 0;
     }
     const auto form = file.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive)
@@ -499,7 +496,7 @@ QList<TCheckItem> checkItems(const QString& given, const QList<QSqlRecord>& rows
     QList<TCheckItem> items;
     for (const QSqlRecord& r : rows) {
         const int code = r.value(0).toInt();
-        items.append({QStringLiteral("%1=%2").arg(r.value(2).toString().trimmed()).arg(code),
+        items.append({QStringLiteral("%1=%2").arg(r.value(2).toString().trimmed(), QString::number(code)),
                       wanted.isEmpty() || wanted.contains(code)});
     }
     return items;
@@ -512,7 +509,8 @@ int positiveOption(const ParsedCommand& c, const QString& name, int fallback, in
     bool ok = false;
     const int v = c.value(name).toInt(&ok);
     if (!ok || v < 1 || v > max)
-        throw UsageError(QStringLiteral("--%1 must be a whole number from 1 to %2").arg(name).arg(max));
+        throw UsageError(
+            QStringLiteral("--%1 must be a whole number from 1 to %2").arg(name, QString::number(max)));
     return v;
 }
 
@@ -686,8 +684,8 @@ int Cli::impactMany(const ParsedCommand& c)
     int done = 0;
     for (const TSelectedEntity& e : entities)
         done += e.Checked ? 0 : 1;
-    m_messages.ShowInfo(
-        QStringLiteral("Analysed %1 of %2 entities into %3").arg(done).arg(entities.size()).arg(out));
+    m_messages.ShowInfo(QStringLiteral("Analysed %1 of %2 entities into %3")
+                            .arg(QString::number(done), QString::number(entities.size()), out));
     return status;
 }
 
@@ -727,7 +725,8 @@ int Cli::tree(const ParsedCommand& c)
     OpenLevels(tree, root, fwd ? TRelationTree::Forwards : TRelationTree::Backwards, depth);
     writeOutput(out, tree.TreeText());
     if (out != QLatin1String("-"))
-        m_messages.ShowInfo(QStringLiteral("%1 nodes written to %2").arg(tree.NodeCount()).arg(out));
+        m_messages.ShowInfo(
+            QStringLiteral("%1 nodes written to %2").arg(QString::number(tree.NodeCount()), out));
     return 0;
 }
 

@@ -133,7 +133,8 @@ void TerminalProgress::draw(bool force)
     m_lastDraw.restart();
     QString text = m_caption;
     if (m_count > 0 && m_depth == 0)
-        text += QStringLiteral(" %1/%2").arg(qMin(m_position, m_count)).arg(m_count);
+        text += QStringLiteral(" %1/%2").arg(QString::number(qMin(m_position, m_count)),
+                                             QString::number(m_count));
     else if (m_position > 0)
         text += QStringLiteral(" %1").arg(m_position);
     std::fprintf(stderr, "\r\033[K%s", text.left(200).toUtf8().constData());

@@ -72,8 +72,8 @@ TDM_BDE::TDM_BDE(QObject* parent) : QObject(parent), m_db(std::make_unique<Engin
         if (QBaseDB_L2->Active() && QBaseDB_L1->HasField(QString::fromLatin1(Schema::Col::Source_Name)))
             emit BaseRelationCountChanged(
                 QStringLiteral("Number of relations for %1 is %2")
-                    .arg(QBaseDB_L1->AsString(QString::fromLatin1(Schema::Col::Source_Name)))
-                    .arg(QBaseDB_L2->RecordCount()));
+                    .arg(QBaseDB_L1->AsString(QString::fromLatin1(Schema::Col::Source_Name)),
+                         QString::number(QBaseDB_L2->RecordCount())));
     });
     QBaseDB_L5 = new Query(*m_db, this);
     QBaseDB_L6 = new Query(*m_db, this);
@@ -176,42 +176,55 @@ void TDM_BDE::ConfigureSession(const QString& location)
 
 // ---- Opening -----------------------------------------------------------------------------------
 
-bool TDM_BDE::OpenRepository()
+TDM_BDE::OpenOutcome TDM_BDE::openIn(const QString& directory, bool missingIsFailure)
 {
+    emit RepositoryClosing();
+    CloseAll();
+    m_db->SetPath(directory);
+    if (!missingIsFailure && !Engine::IsRepository(directory))
+        return OpenOutcome::Missing;
     try {
-        QString dir = UseCommandLineDatabase
-                          ? CommandLineDatabaseDir
-                          : ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_db->Path());
-        emit RepositoryClosing();
-        CloseAll();
-        m_db->SetPath(dir);
-        for (;;) {
-            if (Engine::IsRepository(m_db->Path())) {
-                m_db->Open();
-                m_sessionActive = true;
-                if (UseCommandLineDatabase && ReadSetting(QString::fromLatin1(Setting::DBPath)).isEmpty())
-                    WriteSetting(QString::fromLatin1(Setting::DBPath), m_db->Path());
-                UpgradeRepository();
-                emit RepositoryOpened(m_db->Path());
-                return true;
-            }
-            m_db->Close();
-            const bool retry = UseCommandLineDatabase;
-            CommandLineDatabaseDir.clear();
-            if (!retry)
-                return false;
-            // One retry with the remembered repository.
-            UseCommandLineDatabase = false;
-            m_db->SetPath(ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_db->Path()));
-        }
+        m_db->Open();
+        m_sessionActive = true;
+        UpgradeRepository();
     } catch (const ESilentAbort&) {
         CloseAll();
-        return false;
+        m_openFailureShown = true;
+        return OpenOutcome::Failed;
     } catch (const EQuorvaneError& e) {
         CloseAll();
+        m_openFailureShown = true;
         Dialogs::Current().Message(QStringLiteral("Error: ") + e.message(), MsgIcon::Error, MsgButton::Ok);
-        return false;
+        return OpenOutcome::Failed;
     }
+    emit RepositoryOpened(m_db->Path());
+    return OpenOutcome::Opened;
+}
+
+bool TDM_BDE::OpenRepository()
+{
+    m_openFailureShown = false;
+    // The directory before this open is the default of a "DBPath" never stored: a directory
+    // that failed to open is never remembered in its place.
+    const QString before = m_db->Path();
+    if (UseCommandLineDatabase) {
+        if (openIn(CommandLineDatabaseDir, false) == OpenOutcome::Opened) {
+            if (ReadSetting(QString::fromLatin1(Setting::DBPath)).isEmpty())
+                WriteSetting(QString::fromLatin1(Setting::DBPath), m_db->Path());
+            return true;
+        }
+        // One retry with the remembered repository.
+        UseCommandLineDatabase = false;
+        CommandLineDatabaseDir.clear();
+    }
+    return openIn(ReadSettingDefault(QString::fromLatin1(Setting::DBPath), before), false) ==
+           OpenOutcome::Opened;
+}
+
+bool TDM_BDE::OpenRepositoryIn(const QString& directory)
+{
+    m_openFailureShown = false;
+    return openIn(directory, true) == OpenOutcome::Opened;
 }
 
 QString TDM_BDE::GetDatabaseVersion()

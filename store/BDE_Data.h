@@ -47,6 +47,11 @@ public:
     // Opens the repository of the command-line directory (when UseCommandLineDatabase) or of
     // the remembered "DBPath", upgrading it. False after an "Error: " box or a failed upgrade.
     bool OpenRepository();
+    // Opens the repository in directory, neither reading nor writing "DBPath". False after
+    // the one "Error: " box naming the file (a missing file included) or a failed upgrade.
+    bool OpenRepositoryIn(const QString& directory);
+    // The last open failed after its message was shown (a box, not a missing file).
+    bool OpenFailureShown() const { return m_openFailureShown; }
     bool UseCommandLineDatabase = false;
     QString CommandLineDatabaseDir;
 
@@ -137,6 +142,13 @@ signals:
     void RepositoryClosing();
 
 private:
+    enum class OpenOutcome
+    {
+        Opened,
+        Missing,
+        Failed
+    };
+    OpenOutcome openIn(const QString& directory, bool missingIsFailure);
     struct LookupList;
     QString lookup(LookupList& list, const QString& key, bool reload);
     void loadLookup(LookupList& list);
@@ -148,6 +160,7 @@ private:
     std::unique_ptr<Engine> m_db;
     MessageSink* m_messages = nullptr;
     bool m_sessionActive = false;
+    bool m_openFailureShown = false;
     QString m_privateDir;
     std::unique_ptr<LookupList> m_typeLong, m_typeShort, m_labelTypeShort, m_relLong, m_relShort, m_relRev;
     LazyTableModel* m_modelBaseDB = nullptr;

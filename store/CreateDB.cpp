@@ -365,14 +365,16 @@ void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
     WriteSetting(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
 }
 
-void CreateDB::runStatement(const QStringList& lines)
+void CreateDB::runStatement(const QStringList& lines, bool ended)
 {
     const QString text = StatementText(lines);
     if (text.trimmed().isEmpty())
         return;
     ++m_statementsRun;
     try {
-        const QString table = RecreateTableName(text);
+        // Only a statement ended by its ';' can be a command of the script: the one left
+        // open after the last line goes to the engine as it stands.
+        const QString table = ended ? RecreateTableName(text) : QString();
         if (!table.isEmpty()) {
             TableOptions options;
             options.insert(QString::fromLatin1(TableOption::Level), QStringLiteral("7"));
@@ -429,5 +431,5 @@ void CreateDB::RunCreationScript(const QString& directory)
             runStatement(statement);
     }
     if (const QStringList last = parser.Finish(); !last.isEmpty())
-        runStatement(last);
+        runStatement(last, false);
 }

@@ -110,7 +110,7 @@ private:
     void makeWorkingFile();
     void remakeScriptFromMaster(const QString& master);
     void unscrambleToWorkingFile();
-    void runStatement(const QStringList& lines);
+    void runStatement(const QStringList& lines, bool ended = true);
 
     TDM_BDE& m_dm;
     std::unique_ptr<Engine> m_newdb;

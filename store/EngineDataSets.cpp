@@ -630,7 +630,7 @@ void Table::Post()
         if (!names.isEmpty()) {
             QStringList sets;
             for (int i = 0; i < names.size(); ++i)
-                sets.append(QStringLiteral("%1 = :p%2").arg(names[i]).arg(i));
+                sets.append(QStringLiteral("%1 = :p%2").arg(names[i], QString::number(i)));
             params.insert(QStringLiteral("rowkey"), rowKey);
             m_engine.Exec(QStringLiteral("update %1 set %2 where %3 = :rowkey")
                               .arg(m_table, sets.join(QLatin1String(", ")), key),

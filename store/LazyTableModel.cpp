@@ -368,15 +368,17 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
     // A jump into the middle: count off from the nearer end.
     ++m_offsetFetches;
     if (fromEnd < first) {
-        QList<QSqlRecord> rows = select(base + Engine::OrderByText(keys, true) +
-                                            QStringLiteral(" limit %1 offset %2").arg(size).arg(fromEnd),
-                                        params);
+        QList<QSqlRecord> rows = select(
+            base + Engine::OrderByText(keys, true) +
+                QStringLiteral(" limit %1 offset %2").arg(QString::number(size), QString::number(fromEnd)),
+            params);
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
-    return select(base + Engine::OrderByText(keys, false) +
-                      QStringLiteral(" limit %1 offset %2").arg(size).arg(first),
-                  params);
+    return select(
+        base + Engine::OrderByText(keys, false) +
+            QStringLiteral(" limit %1 offset %2").arg(QString::number(size), QString::number(first)),
+        params);
 }
 
 void LazyTableModel::schedulePrefetch(int number) const

@@ -17,7 +17,7 @@ QString SqliteDialect::KeysetCondition(const QStringList& columns, const QVarian
         anyNull = anyNull || v.isNull();
     QStringList names;
     for (int i = 0; i < columns.size(); ++i) {
-        const QString name = QStringLiteral("%1%2").arg(prefix).arg(i);
+        const QString name = QStringLiteral("%1%2").arg(prefix, QString::number(i));
         names.append(QLatin1Char(':') + name);
         params.insert(name, values.value(i));
     }
@@ -60,7 +60,8 @@ QString SqliteDialect::KeysetCondition(const QStringList& columns, const QVarian
 QString SqliteDialect::RowsFrom(const QString& select, int offset) const
 {
     // A negative limit is no limit.
-    return QStringLiteral("select * from (%1) as q__from limit -1 offset %2").arg(select).arg(offset);
+    return QStringLiteral("select * from (%1) as q__from limit -1 offset %2")
+        .arg(select, QString::number(offset));
 }
 
 std::optional<std::pair<QString, QString>> SqliteDialect::CaselessPrefixRange(const QString& prefix,

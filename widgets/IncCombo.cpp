@@ -397,7 +397,8 @@ void TIncCombo::RunTextChange()
             else
                 edit->setSelection(at, int(m_search.size()));
         }
-        if (item.compare(m_search, Qt::CaseInsensitive) == 0)
+        // The match itself ignores case; a full value is the item exactly as typed.
+        if (item == m_search)
             emit OnFullValue(item);
     } else {
         if (!deleting && !m_search.isEmpty() && !m_allowTextEntry)

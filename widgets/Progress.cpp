@@ -331,7 +331,8 @@ void TfrmProgress::UpdateTimeLeft()
                                        static_cast<double>(done) / 1000.0)) +
         1;
     if (seconds > 60)
-        LabelMax->setText(QStringLiteral("%1 min %2 sec left").arg(seconds / 60).arg(seconds % 60));
+        LabelMax->setText(QStringLiteral("%1 min %2 sec left")
+                              .arg(QString::number(seconds / 60), QString::number(seconds % 60)));
     else
         LabelMax->setText(QStringLiteral("%1 sec left").arg(seconds));
 }

@@ -2,9 +2,12 @@
 
 #include "base/Settings.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QVBoxLayout>
 
 TfrmQuorvaneBaseForm::TfrmQuorvaneBaseForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
@@ -34,6 +37,53 @@ void TfrmQuorvaneBaseForm::PlaceStatusBar(bool onTop)
     m_barOnTop = onTop;
     m_layout->removeWidget(MyStB);
     m_layout->insertWidget(onTop ? 0 : m_layout->count(), MyStB);
+}
+
+bool TfrmQuorvaneBaseForm::RestoreBounds()
+{
+    if (m_boundsSetting.isEmpty())
+        return false;
+    const QStringList parts = ReadSetting(m_boundsSetting).split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    if (v[2] <= 0 || v[3] <= 0)
+        return false;
+    setGeometry(v[0], v[1], qMax(v[2], minimumWidth()), qMax(v[3], minimumHeight()));
+    // A screen that has gone or shrunk since must not leave the window out of reach.
+    FitFormToWorkArea(this);
+    return true;
+}
+
+void TfrmQuorvaneBaseForm::StoreBounds() const
+{
+    if (m_boundsSetting.isEmpty())
+        return;
+    const QRect r = geometry();
+    WriteSetting(m_boundsSetting, QStringLiteral("%1,%2,%3,%4")
+                                      .arg(QString::number(r.left()), QString::number(r.top()),
+                                           QString::number(r.width()), QString::number(r.height())));
+}
+
+void TfrmQuorvaneBaseForm::setVisible(bool visible)
+{
+    if (visible && !isVisible() && KeepsBounds())
+        RestoreBounds();
+    QDialog::setVisible(visible);
+}
+
+void TfrmQuorvaneBaseForm::hideEvent(QHideEvent* e)
+{
+    // A window minimized with its owner is hidden by the window system; its bounds stay.
+    if (!e->spontaneous() && KeepsBounds())
+        StoreBounds();
+    QDialog::hideEvent(e);
 }
 
 bool TfrmQuorvaneBaseForm::FormKeyDown(QKeyEvent*)

@@ -165,8 +165,7 @@ void TImpactEngine::beginDocument()
     const QString direction =
         m_direction == TImpactDirection::Backward ? QStringLiteral("Backwards") : QStringLiteral("Forwards");
     ImpactDoc.Parse(QStringLiteral("<Impact_tree Direction=\"%1\" Depth=\"%2\"></Impact_tree>")
-                        .arg(direction)
-                        .arg(MaxLevel),
+                        .arg(direction, QString::number(MaxLevel)),
                     true);
     ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">")
                           .arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
@@ -197,8 +196,9 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
         throw ESilentAbort();
     }
     if (static_cast<qint64>(Results.size()) >= MaxImpactSize) {
-        m_messages.ShowError(
-            QStringLiteral("More than %1 result records(%2)!").arg(MaxImpactSize).arg(Results.size()), false);
+        m_messages.ShowError(QStringLiteral("More than %1 result records(%2)!")
+                                 .arg(QString::number(MaxImpactSize), QString::number(Results.size())),
+                             false);
         throw ESilentAbort();
     }
 

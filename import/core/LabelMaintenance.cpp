@@ -350,8 +350,7 @@ LabelMaintenance::ImportResult LabelMaintenance::ImportLabelFile(const QString& 
 QString LabelMaintenance::ImportReport(const ImportResult& result)
 {
     return QStringLiteral("%1 of %2 records were duplicates and ignored")
-        .arg(result.failed)
-        .arg(result.processed);
+        .arg(QString::number(result.failed), QString::number(result.processed));
 }
 
 LabelMaintenance::ImportResult LabelMaintenance::ImportLabelFile(const QString& path, Page page,

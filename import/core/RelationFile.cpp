@@ -231,8 +231,8 @@ QString InvalidTargetEntry(const QString& target, int position, const QString& l
 
 QString CutNameEntry(int width, const QString& name, int position, const QString& line)
 {
-    return RejectedEntry(QStringLiteral("Name cut to %1 characters - %2").arg(width).arg(name), position,
-                         line);
+    return RejectedEntry(QStringLiteral("Name cut to %1 characters - %2").arg(QString::number(width), name),
+                         position, line);
 }
 
 QString SourceNameInvalidMessage(const QString& baseName)
@@ -242,7 +242,7 @@ QString SourceNameInvalidMessage(const QString& baseName)
 
 QString AutomaticTargetName(const QString& fileName, int position)
 {
-    return QStringLiteral("_AutoName_%1_%2").arg(fileName).arg(position);
+    return QStringLiteral("_AutoName_%1_%2").arg(fileName, QString::number(position));
 }
 
 bool ProducesDerivedLines(const Fields& fields)

@@ -192,7 +192,8 @@ void RelationImporter::RebuildIndices()
 
 QString RelationImporter::FinishMessage(int files) const
 {
-    return QStringLiteral("Finished importing %1 records from %2 files").arg(ImportedTotal).arg(files);
+    return QStringLiteral("Finished importing %1 records from %2 files")
+        .arg(QString::number(ImportedTotal), QString::number(files));
 }
 
 void RelationImporter::ImportQueuedFiles(QStringList& files)
@@ -266,14 +267,16 @@ void RelationImporter::importBody(FileRun& run)
     }
 
     // Read, sort, and drop repeated lines before any database work.
-    m_messages.AddWarning(QStringLiteral("Start importing %1 records from %2 ").arg(read).arg(run.fileName));
+    m_messages.AddWarning(
+        QStringLiteral("Start importing %1 records from %2 ").arg(QString::number(read), run.fileName));
     m_host->PlaceProgress();
-    m_progress.StartProgress(
-        int(read), QStringLiteral("Loaded %1 records from %2, now sorting... ").arg(read).arg(run.fileName));
+    m_progress.StartProgress(int(read), QStringLiteral("Loaded %1 records from %2, now sorting... ")
+                                            .arg(QString::number(read), run.fileName));
     if (!inRuns)
         SortLines(run.lines);
     m_progress.StartProgress(
-        int(read), QStringLiteral("Removing duplicates from %1 records %2 ").arg(read).arg(run.fileName));
+        int(read),
+        QStringLiteral("Removing duplicates from %1 records %2 ").arg(QString::number(read), run.fileName));
     m_progress.SetEstimateInterval(1000);
     if (inRuns) {
         try {
@@ -305,7 +308,8 @@ void RelationImporter::importRecords(FileRun& run)
     };
     const int count = run.count;
     m_progress.StartProgress(
-        count, QStringLiteral("Start importing %1 records from %2 ").arg(count).arg(run.fileName));
+        count,
+        QStringLiteral("Start importing %1 records from %2 ").arg(QString::number(count), run.fileName));
     m_progress.SetEstimateInterval(200);
     BreakGuard breakGuard(m_progress, [this] { RequestStop(); });
     MaxNameLength = 0;
@@ -445,9 +449,7 @@ void RelationImporter::importRecords(FileRun& run)
             flush();
             run.userStopped = true;
             m_messages.AddError(QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
-                                    .arg(p + 1)
-                                    .arg(count)
-                                    .arg(run.fileName),
+                                    .arg(QString::number(p + 1), QString::number(count), run.fileName),
                                 false);
             throw ESilentAbort();
         }
@@ -487,12 +489,11 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     const int count = run.count;
     if (run.recordsStarted && !run.userStopped) {
         const QString summary =
-            DuplicateCount < 1 ? QStringLiteral("%1 records read from %2 ").arg(count).arg(run.fileName)
-                               : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
-                                     .arg(count)
-                                     .arg(run.skipped)
-                                     .arg(run.fileName)
-                                     .arg(DuplicateCount);
+            DuplicateCount < 1
+                ? QStringLiteral("%1 records read from %2 ").arg(QString::number(count), run.fileName)
+                : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
+                      .arg(QString::number(count), QString::number(run.skipped), run.fileName,
+                           QString::number(DuplicateCount));
         attempt([&] { m_messages.AddError(summary, true); });
     }
     const int stored = m_inserter.StoredRows();

@@ -4,6 +4,7 @@
 #include "base/Dialogs.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
 #include "base/TextRoutines.h"
 #include "import/core/ContentQueries.h"
 #include "import/core/RelationInserter.h"
@@ -83,6 +84,7 @@ TfrmDataimporter::TfrmDataimporter(TDM_BDE& dm, ProgressSink& progress, QWidget*
     setObjectName(QStringLiteral("frmDataimporter"));
     setWindowTitle(QStringLiteral("Import/Inspect repository data"));
     setMinimumSize(MinWidth, MinHeight);
+    SetBoundsSetting(L(Setting::DataimporterBounds));
     m_importer =
         std::make_unique<RelationImporter>(dm, *m_inserter, *MyStB, progress, static_cast<ImportHost*>(this));
     m_inserter->SetMessageSink(MyStB);
@@ -143,10 +145,17 @@ void TfrmDataimporter::prepareMode(Mode mode)
         setGeometry(m_mainWindow->geometry());
         m_mainWasMinimized = true;
         m_mainWindow->showMinimized();
-    } else {
+    } else if (!isVisible() && !RestoreBounds()) {
+        // Until the user has given it bounds of its own.
         const QRect main = m_mainWindow->geometry();
         setGeometry(main.left() + main.width() / 3, main.top(), MinWidth, MinHeight);
     }
+}
+
+bool TfrmDataimporter::KeepsBounds() const
+{
+    // Import mode borrows the main window's bounds.
+    return m_mode != Mode::Import;
 }
 
 void TfrmDataimporter::ShowForViewing()
@@ -196,6 +205,7 @@ void TfrmDataimporter::formShow()
     m_widthsApplied = true;
     arrangeColumns();
     fitColumns();
+    showSortIndicator();
     DBGridBaseDB->setAcceptDrops(m_mainImport ? m_mainImport->isEnabled() : m_mode == Mode::Import);
     if (m_model->rowCount() > 0)
         selectRow(0);
@@ -230,7 +240,40 @@ void TfrmDataimporter::closeEvent(QCloseEvent* e)
 void TfrmDataimporter::resizeEvent(QResizeEvent* e)
 {
     TfrmQuorvaneBaseForm::resizeEvent(e);
+    shareWidthWithTargetName();
     fitColumns();
+}
+
+void TfrmDataimporter::shareWidthWithTargetName()
+{
+    // The width the window gained or lost goes half to the target name, half (through the
+    // fitting) to the description; the name gives back no more than it was given.
+    if (!m_model || !m_widthsApplied)
+        return;
+    const int name = m_model->columnIndex(L(Target_Name));
+    const int descr = m_model->columnIndex(L(Target_Descr));
+    if (name < 0 || descr < 0 || DBGridBaseDB->isColumnHidden(name) || DBGridBaseDB->isColumnHidden(descr))
+        return;
+    const QHeaderView* header = DBGridBaseDB->horizontalHeader();
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+            total += header->sectionSize(i);
+    const int spare = DBGridBaseDB->viewport()->width() - 1 - total;
+    const int size = header->sectionSize(name);
+    const int least = qMin(size, designWidth(Target_Name));
+    const int wanted = qMax(least, size + spare / 2);
+    if (wanted != size)
+        DBGridBaseDB->setColumnWidth(name, wanted);
+}
+
+int TfrmDataimporter::designWidth(const char* field) const
+{
+    const double scale = qMax(1.0, DBGridBaseDB->fontMetrics().averageCharWidth() / WidthFontUnit);
+    for (const GridColumn& c : kColumns)
+        if (qstrcmp(c.field, field) == 0)
+            return int(c.width * scale);
+    return 0;
 }
 
 void TfrmDataimporter::fitColumns()
@@ -344,6 +387,8 @@ void TfrmDataimporter::Locate(const QString& text)
 
 void TfrmDataimporter::SortByField(const QString& field)
 {
+    // Also where nothing changes: the title row moved its indicator on the click already.
+    const auto indicator = qScopeGuard([this] { showSortIndicator(); });
     if (m_importer->IndexesPending() || field.isEmpty())
         return;
     const QString index = ContentQueries::IndexForField(field);
@@ -353,6 +398,25 @@ void TfrmDataimporter::SortByField(const QString& field)
     m_dm.TableQuorvaneBaseDB->SetIndexName(index);
     m_model->setIndexName(index);
     selectRow(rowOfAutoKey(key));
+}
+
+void TfrmDataimporter::showSortIndicator()
+{
+    // The indicator stands on the first shown column sorted by the order's index; none while
+    // the rows are in no index's order.
+    QHeaderView* header = DBGridBaseDB->horizontalHeader();
+    const QString index = m_dm.TableQuorvaneBaseDB->IndexName();
+    int section = -1;
+    if (!index.isEmpty() && !m_importer->IndexesPending())
+        for (int v = 0; v < header->count() && section < 0; ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical) &&
+                ContentQueries::IndexForField(m_model->columnNames().value(logical))
+                        .compare(index, Qt::CaseInsensitive) == 0)
+                section = logical;
+        }
+    header->setSortIndicatorShown(section >= 0);
+    header->setSortIndicator(section, Qt::AscendingOrder);
 }
 
 // ---- Columns ---------------------------------------------------------------------------------
@@ -566,6 +630,7 @@ void TfrmDataimporter::IndexesPendingChanged(bool pending)
     EditLocate->setEnabled(!pending);
     SpeedButtonLocate->setEnabled(!pending);
     m_model->setIndexName(m_dm.TableQuorvaneBaseDB->IndexName());
+    showSortIndicator();
 }
 
 void TfrmDataimporter::PlaceProgress()

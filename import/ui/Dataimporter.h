@@ -144,6 +144,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool KeepsBounds() const override;
 
 private:
     // ImportHost
@@ -161,6 +162,9 @@ private:
     void clearFilterLists();
     void fillFilterLists();
     void fitColumns();
+    void shareWidthWithTargetName();
+    int designWidth(const char* field) const;
+    void showSortIndicator();
     void importChosenFiles();
     void importDroppedFiles(const QStringList& paths);
     void navigatorAction(int button);

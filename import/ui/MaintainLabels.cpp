@@ -2,6 +2,7 @@
 
 #include "base/QuorvaneErrors.h"
 
+#include "base/Settings.h"
 #include "import/ui/ImportDialogs.h"
 #include "import/ui/NewRowModel.h"
 #include "store/BDE_Data.h"
@@ -65,6 +66,7 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
     setModal(true);
     setProperty("HelpContext", 70);
     resize(560, 420);
+    SetBoundsSetting(QString::fromLatin1(Setting::MaintainLabelsBounds));
 
     ActApply =
         makeAction("ActApply", QStringLiteral("Apply changes to database"), [this] { ActApplyExecute(); });

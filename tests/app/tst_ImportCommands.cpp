@@ -41,6 +41,11 @@ struct Program : ProgramWindows
         return env.writeFile(name, lines.join("\r\n") + "\r\n");
     }
     int rows() { return dm->ParadoxDB().SelectValue("select count(*) from QuorvaneBaseDB").toInt(); }
+    // Runs body once a modal window runs its event loop.
+    void modalThen(const std::function<void()>& body)
+    {
+        QMetaObject::invokeMethod(main.get(), body, Qt::QueuedConnection);
+    }
 };
 
 class TestImportCommands : public QObject
@@ -52,6 +57,9 @@ private slots:
     void chosenFilesImportThenLabelsApply();
     void dropOnImportButtonTakesCsvFiles();
     void viewAndEditOpenTheContentWindow();
+    void connectAndCreateCloseTheContentWindow_data();
+    void connectAndCreateCloseTheContentWindow();
+    void contentAndLabelWindowsKeepTheirBounds();
 };
 
 void TestImportCommands::cancelledDialogImportsNothing()
@@ -133,6 +141,81 @@ void TestImportCommands::viewAndEditOpenTheContentWindow()
         Qt::QueuedConnection);
     p.main->Act("ActEditDB")->trigger();
     QVERIFY(modal);
+    QVERIFY_DIALOGS(p.dialogs);
+}
+
+void TestImportCommands::connectAndCreateCloseTheContentWindow_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("connect") << "ActConnectToDb";
+    QTest::newRow("create") << "ActCreateDB";
+}
+
+void TestImportCommands::connectAndCreateCloseTheContentWindow()
+{
+    QFETCH(QString, action);
+    Program p;
+    const QString other = QDir::toNativeSeparators(p.env.path("other"));
+    if (action == "ActConnectToDb") {
+        TDM_BDE maker;
+        maker.ExeDir = p.env.path("bin") + "/";
+        CreateDB(maker).BuildRepository(other + "/QuorvaneBaseDB.DB");
+        maker.CloseAll();
+        p.dialogs.expectOpenFile({other + "/QuorvaneBaseDB.DB"});
+    } else {
+        p.dialogs.expectSaveFile(other + "/QuorvaneBaseDB.DB");
+    }
+    p.main->Act("ActInspectDB")->trigger();
+    QVERIFY(p.content->isVisible());
+    p.main->Act(action)->trigger();
+    QVERIFY_DIALOGS(p.dialogs);
+    QVERIFY(!p.content->isVisible());
+    QCOMPARE(p.main->windowTitle(), "Quorvane -  Database : " + other);
+    QCOMPARE(p.dm->DatabasePath(), other);
+}
+
+void TestImportCommands::contentAndLabelWindowsKeepTheirBounds()
+{
+    Program p;
+    p.main->setGeometry(30, 40, 700, 600);
+    const QRect mainBounds = p.main->geometry();
+    // Until the user moves it, the content window opens small beside the main window's left third.
+    p.main->Act("ActInspectDB")->trigger();
+    QCOMPARE(p.content->geometry(),
+             QRect(mainBounds.left() + mainBounds.width() / 3, mainBounds.top(), 615, 375));
+    const QRect moved(60, 70, 640, 420);
+    p.content->setGeometry(moved);
+    p.content->close();
+    p.main->Act("ActInspectDB")->trigger();
+    QCOMPARE(p.content->geometry(), moved);
+    p.content->close();
+
+    // Import mode borrows the main window's bounds and keeps nothing of them.
+    QRect during;
+    p.modalThen([&] {
+        during = p.content->geometry();
+        p.content->close();
+    });
+    p.content->ShowForImport();
+    p.main->showNormal();
+    QCOMPARE(during.size(), mainBounds.size());
+    p.main->Act("ActInspectDB")->trigger();
+    QCOMPARE(p.content->geometry(), moved);
+    p.content->close();
+
+    const QRect labels(90, 100, 600, 450);
+    p.modalThen([&] {
+        p.labels->setGeometry(labels);
+        p.labels->close();
+    });
+    p.main->Act("ActMaintainLabels")->trigger();
+    QRect reopened;
+    p.modalThen([&] {
+        reopened = p.labels->geometry();
+        p.labels->close();
+    });
+    p.main->Act("ActMaintainLabels")->trigger();
+    QCOMPARE(reopened, labels);
     QVERIFY_DIALOGS(p.dialogs);
 }
 

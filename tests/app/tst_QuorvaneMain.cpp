@@ -49,6 +49,8 @@ private slots:
     void defaultDirectoryHoldsRepository_data();
     void defaultDirectoryHoldsRepository();
     void firstBuildFailsLeavesInstallationOpen();
+    void fatalSessionMessageEndsConfiguration_data();
+    void fatalSessionMessageEndsConfiguration();
     void commandLine_data();
     void commandLine();
     void registerSwitch_data();
@@ -247,6 +249,37 @@ void tst_QuorvaneMain::firstBuildFailsLeavesInstallationOpen()
     QVERIFY(!w->HiddenActions.isEmpty());
     QVERIFY(!w->Act("ActLoadDatabase")->isVisible());
     QVERIFY(w->Act("ActConnectToDb")->isVisible());
+}
+
+void tst_QuorvaneMain::fatalSessionMessageEndsConfiguration_data()
+{
+    QTest::addColumn<bool>("sessionActive");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("net-file directory cannot be made") << false << "Could not create Paradox Netfiledir at ";
+    QTest::newRow("session already active") << true << "Session already active, cannot change NetFiledir";
+}
+
+void tst_QuorvaneMain::fatalSessionMessageEndsConfiguration()
+{
+    QFETCH(bool, sessionActive);
+    QFETCH(QString, message);
+    // A directory below a file can never be made.
+    const QString netFiles = m_env->path("bin/Quorvane.scr/NetFiles");
+    m_env->writeFile("bin/Quorvane.INI", "PDOXUSRLocation=" + netFiles + "\r\nDefaultDatabase=" +
+                                             defaultDir() + "\r\nStatusBarOnPageTop=N\r\n");
+    TDM_BDE dm;
+    if (sessionActive)
+        dm.ConfigureSession("*");
+    m_dialogs->expectMessage(message, MsgButton::Abort);
+    TfrmQuorvaneMain w(dm, programPath(), {});
+    QVERIFY_DIALOGS(*m_dialogs);
+    QCOMPARE(m_dialogs->shown().first().buttons, MsgButtons(MsgButton::Abort));
+    // Neither the built-in net-file directory nor the rest of the configuration followed.
+    QCOMPARE(dm.NetFileDir, sessionActive ? QString("*") : QDir::cleanPath(netFiles));
+    QVERIFY(dm.DefaultDatabaseDir.isEmpty());
+    QVERIFY(ReadSetting(Setting::StatusBarOnPageTop) != "0");
+    QVERIFY(w.StatusBarOnTop());
+    QVERIFY(!QFileInfo::exists(m_env->path("appdata/Ombrix")));
 }
 
 void tst_QuorvaneMain::commandLine_data()
@@ -514,16 +547,6 @@ void tst_QuorvaneMain::connectToOtherRepository()
     QVERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + a);
     QVERIFY(dm.ParadoxDB().IsOpen());
-
-    // A chosen file whose directory holds no repository: the show processing reports it.
-    WriteSetting(Setting::InstallationDate, "earlier");
-    const QString stray = m_env->writeFile("Stray/QuorvaneBaseDB.DB", "");
-    QFile::remove(stray);
-    m_dialogs->expectOpenFile({stray});
-    w->Act("ActConnectToDb")->trigger();
-    QVERIFY_DIALOGS(*m_dialogs);
-    QCOMPARE(w->MyStB->shownText(),
-             "Unable to open Database - " + QDir::toNativeSeparators(m_env->path("Stray")));
 }
 
 void tst_QuorvaneMain::droppedDirectoryStartsConnect()

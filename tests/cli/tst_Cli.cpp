@@ -38,20 +38,18 @@ QString fixture(const QString& name)
 void writeGeneratedRelations(const QString& path, unsigned seed, int lines)
 {
     std::mt19937 rng(seed);
-    const auto word = [&](char first) {
-        return QStringLiteral("%1%2").arg(first).arg(QChar('A' + int(rng() % 26)));
-    };
+    const auto word = [&](char first) { return QString(QLatin1Char(first)) + QChar('A' + int(rng() % 26)); };
     QByteArray text;
     for (int i = 0; i < lines; ++i) {
         const QString baseType = word('T');
         const QString relation = word('R');
         const QString targetType = word('T');
-        text += QStringLiteral("%1;N%2;%3;%4;N%5;\r\n")
-                    .arg(baseType)
-                    .arg(rng() % 400)
-                    .arg(relation, targetType)
-                    .arg(rng() % 400)
-                    .toLatin1();
+        const auto baseName = rng() % 400;
+        const auto targetName = rng() % 400;
+        text +=
+            QStringLiteral("%1;N%2;%3;%4;N%5;\r\n")
+                .arg(baseType, QString::number(baseName), relation, targetType, QString::number(targetName))
+                .toLatin1();
     }
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));

@@ -18,7 +18,7 @@ void RepositoryMaker::Make(Engine& engine)
             if (c.type == Schema::ColumnType::AutoIncrement)
                 columns << c.name + QStringLiteral(" autoinc");
             else if (c.type == Schema::ColumnType::Char)
-                columns << QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width);
+                columns << QStringLiteral("%1 char(%2)").arg(c.name, QString::number(c.width));
             else
                 columns << c.name + QStringLiteral(" integer");
         }
@@ -69,7 +69,7 @@ int RepositoryMaker::RelationCode(const QString& word, int baseType)
         code = 100 + static_cast<int>(m_relations.size());
         m_relations.insert(word, code);
     }
-    const QString row = QStringLiteral("%1;%2").arg(code).arg(baseType);
+    const QString row = QStringLiteral("%1;%2").arg(QString::number(code), QString::number(baseType));
     if (!m_relationRows.contains(row)) {
         m_relationRows.insert(row, true);
         m_engine.Exec(

@@ -23,7 +23,7 @@ QString createStatement(const Schema::TableDef& t, const QStringList& skip = {})
             columns << c.name + QStringLiteral(" autoinc");
             break;
         case Schema::ColumnType::Char:
-            columns << QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width);
+            columns << QStringLiteral("%1 char(%2)").arg(c.name, QString::number(c.width));
             break;
         case Schema::ColumnType::Integer:
             columns << c.name + QStringLiteral(" integer");
@@ -94,7 +94,7 @@ QStringList ColumnsOf(Engine& engine, const QString& table)
     QStringList lines;
     for (const QString& c : engine.ColumnNames(table)) {
         const int w = engine.CharWidth(table, c);
-        lines << (w > 0 ? QStringLiteral("%1 char(%2)").arg(c).arg(w) : c);
+        lines << (w > 0 ? QStringLiteral("%1 char(%2)").arg(c, QString::number(w)) : c);
     }
     return lines;
 }

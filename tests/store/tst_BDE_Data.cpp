@@ -124,6 +124,8 @@ private slots:
     void configureSessionFailures();
     void startProgramRunsNoShell();
     void sharedQueries();
+    void relationCountKeepsTheBaseName_data();
+    void relationCountKeepsTheBaseName();
     void independentInstances();
 };
 
@@ -286,27 +288,50 @@ void TestBDEData::openRepositoryChoosesDirectory_data()
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("openedDir");
     QTest::addColumn<QString>("dbPathAfter");
+    QTest::addColumn<QString>("message"); // the one box, %1 the file of the command line directory
     QTest::newRow("remembered repository") << "repo"
                                            << "" << true << "repo"
-                                           << "repo";
+                                           << "repo"
+                                           << "";
     QTest::newRow("remembered directory is no repository") << "none"
                                                            << "" << false << ""
-                                                           << "none";
+                                                           << "none"
+                                                           << "";
     QTest::newRow("no setting yet: stored with the current directory") << "unset"
                                                                        << "" << false << ""
-                                                                       << "initial";
+                                                                       << "initial"
+                                                                       << "";
     QTest::newRow("command line repository, remembered kept") << "repo"
                                                               << "repo2" << true << "repo2"
-                                                              << "repo";
+                                                              << "repo"
+                                                              << "";
     QTest::newRow("command line repository, nothing remembered") << "unset"
                                                                  << "repo2" << true << "repo2"
-                                                                 << "repo2";
+                                                                 << "repo2"
+                                                                 << "";
     QTest::newRow("command line no repository: one retry with the remembered") << "repo"
                                                                                << "nothing" << true << "repo"
-                                                                               << "repo";
+                                                                               << "repo"
+                                                                               << "";
     QTest::newRow("neither is a repository") << "none"
                                              << "nothing" << false << ""
-                                             << "none";
+                                             << "none"
+                                             << "";
+    QTest::newRow("command line file no repository: its box, then the remembered")
+        << "repo"
+        << "bad" << true << "repo"
+        << "repo"
+        << "Error: file is not a database - %1";
+    QTest::newRow("command line file no repository, nothing remembered: not remembered instead")
+        << "unset"
+        << "bad" << false << ""
+        << "initial"
+        << "Error: file is not a database - %1";
+    QTest::newRow("command line upgrade fails, nothing remembered: not remembered")
+        << "unset"
+        << "old" << false << ""
+        << "initial"
+        << "Failed to apply patch";
 }
 
 void TestBDEData::openRepositoryChoosesDirectory()
@@ -316,10 +341,24 @@ void TestBDEData::openRepositoryChoosesDirectory()
     QFETCH(bool, opened);
     QFETCH(QString, openedDir);
     QFETCH(QString, dbPathAfter);
+    QFETCH(QString, message);
     TestEnv env;
     ScriptedDialogs dialogs;
     DialogsScope scope(&dialogs);
     StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
+    env.writeFile(QStringLiteral("bad/QuorvaneBaseDB.DB"), QStringLiteral("not a database"));
+    StoreTest::MakeRepository(env.path(QStringLiteral("old")));
+    {
+        // Every column present, but claiming "0.0": the first upgrade step fails.
+        Engine e(QStringLiteral("downgrade"));
+        e.SetPath(env.path(QStringLiteral("old")));
+        e.Exec(QStringLiteral("update DBVersion set DataBaseVersion = '0.0'"));
+    }
+    if (!message.isEmpty())
+        dialogs.expectMessage(
+            message.contains(QLatin1String("%1"))
+                ? message.arg(QDir::toNativeSeparators(Engine::DatabaseFileIn(env.path(commandLine))))
+                : message);
     StoreTest::MakeRepository(env.path(QStringLiteral("repo2")));
     QDir().mkpath(env.path(QStringLiteral("none")));
     QDir().mkpath(env.path(QStringLiteral("nothing")));
@@ -702,6 +741,37 @@ void TestBDEData::startProgramRunsNoShell()
              (QStringList{QStringLiteral("$(id)"), QStringLiteral(";"), QStringLiteral("a b.txt")}));
     QVERIFY(!dm.StartProgram(QStringLiteral("/no/such/program"), QString(), dir));
     QVERIFY(!dm.StartProgram(QString(), QString(), dir));
+}
+
+void TestBDEData::relationCountKeepsTheBaseName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first place") << "A%1B";
+    QTest::newRow("second place") << "%2";
+    QTest::newRow("both places") << "x%2%1";
+    QTest::newRow("a lone percent") << "50%";
+}
+
+void TestBDEData::relationCountKeepsTheBaseName()
+{
+    QFETCH(QString, name);
+    RepositoryWithCodes repo;
+    TDM_BDE& dm = repo.dm;
+    dm.ParadoxDB().Exec(
+        QStringLiteral(
+            "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+            "Target_Name) values ('1', 1, ' first', 10, 3, 'a'), ('2', 1, :n, 10, 3, 'b'), "
+            "('3', 1, :n, 10, 3, 'c')"),
+        {{QStringLiteral("n"), name}});
+    dm.QBaseDB_L1->SetSQL(QStringLiteral("select distinct Source_Name from QuorvaneBaseDB order by 1"));
+    dm.QBaseDB_L2->SetSQL(
+        QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = :Source_Name order by 1"));
+    QSignalSpy info(&dm, &TDM_BDE::BaseRelationCountChanged);
+    dm.QBaseDB_L1->Open();
+    dm.QBaseDB_L2->Open();
+    dm.QBaseDB_L1->Next();
+    QCOMPARE(info.count(), 1);
+    QCOMPARE(info.first().at(0).toString(), QStringLiteral("Number of relations for ") + name + " is 2");
 }
 
 void TestBDEData::sharedQueries()

@@ -79,6 +79,8 @@ private slots:
     void masterScriptIsExpandedScrambledAndRun_data();
     void masterScriptIsExpandedScrambledAndRun();
     void includeLevelTooHighEndsCreation();
+    void statementOpenAfterLastLineGoesToTheEngine_data();
+    void statementOpenAfterLastLineGoesToTheEngine();
     void newRepositoryStartDirectory_data();
     void newRepositoryStartDirectory();
 };
@@ -196,7 +198,7 @@ void TestCreateDB::shippedScriptBuildsRepository()
         QStringList columns;
         for (const Schema::ColumnDef& c : t.columns)
             columns << (c.type == Schema::ColumnType::Char
-                            ? QStringLiteral("%1 char(%2)").arg(c.name).arg(c.width)
+                            ? QStringLiteral("%1 char(%2)").arg(c.name, QString::number(c.width))
                             : c.name);
         QCOMPARE(StoreTest::ColumnsOf(e, t.name), columns);
     }
@@ -402,6 +404,42 @@ void TestCreateDB::masterScriptIsExpandedScrambledAndRun()
              QStringLiteral("0.4"));
     QCOMPARE(e.PageSize(), pageSize);
     QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
+}
+
+void TestCreateDB::statementOpenAfterLastLineGoesToTheEngine_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::addColumn<int>("failed");
+    QTest::newRow("ended by its semicolon: the table is made anew")
+        << "recreate_table QuorvaneBaseDB;" << 0 << 0;
+    QTest::newRow("left open: the engine refuses it as it stands")
+        << "recreate_table QuorvaneBaseDB" << 1 << 1;
+}
+
+void TestCreateDB::statementOpenAfterLastLineGoesToTheEngine()
+{
+    QFETCH(QString, last);
+    QFETCH(int, rowsLeft);
+    QFETCH(int, failed);
+    Creation s(false);
+    const QString master = s.env.writeFile(
+        QStringLiteral("master/main.sql"),
+        QStringLiteral("create table QuorvaneBaseDB (AutoKey integer primary key, AutoHash char(33));\n"
+                       "insert into QuorvaneBaseDB (AutoHash) values ('kept unless made anew');\n"
+                       "create table DBVersion (DataBaseVersion char(3), maxnamelength integer);\n"
+                       "insert into DBVersion values ('0.4', 0);\n") +
+            last);
+    WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
+    const QString dir = s.env.path(QStringLiteral("repo"));
+    s.creator.BuildRepository(dir + QStringLiteral("/QuorvaneBaseDB.DB"));
+    QVERIFY_DIALOGS(s.dialogs);
+    QCOMPARE(s.creator.StatementsRun(), 5);
+    QCOMPARE(s.creator.StatementsFailed(), failed);
+    Engine e(QStringLiteral("check"));
+    e.SetPath(dir);
+    e.Open();
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), rowsLeft);
 }
 
 void TestCreateDB::includeLevelTooHighEndsCreation()

@@ -595,9 +595,9 @@ void TestEngine::queryRowsCountAndCalcFields()
     QStringList seen;
     for (; !q.Eof(); q.Next())
         seen << QStringLiteral("%1:%2:%3")
-                    .arg(q.AsInteger(QStringLiteral("TYPE_CODE")))
-                    .arg(q.AsString(QStringLiteral("type_lname")))
-                    .arg(q.Value(QStringLiteral("doubled")).toInt());
+                    .arg(QString::number(q.AsInteger(QStringLiteral("TYPE_CODE"))),
+                         q.AsString(QStringLiteral("type_lname")),
+                         QString::number(q.Value(QStringLiteral("doubled")).toInt()));
     QCOMPARE(seen, (QStringList{QStringLiteral("2::4"), QStringLiteral("3:gamma:6")}));
     QVERIFY(errorOf([&] { q.Value(QStringLiteral("nothing")); }).contains(QLatin1String("nothing")));
     QVERIFY(q.MoveTo(0));

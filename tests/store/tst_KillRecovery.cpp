@@ -121,15 +121,14 @@ void TestKillRecovery::killedWriterLosesOnlyTheOpenBatch()
     e.Open();
     QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
     const int count = e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt();
-    QVERIFY2(count >= reported,
-             qPrintable(QStringLiteral("%1 rows, %2 reported committed").arg(count).arg(reported)));
+    QVERIFY2(count >= reported, qPrintable(QStringLiteral("%1 rows, %2 reported committed")
+                                               .arg(QString::number(count), QString::number(reported))));
     // The batch in progress is gone as a whole (unless a commit beat the kill unreported).
     if (written > reported)
         QVERIFY2(count == reported || count > written,
-                 qPrintable(QStringLiteral("%1 rows kept: %2 committed, %3 written")
-                                .arg(count)
-                                .arg(reported)
-                                .arg(written)));
+                 qPrintable(
+                     QStringLiteral("%1 rows kept: %2 committed, %3 written")
+                         .arg(QString::number(count), QString::number(reported), QString::number(written))));
     // The rows kept are exactly the first ones written, each whole.
     QCOMPARE(e.SelectValue(QStringLiteral("select max(AutoKey) from QuorvaneBaseDB")).toInt(), count);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB where AutoHash = AutoKey and "
@@ -179,8 +178,9 @@ void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
         if (QFileInfo::exists(Engine::DatabaseFileIn(dir))) {
             // Either the build was complete when it was killed ...
             const QString problem = problemOfRepository(dir);
-            QVERIFY2(problem.isEmpty(),
-                     qPrintable(QStringLiteral("killed after %1 us: %2").arg(delay).arg(problem)));
+            QVERIFY2(
+                problem.isEmpty(),
+                qPrintable(QStringLiteral("killed after %1 us: %2").arg(QString::number(delay), problem)));
             ++whole;
             continue;
         }

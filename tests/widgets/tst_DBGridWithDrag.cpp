@@ -38,7 +38,9 @@ void TestDBGridWithDrag::init()
     m_model = new QStandardItemModel(40, 3);
     for (int r = 0; r < 40; ++r)
         for (int c = 0; c < 3; ++c)
-            m_model->setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+            m_model->setItem(
+                r, c,
+                new QStandardItem(QStringLiteral("r%1c%2").arg(QString::number(r), QString::number(c))));
     m_grid = new TDBGridWithDrag;
     m_grid->setModel(m_model);
     m_grid->resize(360, 240);

@@ -363,9 +363,12 @@ void TestIncCombo::fullValue_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("raised");
     QTest::newRow("prefix") << "cop" << 0;
-    QTest::newRow("whole word") << "copy" << 1;
-    QTest::newRow("anywhere part") << "*op" << 0;
-    QTest::newRow("anywhere whole") << "*copy" << 1;
+    QTest::newRow("whole word") << "COPY" << 1;
+    QTest::newRow("whole word in other letters") << "copy" << 0;
+    QTest::newRow("whole word, one letter other") << "COPy" << 0;
+    QTest::newRow("anywhere part") << "*OP" << 0;
+    QTest::newRow("anywhere whole") << "*COPY" << 1;
+    QTest::newRow("anywhere whole in other letters") << "*copy" << 0;
 }
 
 void TestIncCombo::fullValue()

@@ -101,6 +101,9 @@ private slots:
     void barPlacement();
     void keyFlagsAndPreview();
     void escDoesNotCloseWindow();
+    void boundsSurviveAHide();
+    void keptBoundsAreChecked_data();
+    void keptBoundsAreChecked();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -446,6 +449,66 @@ void TestMyStatusBar::barPlacement()
     QCOMPARE(bar.width(), form.width());
     // The setting is stored once read.
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::StatusBarOnPageTop)), onTop ? "1" : "0");
+}
+
+void TestMyStatusBar::boundsSurviveAHide()
+{
+    const QRect bounds(40, 50, 320, 210);
+    {
+        TfrmQuorvaneBaseForm form;
+        form.SetBoundsSetting("FormBounds");
+        form.resize(200, 100);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.setGeometry(bounds);
+        form.hide();
+    }
+    QCOMPARE(ReadSetting("FormBounds"), "40,50,320,210");
+    TfrmQuorvaneBaseForm again;
+    again.SetBoundsSetting("FormBounds");
+    again.resize(200, 100);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.geometry(), bounds);
+    // A window without a setting keeps nothing and takes nothing.
+    TfrmQuorvaneBaseForm plain;
+    plain.resize(200, 100);
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QCOMPARE(plain.size(), QSize(200, 100));
+}
+
+void TestMyStatusBar::keptBoundsAreChecked_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("not a number") << "10,20,abc,100" << false;
+    QTest::newRow("three numbers") << "10,20,300" << false;
+    QTest::newRow("no width") << "10,20,0,100" << false;
+    QTest::newRow("beyond the work area") << "100000,100000,300,200" << true;
+    QTest::newRow("smaller than the window may be") << "10,20,5,5" << true;
+}
+
+void TestMyStatusBar::keptBoundsAreChecked()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, restored);
+    WriteSetting("FormBounds", stored);
+    TfrmQuorvaneBaseForm form;
+    form.setMinimumSize(150, 90);
+    form.SetBoundsSetting("FormBounds");
+    form.resize(240, 120);
+    QCOMPARE(form.RestoreBounds(), restored);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (!restored) {
+        QCOMPARE(form.size(), QSize(240, 120));
+        return;
+    }
+    const QRect area = form.screen()->availableGeometry();
+    QVERIFY2(area.intersects(form.geometry()),
+             qPrintable(QString("%1,%2").arg(QString::number(form.x()), QString::number(form.y()))));
+    QVERIFY(form.width() >= 150 && form.height() >= 90);
 }
 
 void TestMyStatusBar::keyFlagsAndPreview()

@@ -423,7 +423,8 @@ void TestProgress::centredOnOwnerWindow()
     QVERIFY(win.isWindow());
     const QPoint delta = win.frameGeometry().center() - owner.frameGeometry().center();
     QVERIFY2(delta.manhattanLength() <= 2,
-             qPrintable(QStringLiteral("off by %1,%2").arg(delta.x()).arg(delta.y())));
+             qPrintable(
+                 QStringLiteral("off by %1,%2").arg(QString::number(delta.x()), QString::number(delta.y()))));
     win.HideProgress();
 }
 

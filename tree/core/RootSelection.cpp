@@ -80,8 +80,7 @@ QString TRootSelection::TargetTypeFragment(int typeCode, const QList<int>& relat
     for (const QSqlRecord& r :
          m_dm.ParadoxDB().SelectAll(QStringLiteral("Select distinct Target_Type from quorvanebasedb  ") +
                                     QStringLiteral(" where Source_Type = %1 %2 ")
-                                        .arg(typeCode)
-                                        .arg(RelationFragment(relationCodes))))
+                                        .arg(QString::number(typeCode), RelationFragment(relationCodes))))
         if (!r.value(0).isNull())
             types.append(QString::number(r.value(0).toInt()));
     if (types.isEmpty())

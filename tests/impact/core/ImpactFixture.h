@@ -73,7 +73,7 @@ public:
 
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
     {
-        fetched << QStringLiteral("%1 %2").arg(type).arg(name);
+        fetched << QStringLiteral("%1 %2").arg(QString::number(type), name);
         if (failOn == name)
             throw EDatabaseError(QStringLiteral("disk I/O error"));
         m_query->bindValue(m_typeParam, type);
@@ -156,7 +156,7 @@ public:
     {
         ++depth;
         maxDepth = std::max(maxDepth, depth);
-        captions << QStringLiteral("%1 %2").arg(count).arg(caption);
+        captions << QStringLiteral("%1 %2").arg(QString::number(count), caption);
     }
     void StepSubProgress() override
     {

@@ -546,7 +546,8 @@ void TestPellamXML::cursorMoves()
             result(list.FirstChild(w.size() > 1 ? w[1].toInt() : -1));
         else if (w[0] == "into")
             result(list.Item(w[1].toInt())->MoveToFirstChild());
-        trace << moved + QStringLiteral("%1/%2").arg(list.CurrentIndex).arg(list.CurrentLevel);
+        trace << moved + QStringLiteral("%1/%2").arg(QString::number(list.CurrentIndex),
+                                                     QString::number(list.CurrentLevel));
         QCOMPARE(list.Current(), list.Item(list.CurrentIndex));
     }
     QTEST(trace.join(QLatin1Char(',')), "trace");

@@ -206,6 +206,7 @@ void TestRelationFile::entries()
     QCOMPARE(InvalidTargetEntry(QStringLiteral(" . "), 12, QStringLiteral("P;a;C;P; . ")),
              QStringLiteral("Target name invalid or empty -  . \r\n00012 P;a;C;P; . \r\n"));
     QCOMPARE(AutomaticTargetName(QStringLiteral("rel.csv"), 4), QStringLiteral("_AutoName_rel.csv_4"));
+    QCOMPARE(AutomaticTargetName(QStringLiteral("r%2.csv"), 4), QStringLiteral("_AutoName_r%2.csv_4"));
 }
 
 void TestRelationFile::derivedLines()

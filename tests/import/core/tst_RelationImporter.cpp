@@ -77,6 +77,8 @@ private slots:
     void cutNamesListed();
     void unwritableErrorsFileGoesToTemporaryDirectory();
     void summaryCountsDuplicatesOfStoredRows();
+    void fileNameTakesNoPlaceOfTheCounts_data();
+    void fileNameTakesNoPlaceOfTheCounts();
     void sameFileTwiceStoresNothingNew();
     void firstCodesAndRelationPerBaseType();
     void newCodesSkipGapsInStoredCodes();
@@ -230,6 +232,28 @@ void TestRelationImporter::unwritableErrorsFileGoesToTemporaryDirectory()
     QCOMPARE(run.importer.LastSummary().skipped, 1);
 }
 
+void TestRelationImporter::fileNameTakesNoPlaceOfTheCounts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("the last place") << "d%4.csv";
+    QTest::newRow("every place") << "%1%2%3%4.csv";
+}
+
+void TestRelationImporter::fileNameTakesNoPlaceOfTheCounts()
+{
+    QFETCH(QString, file);
+    ImportRun run;
+    QVERIFY(run.importLines({"P;c;R;P;d"}, QStringLiteral("first.csv")));
+    QVERIFY(run.importLines({"P;a;R;P;b", "P;c;R;P;d"}, file));
+    QCOMPARE(run.messages.of(QStringLiteral("warning")).last(),
+             QStringLiteral("Start importing 2 records from ") + file + QLatin1Char(' '));
+    QCOMPARE(run.messages.of(QStringLiteral("error")).last(),
+             QStringLiteral("Of 2 records read,0 skipped  from ") + file +
+                 QStringLiteral(" 1 are duplicates"));
+    QCOMPARE(run.progress.captions.last(),
+             QStringLiteral("Start importing 2 records from ") + file + QLatin1Char(' '));
+}
+
 void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
 {
     ImportRun run;
@@ -367,7 +391,8 @@ void TestRelationImporter::stopDuringQueuedFilesKeepsRowsAndLeavesRest()
     for (int f = 0; f < 3; ++f) {
         QStringList lines;
         for (int i = 0; i < 10; ++i)
-            lines.append(QStringLiteral("P;f%1_%2;R;P;t").arg(f).arg(i, 2, 10, QLatin1Char('0')));
+            lines.append(QStringLiteral("P;f%1_%2;R;P;t")
+                             .arg(QString::number(f), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))));
         files.append(run.repo.writeRelations(QStringLiteral("q%1.csv").arg(f), lines));
     }
     run.importer.CloseWhenDone = true;
@@ -567,9 +592,9 @@ void TestRelationImporter::largeBinaryFileRefusedAfterItsFirstBlock()
     // The child starts with the test's own pages; the file would add 400 MB.
     rusage self{};
     QVERIFY(getrusage(RUSAGE_SELF, &self) == 0);
-    QVERIFY2(
-        usage.ru_maxrss < self.ru_maxrss + 50 * 1024,
-        qPrintable(QStringLiteral("child peak %1 KB, test %2 KB").arg(usage.ru_maxrss).arg(self.ru_maxrss)));
+    QVERIFY2(usage.ru_maxrss < self.ru_maxrss + 50 * 1024,
+             qPrintable(QStringLiteral("child peak %1 KB, test %2 KB")
+                            .arg(QString::number(usage.ru_maxrss), QString::number(self.ru_maxrss))));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
@@ -613,7 +638,9 @@ void TestRelationImporter::fileSortedInRunsImportsAsInMemory()
         QStringList out = run.messages.log + run.progress.captions;
         out << QString::number(run.progress.totalSteps) << run.errorsText();
         for (const ImportFileSummary& s : run.importer.Summaries())
-            out << QStringLiteral("%1 %2 %3 %4").arg(s.lines).arg(s.skipped).arg(s.duplicates).arg(s.stored);
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(QString::number(s.lines), QString::number(s.skipped),
+                            QString::number(s.duplicates), QString::number(s.stored));
         for (const QString& sql :
              {QStringLiteral("select AutoKey, AutoHash, Source_Type, Source_Name, Relation, "
                              "Target_Type, Target_Name, Target_Descr from QuorvaneBaseDB "

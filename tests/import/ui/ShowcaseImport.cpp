@@ -114,8 +114,8 @@ int main(int argc, char** argv)
     QStringList lines;
     for (int i = 0; i < 150000; ++i)
         lines << QStringLiteral("PROG;GEN%1;CALL;PROG;GEN%2;generated")
-                     .arg(i, 6, 10, QLatin1Char('0'))
-                     .arg((i * 37) % 150000, 6, 10, QLatin1Char('0'));
+                     .arg(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')),
+                          QStringLiteral("%1").arg((i * 37) % 150000, 6, 10, QLatin1Char('0')));
     const QString big = temp.path() + QStringLiteral("/generated.csv");
     QFile f(big);
     if (f.open(QIODevice::WriteOnly))

@@ -113,6 +113,8 @@ private slots:
     void importInWindowShowsNewCodes();
     void refusedEditShowsOnStatusBar();
     void newerKeystrokeDropsPendingLocate();
+    void sortIndicatorFollowsTheOrder();
+    void resizingSharesWidthWithTargetName();
 };
 
 void TestDataimporter::modes_data()
@@ -669,6 +671,66 @@ void TestDataimporter::newerKeystrokeDropsPendingLocate()
     QApplication::processEvents();
     QCOMPARE(t.w.LocatesDropped(), 1);
     QCOMPARE(t.w.MyStB->shownText(), QStringLiteral("Searched item not found"));
+}
+
+// A click on a column title, as the mouse gives it (the title row also flips its indicator).
+static void clickTitle(TfrmDataimporter& w, const char* field)
+{
+    QHeaderView* header = w.DBGridBaseDB->horizontalHeader();
+    const int logical = w.Model()->columnIndex(QString::fromLatin1(field));
+    const QPoint at(header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void TestDataimporter::sortIndicatorFollowsTheOrder()
+{
+    Window t;
+    t.load({"PROG;b;CALL;PROG;y", "PROG;a;CALL;PROG;z"});
+    t.view();
+    QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
+    auto indicator = [&] {
+        return header->isSortIndicatorShown()
+                   ? t.w.Model()->columnNames().value(header->sortIndicatorSection())
+                   : QString("none");
+    };
+    QCOMPARE(indicator(), "Source_Name");
+    clickTitle(t.w, "Target_Name");
+    QCOMPARE(t.rows(), QStringList({"b;y", "a;z"}));
+    QCOMPARE(indicator(), "Target_Name");
+    clickTitle(t.w, "Target_Name"); // the order has one direction
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle(t.w, "Target_Descr"); // no index: the order and its indicator stay
+    QCOMPARE(indicator(), "Target_Name");
+    clickTitle(t.w, "l_Source_Type"); // the shown column of the type, not its hidden code
+    QCOMPARE(indicator(), "l_Source_Type");
+
+    t.w.ImportRelationFile(t.repo.writeRelations("more.csv", {"PROG;d;CALL;PROG;w"}));
+    QCOMPARE(indicator(), "none");
+    t.w.BuildIndices();
+    QCOMPARE(indicator(), "l_Source_Type");
+}
+
+void TestDataimporter::resizingSharesWidthWithTargetName()
+{
+    Window t;
+    t.load({"PROG;a;CALL;PROG;b;text"});
+    t.w.resize(615, 375);
+    t.view();
+    const int nameColumn = t.w.Model()->columnIndex("Target_Name");
+    const int descrColumn = t.w.Model()->columnIndex("Target_Descr");
+    const int name = t.w.DBGridBaseDB->columnWidth(nameColumn);
+    const int descr = t.w.DBGridBaseDB->columnWidth(descrColumn);
+    t.w.resize(615 + 300, 375);
+    QTRY_COMPARE(t.w.width(), 915);
+    const int nameGain = t.w.DBGridBaseDB->columnWidth(nameColumn) - name;
+    const int descrGain = t.w.DBGridBaseDB->columnWidth(descrColumn) - descr;
+    QVERIFY2(nameGain >= 140 && qAbs(nameGain - descrGain) <= 2,
+             qPrintable(QString("%1 %2").arg(QString::number(nameGain), QString::number(descrGain))));
+    // Back to the first size, the name column is as it was.
+    t.w.resize(615, 375);
+    QTRY_COMPARE(t.w.width(), 615);
+    QCOMPARE(t.w.DBGridBaseDB->columnWidth(nameColumn), name);
 }
 
 QTEST_MAIN(TestDataimporter)

@@ -65,11 +65,8 @@ public:
             QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
                            "Target_Type, Target_Name, Target_Descr) values (:h, :st, :sn, :r, :tt, :tn, :d)"),
             {{"h", QStringLiteral("%1;%2;%3;%4;%5")
-                       .arg(sourceType)
-                       .arg(source)
-                       .arg(relation)
-                       .arg(targetType)
-                       .arg(target)},
+                       .arg(QString::number(sourceType), source, QString::number(relation),
+                            QString::number(targetType), target)},
              {"st", sourceType},
              {"sn", source},
              {"r", relation},
@@ -156,8 +153,8 @@ public:
         QStringList names;
         for (rows.First(); !rows.Eof(); rows.Next())
             names.append(rows.AsString(typeField) + QLatin1Char('/') + rows.AsString(nameField));
-        asked.append(
-            QStringLiteral("%1 %2: %3").arg(nameField).arg(rows.RecordCount()).arg(names.join(", ")));
+        asked.append(QStringLiteral("%1 %2: %3")
+                         .arg(nameField, QString::number(rows.RecordCount()), names.join(", ")));
         return answer;
     }
     Choice answer{Result::All, {}};
@@ -211,7 +208,8 @@ public:
     void NodeChanged(TTreeNode* node) override
     {
         known(node, "change of");
-        events.append(QStringLiteral("state %1: %2").arg(node->StateIndex()).arg(node->Caption()));
+        events.append(
+            QStringLiteral("state %1: %2").arg(QString::number(node->StateIndex()), node->Caption()));
     }
     void ExpansionRequested(TTreeNode* node) override
     {

@@ -405,8 +405,8 @@ void TestRelationTree::stateImages()
     QCOMPARE(marked->StateIndex(), state);
     QCOMPARE(m_messages->of(QStringLiteral("warning")), warnings);
     QCOMPARE(m_messages->log.first(), QStringLiteral("clear"));
-    QVERIFY(
-        m_mirror->TakeEvents().contains(QStringLiteral("state %1: %2").arg(state).arg(marked->Caption())));
+    QVERIFY(m_mirror->TakeEvents().contains(
+        QStringLiteral("state %1: %2").arg(QString::number(state), marked->Caption())));
     if (node->IsGroup())
         QVERIFY(!node->Expanded() && !marked->Expanded());
 }

@@ -287,8 +287,7 @@ void TestRootSelect::choosingCombos()
         QCOMPARE(t.rows("DBGridTargets", "Target_Name"), relationsOfFirst);
         if (!sources.isEmpty())
             QCOMPARE(t.status(), QStringLiteral("Number of relations for %1 is %2")
-                                     .arg(sources.first())
-                                     .arg(relationsOfFirst.size()));
+                                     .arg(sources.first(), QString::number(relationsOfFirst.size())));
         QCOMPARE(t.w.MyStB->severity(), int(TMyStatusBar::SevNone));
     });
     QVERIFY_DIALOGS(t.dialogs);
