@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/ProgressSink.h"
+#include "impact/core/ImpactKeyIndex.h"
 #include "impact/core/MyStringList.h"
 #include "impact/core/PellamXML.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -145,8 +147,7 @@ public:
 
     // State of the last run.
     std::vector<TRelationObj> Results;
-    TMyStringList SeenKeys; // entity key -> index into Results
-    TMyStringList NodeKeys; // entity key -> token index of the entity's element
+    TImpactKeyIndex SeenKeys; // entity key -> index into Results
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
     TImpactDirection Direction() const { return m_direction; }
@@ -207,7 +208,29 @@ private:
     void beginDocument();
     void walkStep(const TRelationObj& entity);
     void cleanUpAttributes();
+    // Writes the counts of the references made so far into the elements' Count attributes.
+    void settleCounts();
     QString relationElementName(int relation) const;
+    const QString& typeLongName(int code);
+    const QString& relationElement(int relation); // "<name>"
+
+    // The element of a result: its token (-1 while it has none), its Id, and its count of
+    // meetings while that count is kept here rather than in the token's text (plain: neither
+    // the type's long name nor the escaped name holds a quote, so the first Count and Id
+    // attributes of the text are the element's own).
+    struct TElement
+    {
+        int Token = -1;
+        int Id = 0;
+        int Count = 1;
+        bool Plain = false;
+    };
+    std::vector<TElement> m_elements; // one per result
+    int m_elementCount = 0;
+    QHash<int, QString> m_typeNames;     // of this run
+    QHash<int, QString> m_relationNames; // relation elements of this run
+    QString m_stepCaption;
+    TMyStringList m_keyOrder; // the order of the sorted key lists
 
     TImpactRowSource& m_rows;
     TImpactNames& m_names;

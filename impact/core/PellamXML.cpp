@@ -202,6 +202,14 @@ int TMyXMLNodeList::AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement pla
     }
     node->Index = Count();
     node->Owner = this;
+    // The tokens of one element name share its text.
+    if (!node->Name.isEmpty()) {
+        const auto known = m_names.constFind(node->Name);
+        if (known != m_names.constEnd())
+            node->Name = *known;
+        else
+            m_names.insert(node->Name);
+    }
     m_nodes.push_back(std::move(node));
     return Count() - 1;
 }

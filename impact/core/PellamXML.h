@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -116,4 +117,5 @@ private:
     QString wrapLine(const QString& line, int level, bool useTabs) const;
 
     std::vector<std::unique_ptr<TMyXMLNode>> m_nodes;
+    QSet<QString> m_names; // element names of the tokens
 };
