@@ -23,6 +23,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
@@ -30,6 +31,11 @@
 namespace {
 using BenchSupport::memoryMiB;
 using BenchSupport::QuietMessages;
+
+QString ms(double v)
+{
+    return QString::number(v, 'f', v < 100 ? 2 : 0);
+}
 
 // The same rows through a statement prepared anew for every step (what the shared work
 // query does), to show what the one prepared statement saves.
@@ -77,7 +83,7 @@ public:
         m_spent += std::chrono::steady_clock::now() - start;
     }
     void Release() override { m_rows.Release(); }
-    qint64 SpentMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(m_spent).count(); }
+    double SpentMs() const { return std::chrono::duration<double, std::milli>(m_spent).count(); }
 
 private:
     TImpactRowSource& m_rows;
@@ -108,10 +114,10 @@ Start busiest(Engine& db, const QString& typeColumn, const QString& nameColumn)
 
 struct WalkFigures
 {
-    qint64 ms = 0;
-    qint64 rowsMs = 0;
+    double ms = 0;
+    double rowsMs = 0;
     qint64 heapBytes = 0;
-    qint64 outputMs = 0;
+    double outputMs = 0;
     size_t results = 0;
     int tokens = 0;
     int steps = 0;
@@ -142,7 +148,7 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
             direction == TImpactDirection::Forward ? engine.RunForward() : engine.RunBackward();
         } catch (const ESilentAbort&) {
         }
-        f.ms = clock.elapsed();
+        f.ms = double(clock.nsecsElapsed()) / 1e6;
         f.rowsMs = timed.SpentMs();
         f.heapBytes = heapInUse() - heapBefore;
         f.steps = counted ? counted->Executions() - executionsBefore : -1;
@@ -153,7 +159,7 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
         const qsizetype written = engine.XmlViewText().size() +
                                   engine.ImpactDoc.FormatText(-1, false).size() +
                                   engine.CsvText(TCsvForm::File).size();
-        f.outputMs = clock.elapsed();
+        f.outputMs = double(clock.nsecsElapsed()) / 1e6;
         Q_UNUSED(written);
         f.rssAfter = memoryMiB("VmRSS:");
     }
@@ -162,7 +168,7 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
 
 struct CteFigures
 {
-    qint64 ms = 0;
+    double ms = 0;
     qint64 entities = 0;
 };
 
@@ -184,7 +190,7 @@ CteFigures closure(Engine& db, TImpactDirection direction, const Start& start, i
     const qint64 n =
         db.SelectValue(sql, {{QStringLiteral("t"), start.type}, {QStringLiteral("n"), start.name}})
             .toLongLong();
-    return CteFigures{clock.elapsed(), n};
+    return CteFigures{double(clock.nsecsElapsed()) / 1e6, n};
 }
 
 } // namespace
@@ -237,25 +243,32 @@ int main(int argc, char** argv)
                 TRepositoryRowSource rows(db);
                 const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, limit);
                 out << c.label << " | " << (limit == 100000 ? "100,000" : "none") << " | " << w.results
-                    << " | " << w.tokens << " | " << w.steps << " | " << w.ms << " | " << w.rowsMs << " | "
-                    << (w.results ? w.heapBytes / qint64(w.results) : 0) << " | " << w.outputMs << " | "
-                    << QString::number(w.rssBefore, 'f', 1) << "/" << QString::number(w.rssAfter, 'f', 1)
-                    << " | " << w.message << "\n";
+                    << " | " << w.tokens << " | " << w.steps << " | " << ms(w.ms) << " | " << ms(w.rowsMs)
+                    << " | " << (w.results ? w.heapBytes / qint64(w.results) : 0) << " | " << ms(w.outputMs)
+                    << " | " << QString::number(w.rssBefore, 'f', 1) << "/"
+                    << QString::number(w.rssAfter, 'f', 1) << " | " << w.message << "\n";
                 out.flush();
             }
-            const CteFigures cte = closure(db, c.direction, c.start, depth);
-            out << c.label << " | recursive CTE (breadth-first closure, distinct type+name) | "
-                << cte.entities << " entities | " << cte.ms << " ms\n";
-            TRepositoryRowSource rows(db);
-            const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
-            out << c.label << " | ratio walk/CTE (no limit, second walk) | " << w.ms << " ms / " << cte.ms
-                << " ms = " << QString::number(cte.ms > 0 ? double(w.ms) / double(cte.ms) : 0.0, 'f', 2)
-                << " (the walk " << QString::number(w.ms > 0 ? double(cte.ms) / double(w.ms) : 0.0, 'f', 1)
+            // The best of three of each, one after the other, for the ratio.
+            CteFigures cte = closure(db, c.direction, c.start, depth);
+            for (int k = 0; k < 2; ++k)
+                cte.ms = std::min(cte.ms, closure(db, c.direction, c.start, depth).ms);
+            out << c.label << " | recursive CTE (breadth-first closure, distinct type+name), best of 3 | "
+                << cte.entities << " entities | " << ms(cte.ms) << " ms\n";
+            double best = 0;
+            for (int k = 0; k < 3; ++k) {
+                TRepositoryRowSource rows(db);
+                const double t = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000).ms;
+                best = k == 0 ? t : std::min(best, t);
+            }
+            out << c.label << " | ratio walk/CTE (no limit, best of 3) | " << ms(best) << " ms / "
+                << ms(cte.ms) << " ms = " << QString::number(cte.ms > 0 ? best / cte.ms : 0.0, 'f', 2)
+                << " (the walk " << QString::number(best > 0 ? cte.ms / best : 0.0, 'f', 1)
                 << " times as fast)\n";
             ReparsedRowSource reparsed(db);
             const WalkFigures r = walk(dm, reparsed, nullptr, c.direction, c.start, depth, 100000);
             out << c.label << " | statement prepared per step, limit 100,000 | " << r.results << " results | "
-                << r.ms << " ms\n\n";
+                << ms(r.ms) << " ms\n\n";
             out.flush();
         }
         out << "peak RSS " << QString::number(memoryMiB("VmHWM:"), 'f', 1) << " MiB\n";

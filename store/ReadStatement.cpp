@@ -57,9 +57,11 @@ void ReadStatement::Bind(const QString& name, const QString& value)
 {
     Finish();
     const int i = parameter(name);
-    const int rc = value.isNull() ? sqlite3_bind_null(m_stmt, i)
-                                  : sqlite3_bind_text16(m_stmt, i, value.utf16(), int(value.size() * 2),
-                                                        SQLITE_TRANSIENT);
+    // Bound in the database's own encoding, so that no comparison converts it again.
+    const QByteArray text = value.toUtf8();
+    const int rc = value.isNull()
+                       ? sqlite3_bind_null(m_stmt, i)
+                       : sqlite3_bind_text(m_stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         raise();
 }
