@@ -22,11 +22,13 @@ int TImpactKeyIndex::Find(int relation, int type, QStringView name) const
     const uint32_t hash = hashOf(relation, type, name);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const int32_t slot = m_slots[i];
-        if (slot == 0)
+        const Slot slot = m_slots[i];
+        if (slot.entry == 0)
             return -1;
-        const Entry& e = m_entries[static_cast<size_t>(slot - 1)];
-        if (e.hash == hash && e.relation == relation && e.type == type && QStringView(e.name) == name)
+        if (slot.hash != hash)
+            continue;
+        const Entry& e = m_entries[static_cast<size_t>(slot.entry - 1)];
+        if (e.relation == relation && e.type == type && QStringView(e.name) == name)
             return e.object;
     }
 }
@@ -34,13 +36,16 @@ int TImpactKeyIndex::Find(int relation, int type, QStringView name) const
 void TImpactKeyIndex::grow()
 {
     const size_t size = m_slots.empty() ? 64 : m_slots.size() * 2;
-    m_slots.assign(size, 0);
+    std::vector<Slot> old(size, Slot{0, 0});
+    old.swap(m_slots);
     const size_t mask = size - 1;
-    for (size_t k = 0; k < m_entries.size(); ++k) {
-        size_t i = m_entries[k].hash & mask;
-        while (m_slots[i] != 0)
+    for (const Slot& slot : old) {
+        if (slot.entry == 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].entry != 0)
             i = (i + 1) & mask;
-        m_slots[i] = static_cast<int32_t>(k + 1);
+        m_slots[i] = slot;
     }
 }
 
@@ -50,10 +55,10 @@ void TImpactKeyIndex::Add(int relation, int type, const QString& name, int objec
     if (2 * (m_entries.size() + 1) > m_slots.size())
         grow();
     const uint32_t hash = hashOf(relation, type, name);
-    m_entries.push_back(Entry{name, relation, type, object, hash});
+    m_entries.push_back(Entry{name, relation, type, object});
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
-    while (m_slots[i] != 0)
+    while (m_slots[i].entry != 0)
         i = (i + 1) & mask;
-    m_slots[i] = static_cast<int32_t>(m_entries.size());
+    m_slots[i] = Slot{static_cast<int32_t>(m_entries.size()), hash};
 }

@@ -26,11 +26,15 @@ private:
         int relation;
         int type;
         int object;
-        uint32_t hash;
     };
     static uint32_t hashOf(int relation, int type, QStringView name);
     void grow();
 
+    struct Slot
+    {
+        int32_t entry; // entry index + 1, 0 for a free slot
+        uint32_t hash; // the entry's, so that a search reads only entries whose hash matches
+    };
     std::vector<Entry> m_entries;
-    std::vector<int32_t> m_slots; // entry index + 1, 0 for a free slot; a power of two long
+    std::vector<Slot> m_slots; // a power of two long
 };
