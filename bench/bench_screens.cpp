@@ -3,7 +3,9 @@
 // row, and for every order its titles offer the sorted first page and its last row; then a
 // search typed one key at a time, the time of every keystroke.
 //
-//   bench_screens [rows] [work directory]   (QT_QPA_PLATFORM=offscreen for no display)
+//   bench_screens [rows] [work directory] [shots directory]   (QT_QPA_PLATFORM=offscreen for no display)
+//
+// With a shots directory, the windows are saved there as PNG images after the measurements.
 //
 // The repository is the one of bench_contentwindow (work directory/repo), built when missing.
 
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
     QTemporaryDir temp;
     const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const QString shots = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     // The repository, built once by the portfolio generator.
     QString repo;
@@ -155,6 +158,11 @@ int main(int argc, char** argv)
     std::printf("\nslowest keystroke: %lld ms; found row %d (%s)\npeak memory: %ld MB\n", slowest,
                 content.DBGridBaseDB->currentIndex().row(),
                 qPrintable(content.CurrentValue(QStringLiteral("Source_Name"))), BenchPortfolio::PeakRssMb());
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        main.grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
+        content.grab().save(QDir(shots).filePath(QStringLiteral("content.png")));
+    }
     content.hide();
     main.hide();
     dm.CloseAll();
