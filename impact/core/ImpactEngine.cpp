@@ -190,7 +190,7 @@ void TImpactEngine::resetState()
     Results.clear();
     SeenKeys.Clear();
     ImpactDoc.Clear();
-    m_elements.clear();
+    NodeKeys.clear();
     m_elementCount = 0;
     m_typeNames.clear();
     m_relationNames.clear();
@@ -224,7 +224,7 @@ void TImpactEngine::beginDocument()
 
 void TImpactEngine::settleCounts()
 {
-    for (TElement& element : m_elements) {
+    for (TImpactElement& element : NodeKeys) {
         if (element.Plain && element.Count > 1)
             ImpactDoc.Item(element.Token)
                 ->SetAttribute(QStringLiteral("Count"), QString::number(element.Count));
@@ -284,7 +284,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             r.UseCount = 1;
             m_progress.StepProgress();
             Results.push_back(std::move(r));
-            m_elements.emplace_back();
+            NodeKeys.emplace_back();
             const TRelationObj& added = Results.back();
             SeenKeys.Add(added.Relation, added.EntityType, added.EntityName,
                          static_cast<int>(Results.size() - 1));
@@ -319,7 +319,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
         try {
             m_progress.StepSubProgress();
             const TRelationObj child = Results[newChildren[i]]; // a copy: Results grows below
-            if (m_elements[newChildren[i]].Token < 0) {
+            if (NodeKeys[newChildren[i]].Token < 0) {
                 if (i == 0 || Results[newChildren[i - 1]].Relation != child.Relation)
                     ImpactDoc.AddNode(relationElement(child.Relation), groupLevel, TNodePlacement::AsGiven);
                 const int id = ++m_elementCount;
@@ -338,7 +338,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                 text += QLatin1String("\" Count=\"1\" Distance=\"");
                 text += distance;
                 text += QLatin1String("\">");
-                TElement& element = m_elements[newChildren[i]];
+                TImpactElement& element = NodeKeys[newChildren[i]];
                 element.Token = ImpactDoc.AddNode(text, groupLevel + 1, TNodePlacement::AsGiven);
                 element.Id = id;
                 element.Plain = !type.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('"'));
@@ -359,7 +359,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
     const QString distance = QString::number(entity.Distance + 1);
     for (const TMyStringList::Entry& entry : revisits) {
         m_progress.StepSubProgress();
-        TElement& element = m_elements[static_cast<size_t>(entry.object)];
+        TImpactElement& element = NodeKeys[static_cast<size_t>(entry.object)];
         if (element.Token >= 0) {
             const TRelationObj& met = Results[static_cast<size_t>(entry.object)];
             // A group begins at the first reference made for its relation, so a reference

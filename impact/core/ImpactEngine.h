@@ -58,6 +58,18 @@ struct TSelectedEntity
     bool Checked = true;
 };
 
+// The element of a result in the impact document: its token (-1 while it has none), its Id,
+// and its count of meetings while that count is kept here rather than in the token's text
+// (Plain: neither the type's long name nor the escaped name holds a quote, so the first Count
+// and Id attributes of the text are the element's own).
+struct TImpactElement
+{
+    int Token = -1;
+    int Id = 0;
+    int Count = 1;
+    bool Plain = false;
+};
+
 // One row of a step: the relation row that leads to or from the step's entity.
 struct TImpactRow
 {
@@ -147,7 +159,8 @@ public:
 
     // State of the last run.
     std::vector<TRelationObj> Results;
-    TImpactKeyIndex SeenKeys; // entity key -> index into Results
+    TImpactKeyIndex SeenKeys;             // entity key -> index into Results
+    std::vector<TImpactElement> NodeKeys; // per result: its element in ImpactDoc
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
     TImpactDirection Direction() const { return m_direction; }
@@ -214,18 +227,6 @@ private:
     const QString& typeLongName(int code);
     const QString& relationElement(int relation); // "<name>"
 
-    // The element of a result: its token (-1 while it has none), its Id, and its count of
-    // meetings while that count is kept here rather than in the token's text (plain: neither
-    // the type's long name nor the escaped name holds a quote, so the first Count and Id
-    // attributes of the text are the element's own).
-    struct TElement
-    {
-        int Token = -1;
-        int Id = 0;
-        int Count = 1;
-        bool Plain = false;
-    };
-    std::vector<TElement> m_elements; // one per result
     int m_elementCount = 0;
     QHash<int, QString> m_typeNames;     // of this run
     QHash<int, QString> m_relationNames; // relation elements of this run
