@@ -1,10 +1,12 @@
 // Impact walk benchmark: forward and backward walks at depth 10 on a generated repository,
 // from its widest source and its most used target, with MaxImpactSize 100,000 and with no
 // practical limit, beside the recursive common table expression a user would otherwise write.
+// Each walk says how much of its time went to reading the rows and how much heap its results,
+// keys and document hold per result.
 //
-//   impact_walk_bench --relations relations.csv --repo DIR [--depth 10]
+//   impact_walk_bench --repo DIR [--depth 10]
 //
-// The repository in DIR is built from the relation file when DIR holds none yet.
+// bench/run_impact.sh builds the repository in DIR with quorvane-cli import.
 
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
@@ -13,7 +15,6 @@
 #include "impact/core/ImpactRepository.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
-#include "tests/impact/RepositoryMaker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,11 +23,19 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 using BenchSupport::memoryMiB;
 using BenchSupport::QuietMessages;
+
+QString ms(double v)
+{
+    return QString::number(v, 'f', v < 100 ? 2 : 0);
+}
 
 // The same rows through a statement prepared anew for every step (what the shared work
 // query does), to show what the one prepared statement saves.
@@ -57,6 +66,36 @@ private:
     int m_typeColumn = 1, m_nameColumn = 2;
 };
 
+// The rows of another source, with the time spent reading them.
+class TimedRowSource : public TImpactRowSource
+{
+public:
+    explicit TimedRowSource(TImpactRowSource& rows) : m_rows(rows) {}
+    void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam, int typeColumn,
+                      int nameColumn) override
+    {
+        m_rows.SetStatement(sql, typeParam, nameParam, typeColumn, nameColumn);
+    }
+    void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_rows.Fetch(type, name, rows);
+        m_spent += std::chrono::steady_clock::now() - start;
+    }
+    void Release() override { m_rows.Release(); }
+    double SpentMs() const { return std::chrono::duration<double, std::milli>(m_spent).count(); }
+
+private:
+    TImpactRowSource& m_rows;
+    std::chrono::steady_clock::duration m_spent{};
+};
+
+// Heap bytes in use.
+qint64 heapInUse()
+{
+    return static_cast<qint64>(mallinfo2().uordblks);
+}
+
 struct Start
 {
     int type = 0;
@@ -75,8 +114,10 @@ Start busiest(Engine& db, const QString& typeColumn, const QString& nameColumn)
 
 struct WalkFigures
 {
-    qint64 ms = 0;
-    qint64 outputMs = 0;
+    double ms = 0;
+    double rowsMs = 0;
+    qint64 heapBytes = 0;
+    double outputMs = 0;
     size_t results = 0;
     int tokens = 0;
     int steps = 0;
@@ -93,7 +134,9 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
     WalkFigures f;
     f.rssBefore = memoryMiB("VmRSS:");
     {
-        TImpactEngine engine(rows, names, progress, messages);
+        TimedRowSource timed(rows);
+        const qint64 heapBefore = heapInUse();
+        TImpactEngine engine(timed, names, progress, messages);
         engine.StartType = start.type;
         engine.StartName = start.name;
         engine.MaxLevel = depth;
@@ -105,7 +148,9 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
             direction == TImpactDirection::Forward ? engine.RunForward() : engine.RunBackward();
         } catch (const ESilentAbort&) {
         }
-        f.ms = clock.elapsed();
+        f.ms = double(clock.nsecsElapsed()) / 1e6;
+        f.rowsMs = timed.SpentMs();
+        f.heapBytes = heapInUse() - heapBefore;
         f.steps = counted ? counted->Executions() - executionsBefore : -1;
         f.message = messages.last;
         f.results = engine.Results.size();
@@ -114,7 +159,7 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
         const qsizetype written = engine.XmlViewText().size() +
                                   engine.ImpactDoc.FormatText(-1, false).size() +
                                   engine.CsvText(TCsvForm::File).size();
-        f.outputMs = clock.elapsed();
+        f.outputMs = double(clock.nsecsElapsed()) / 1e6;
         Q_UNUSED(written);
         f.rssAfter = memoryMiB("VmRSS:");
     }
@@ -123,7 +168,7 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
 
 struct CteFigures
 {
-    qint64 ms = 0;
+    double ms = 0;
     qint64 entities = 0;
 };
 
@@ -144,7 +189,7 @@ CteFigures closure(Engine& db, TImpactDirection direction, const Start& start, i
     const qint64 n =
         db.SelectValue(sql, {{QStringLiteral("t"), start.type}, {QStringLiteral("n"), start.name}})
             .toLongLong();
-    return CteFigures{clock.elapsed(), n};
+    return CteFigures{double(clock.nsecsElapsed()) / 1e6, n};
 }
 
 } // namespace
@@ -157,7 +202,6 @@ int main(int argc, char** argv)
         const int i = args.indexOf(name);
         return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
     };
-    const QString relations = option(QStringLiteral("--relations"), QString());
     const QString repo =
         option(QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-impact")));
     const int depth = option(QStringLiteral("--depth"), QStringLiteral("10")).toInt();
@@ -165,23 +209,12 @@ int main(int argc, char** argv)
 
     try {
         TDM_BDE dm;
-        QDir().mkpath(repo);
+        if (!Engine::IsRepository(repo)) {
+            out << "No repository in " << repo << " (bench/run_impact.sh builds one)\n";
+            return 2;
+        }
         dm.SetDatabasePath(repo);
         Engine& db = dm.ParadoxDB();
-        if (!Engine::IsRepository(repo)) {
-            if (relations.isEmpty()) {
-                out << "No repository in " << repo << " and no --relations file to build one\n";
-                return 2;
-            }
-            QElapsedTimer clock;
-            clock.start();
-            RepositoryMaker::Make(db);
-            RepositoryMaker maker(db);
-            const int stored = maker.LoadFile(relations);
-            maker.Commit();
-            db.Exec(QStringLiteral("analyze"));
-            out << "built " << repo << ": " << stored << " rows in " << clock.elapsed() << " ms\n";
-        }
         db.Open();
         dm.ReloadLookups();
         const qint64 rowCount =
@@ -193,8 +226,9 @@ int main(int argc, char** argv)
             << "\n\n";
 
         out << qSetFieldWidth(0)
-            << "walk | limit | results | doc tokens | steps | walk ms | outputs ms | RSS MiB before/after | "
-               "message\n";
+            << "walk | limit | results | doc tokens | steps | walk ms | of it reading rows ms | heap bytes "
+               "per "
+               "result | outputs ms | RSS MiB before/after | message\n";
         struct Case
         {
             TImpactDirection direction;
@@ -208,23 +242,32 @@ int main(int argc, char** argv)
                 TRepositoryRowSource rows(db);
                 const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, limit);
                 out << c.label << " | " << (limit == 100000 ? "100,000" : "none") << " | " << w.results
-                    << " | " << w.tokens << " | " << w.steps << " | " << w.ms << " | " << w.outputMs << " | "
-                    << QString::number(w.rssBefore, 'f', 1) << "/" << QString::number(w.rssAfter, 'f', 1)
-                    << " | " << w.message << "\n";
+                    << " | " << w.tokens << " | " << w.steps << " | " << ms(w.ms) << " | " << ms(w.rowsMs)
+                    << " | " << (w.results ? w.heapBytes / qint64(w.results) : 0) << " | " << ms(w.outputMs)
+                    << " | " << QString::number(w.rssBefore, 'f', 1) << "/"
+                    << QString::number(w.rssAfter, 'f', 1) << " | " << w.message << "\n";
                 out.flush();
             }
-            const CteFigures cte = closure(db, c.direction, c.start, depth);
-            out << c.label << " | recursive CTE (breadth-first closure, distinct type+name) | "
-                << cte.entities << " entities | " << cte.ms << " ms\n";
-            TRepositoryRowSource rows(db);
-            const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
-            out << c.label << " | ratio walk/CTE (no limit, second walk) | " << w.ms << " ms / " << cte.ms
-                << " ms = " << QString::number(cte.ms > 0 ? double(w.ms) / double(cte.ms) : 0.0, 'f', 2)
-                << "\n";
+            // The best of three of each, one after the other, for the ratio.
+            CteFigures cte = closure(db, c.direction, c.start, depth);
+            for (int k = 0; k < 2; ++k)
+                cte.ms = std::min(cte.ms, closure(db, c.direction, c.start, depth).ms);
+            out << c.label << " | recursive CTE (breadth-first closure, distinct type+name), best of 3 | "
+                << cte.entities << " entities | " << ms(cte.ms) << " ms\n";
+            double best = 0;
+            for (int k = 0; k < 3; ++k) {
+                TRepositoryRowSource rows(db);
+                const double t = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000).ms;
+                best = k == 0 ? t : std::min(best, t);
+            }
+            out << c.label << " | ratio walk/CTE (no limit, best of 3) | " << ms(best) << " ms / "
+                << ms(cte.ms) << " ms = " << QString::number(cte.ms > 0 ? best / cte.ms : 0.0, 'f', 2)
+                << " (the walk " << QString::number(best > 0 ? cte.ms / best : 0.0, 'f', 1)
+                << " times as fast)\n";
             ReparsedRowSource reparsed(db);
             const WalkFigures r = walk(dm, reparsed, nullptr, c.direction, c.start, depth, 100000);
             out << c.label << " | statement prepared per step, limit 100,000 | " << r.results << " results | "
-                << r.ms << " ms\n\n";
+                << ms(r.ms) << " ms\n\n";
             out.flush();
         }
         out << "peak RSS " << QString::number(memoryMiB("VmHWM:"), 'f', 1) << " MiB\n";

@@ -1,12 +1,19 @@
 #!/bin/sh
-# Impact walk benchmark: generates the relation file (once), builds the repository (once)
-# and times the walks beside a recursive CTE. Usage: bench/run_impact.sh BUILD_DIR [ROWS]
+# Impact walk benchmark: generates the relation file (once), imports it into a repository
+# with quorvane-cli (once) and times the walks beside a recursive CTE.
+# Usage: bench/run_impact.sh BUILD_DIR [ROWS]
 set -eu
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 rows=${2:-1000000}
 work=${BENCH_WORK:-${TMPDIR:-/tmp}/quorvane-bench}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 file="$work/relations_$rows.csv"
+repo="$work/impact_repo_$rows"
 [ -f "$file" ] || python3 "$here/generate_relations.py" --lines "$rows" --repeat-fraction 0 "$file"
-exec "$build/bench/impact_walk_bench" --relations "$file" --repo "$work/repo_$rows"
+if [ ! -f "$repo/QuorvaneBaseDB.DB" ]; then
+    "$build/quorvane-cli" create "$repo" >/dev/null
+    "$build/quorvane-cli" import "$repo" "$file" >/dev/null
+fi
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+exec "$build/bench/impact_walk_bench" --repo "$repo"

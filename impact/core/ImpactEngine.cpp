@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -48,9 +49,8 @@ QString fileSafe(const QString& startName)
 
 TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress,
                              MessageSink& messages)
-    : MaxImpactSize(Configuration::Current().MaxImpactSize), SeenKeys(TMyStringList::Duplicates::Error),
-      NodeKeys(TMyStringList::Duplicates::Error), m_rows(rows), m_names(names), m_progress(progress),
-      m_messages(messages)
+    : MaxImpactSize(Configuration::Current().MaxImpactSize), m_rows(rows), m_names(names),
+      m_progress(progress), m_messages(messages)
 {
 }
 
@@ -99,16 +99,43 @@ QString TImpactEngine::Statement(TImpactDirection direction) const
 QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
 {
     // "%6.6d": at least six digits, zero-padded after a sign.
-    const auto padded = [](int v) {
-        const QString digits =
-            QString::number(qAbs(static_cast<qint64>(v))).rightJustified(6, QLatin1Char('0'));
-        return v < 0 ? QLatin1Char('-') + digits : digits;
-    };
-    return padded(relation) + QLatin1Char(';') + padded(type) + QLatin1Char(';') + name;
+    char digits[2][24];
+    int lengths[2];
+    const int values[2] = {relation, type};
+    for (int k = 0; k < 2; ++k) {
+        qint64 v = values[k];
+        const bool negative = v < 0;
+        if (negative)
+            v = -v;
+        char reversed[24];
+        int n = 0;
+        do {
+            reversed[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (n < 6)
+            reversed[n++] = '0';
+        int length = 0;
+        if (negative)
+            digits[k][length++] = '-';
+        while (n > 0)
+            digits[k][length++] = reversed[--n];
+        lengths[k] = length;
+    }
+    QString key;
+    key.reserve(lengths[0] + lengths[1] + 2 + name.size());
+    key += QLatin1String(digits[0], lengths[0]);
+    key += QLatin1Char(';');
+    key += QLatin1String(digits[1], lengths[1]);
+    key += QLatin1Char(';');
+    key += name;
+    return key;
 }
 
 QString TImpactEngine::EscapeName(const QString& name)
 {
+    if (!name.contains(QLatin1Char('<')) && !name.contains(QLatin1Char('>')))
+        return name;
     QString s = name;
     s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
@@ -135,6 +162,23 @@ QString TImpactEngine::relationElementName(int relation) const
     return name;
 }
 
+const QString& TImpactEngine::relationElement(int relation)
+{
+    auto it = m_relationNames.find(relation);
+    if (it == m_relationNames.end())
+        it = m_relationNames.insert(relation,
+                                    QLatin1Char('<') + relationElementName(relation) + QLatin1Char('>'));
+    return it.value();
+}
+
+const QString& TImpactEngine::typeLongName(int code)
+{
+    auto it = m_typeNames.find(code);
+    if (it == m_typeNames.end())
+        it = m_typeNames.insert(code, m_names.TypeLongName(code));
+    return it.value();
+}
+
 QString TImpactEngine::RelationName(int relation) const
 {
     return m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
@@ -146,7 +190,10 @@ void TImpactEngine::resetState()
     Results.clear();
     SeenKeys.Clear();
     ImpactDoc.Clear();
-    NodeKeys.Clear();
+    NodeKeys.clear();
+    m_elementCount = 0;
+    m_typeNames.clear();
+    m_relationNames.clear();
 }
 
 void TImpactEngine::prepareRun(TImpactDirection direction)
@@ -170,13 +217,29 @@ void TImpactEngine::beginDocument()
     ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">")
                           .arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
                       1, TNodePlacement::ChildOfPrevious);
+    m_stepCaption =
+        QStringLiteral("Impact analysis of ") + StartName + QStringLiteral(" ...Press Esc to stop!");
+}
+
+void TImpactEngine::settleCounts()
+{
+    for (TImpactElement& element : NodeKeys) {
+        if (element.Plain && element.Count > 1)
+            ImpactDoc.Item(element.Token)
+                ->SetAttribute(QStringLiteral("Count"), QString::number(element.Count));
+        element.Plain = false; // the text holds the count from here on
+    }
 }
 
 void TImpactEngine::cleanUpAttributes()
 {
+    const QString count = QStringLiteral("Count");
     for (int i = 0; i < ImpactDoc.Count(); ++i) {
         TMyXMLNode* token = ImpactDoc.Item(i);
-        if (token->GetAttribute(QStringLiteral("Count")) == QLatin1String("1")) {
+        // Only a text holding ` Count="` can have the attribute.
+        if (!token->Text.contains(QLatin1String(" Count=\"")))
+            continue;
+        if (token->GetAttribute(count) == QLatin1String("1")) {
             token->RemoveAttribute(QStringLiteral("Count"));
             token->RemoveAttribute(QStringLiteral("Id"));
         }
@@ -202,61 +265,83 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
         throw ESilentAbort();
     }
 
-    std::vector<size_t> newChildren; // indexes into Results
-    std::vector<QString> newKeys;
-    TMyStringList revisits(TMyStringList::Duplicates::Ignore);
+    std::vector<size_t> newChildren;            // indexes into Results
+    std::vector<TMyStringList::Entry> revisits; // entity key, index into Results
     const int groupLevel = 2 * entity.Distance + 2;
 
     // All rows are read before any child runs the statement again.
     std::vector<TImpactRow> rows;
     m_rows.Fetch(entity.EntityType, entity.EntityName, rows);
-    for (const TImpactRow& row : rows) {
-        QString key = EntityKey(row.Relation, row.EntityType, row.EntityName);
-        int seen = 0;
-        if (!SeenKeys.Find(key, &seen)) {
+    for (TImpactRow& row : rows) {
+        const int seen = SeenKeys.Find(row.Relation, row.EntityType, row.EntityName);
+        if (seen < 0) {
             TRelationObj r;
             r.AutoKey = row.AutoKey;
             r.EntityType = row.EntityType;
             r.Relation = row.Relation;
-            r.EntityName = row.EntityName;
+            r.EntityName = std::move(row.EntityName);
             r.Distance = entity.Distance + 1;
             r.UseCount = 1;
             m_progress.StepProgress();
             Results.push_back(std::move(r));
-            SeenKeys.Add(key, static_cast<int>(Results.size() - 1));
+            NodeKeys.emplace_back();
+            const TRelationObj& added = Results.back();
+            SeenKeys.Add(added.Relation, added.EntityType, added.EntityName,
+                         static_cast<int>(Results.size() - 1));
             newChildren.push_back(Results.size() - 1);
-            newKeys.push_back(std::move(key));
         } else {
             ++Results[static_cast<size_t>(seen)].UseCount;
-            revisits.Add(key);
+            revisits.push_back(
+                TMyStringList::Entry{EntityKey(row.Relation, row.EntityType, row.EntityName), seen});
         }
     }
     rows.clear();
+    // In the order of the sorted key list, each key once.
+    if (revisits.size() > 1) {
+        std::sort(revisits.begin(), revisits.end(),
+                  [this](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
+                      return m_keyOrder.Less(a.text, b.text);
+                  });
+        revisits.erase(std::unique(revisits.begin(), revisits.end(),
+                                   [](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
+                                       return a.text == b.text;
+                                   }),
+                       revisits.end());
+    }
 
-    const int total = static_cast<int>(newChildren.size()) + revisits.Count();
+    const int total = static_cast<int>(newChildren.size()) + static_cast<int>(revisits.size());
     std::optional<SubProgressScope> subProgress;
     if (total > 0)
-        subProgress.emplace(m_progress, 2 * total,
-                            QStringLiteral("Impact analysis of ") + StartName +
-                                QStringLiteral(" ...Press Esc to stop!"));
+        subProgress.emplace(m_progress, 2 * total, m_stepCaption);
 
     std::exception_ptr failure;
     for (size_t i = 0; i < newChildren.size(); ++i) {
         try {
             m_progress.StepSubProgress();
             const TRelationObj child = Results[newChildren[i]]; // a copy: Results grows below
-            const QString& key = newKeys[i];
-            if (!NodeKeys.Find(key)) {
+            if (NodeKeys[newChildren[i]].Token < 0) {
                 if (i == 0 || Results[newChildren[i - 1]].Relation != child.Relation)
-                    ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(child.Relation)),
-                                      groupLevel, TNodePlacement::AsGiven);
-                const int id = NodeKeys.Count() + 1;
-                const int token =
-                    ImpactDoc.AddNode(QStringLiteral("<%1 Id=\"%2\" Name=\"%3\" Count=\"1\" Distance=\"%4\">")
-                                          .arg(m_names.TypeLongName(child.EntityType), QString::number(id),
-                                               EscapeName(child.EntityName), QString::number(child.Distance)),
-                                      groupLevel + 1, TNodePlacement::AsGiven);
-                NodeKeys.Add(key, token);
+                    ImpactDoc.AddNode(relationElement(child.Relation), groupLevel, TNodePlacement::AsGiven);
+                const int id = ++m_elementCount;
+                const QString& type = typeLongName(child.EntityType);
+                const QString name = EscapeName(child.EntityName);
+                const QString number = QString::number(id);
+                const QString distance = QString::number(child.Distance);
+                QString text;
+                text.reserve(type.size() + name.size() + number.size() + distance.size() + 38);
+                text += QLatin1Char('<');
+                text += type;
+                text += QLatin1String(" Id=\"");
+                text += number;
+                text += QLatin1String("\" Name=\"");
+                text += name;
+                text += QLatin1String("\" Count=\"1\" Distance=\"");
+                text += distance;
+                text += QLatin1String("\">");
+                TImpactElement& element = NodeKeys[newChildren[i]];
+                element.Token = ImpactDoc.AddNode(text, groupLevel + 1, TNodePlacement::AsGiven);
+                element.Id = id;
+                element.Plain = !type.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('"'));
             }
             walkStep(child);
             m_progress.StepSubProgress();
@@ -269,31 +354,46 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
     }
 
     // References to entities that already have an element, grouped by relation.
-    const QList<TMyStringList::Entry> again = revisits.Entries();
-    QString relationOfLastGroup;
-    for (const TMyStringList::Entry& entry : again) {
+    bool grouped = false;
+    int relationOfLastGroup = 0;
+    const QString distance = QString::number(entity.Distance + 1);
+    for (const TMyStringList::Entry& entry : revisits) {
         m_progress.StepSubProgress();
-        const QString& key = entry.text;
-        int token = 0;
-        if (NodeKeys.Find(key, &token)) {
-            const QString relationPart = key.section(QLatin1Char(';'), 0, 0);
+        TImpactElement& element = NodeKeys[static_cast<size_t>(entry.object)];
+        if (element.Token >= 0) {
+            const TRelationObj& met = Results[static_cast<size_t>(entry.object)];
             // A group begins at the first reference made for its relation, so a reference
             // never lands under the relation element of another group.
-            if (relationOfLastGroup.isNull() || relationOfLastGroup != relationPart) {
-                ImpactDoc.AddNode(QStringLiteral("<%1>").arg(relationElementName(relationPart.toInt())),
-                                  groupLevel, TNodePlacement::AsGiven);
-                relationOfLastGroup = relationPart;
+            if (!grouped || relationOfLastGroup != met.Relation) {
+                ImpactDoc.AddNode(relationElement(met.Relation), groupLevel, TNodePlacement::AsGiven);
+                relationOfLastGroup = met.Relation;
+                grouped = true;
             }
-            TMyXMLNode* target = ImpactDoc.Item(token);
-            target->SetAttribute(QStringLiteral("Count"),
-                                 QString::number(target->GetAttribute(QStringLiteral("Count")).toInt() + 1));
-            const int type = key.section(QLatin1Char(';'), 1, 1).toInt();
-            const QString name = key.section(QLatin1Char(';'), 2);
-            ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Ref=\"%3\" Distance=\"%4\">")
-                                  .arg(m_names.TypeLongName(type), EscapeName(name),
-                                       target->GetAttribute(QStringLiteral("Id")),
-                                       QString::number(entity.Distance + 1)),
-                              groupLevel + 1, TNodePlacement::AsGiven);
+            QString ref;
+            if (element.Plain) {
+                ++element.Count;
+                ref = QString::number(element.Id);
+            } else {
+                TMyXMLNode* target = ImpactDoc.Item(element.Token);
+                target->SetAttribute(
+                    QStringLiteral("Count"),
+                    QString::number(target->GetAttribute(QStringLiteral("Count")).toInt() + 1));
+                ref = target->GetAttribute(QStringLiteral("Id"));
+            }
+            const QString& type = typeLongName(met.EntityType);
+            const QString name = EscapeName(met.EntityName);
+            QString text;
+            text.reserve(type.size() + name.size() + ref.size() + distance.size() + 30);
+            text += QLatin1Char('<');
+            text += type;
+            text += QLatin1String(" Name=\"");
+            text += name;
+            text += QLatin1String("\" Ref=\"");
+            text += ref;
+            text += QLatin1String("\" Distance=\"");
+            text += distance;
+            text += QLatin1String("\">");
+            ImpactDoc.AddNode(text, groupLevel + 1, TNodePlacement::AsGiven);
         }
         m_progress.StepSubProgress();
     }
@@ -344,9 +444,11 @@ void TImpactEngine::singleRun(TImpactDirection direction)
     std::exception_ptr failure;
     try {
         walkStep(start);
+        settleCounts();
         cleanUpAttributes(); // a stopped or limited walk keeps every Count and Id
     } catch (...) {
         failure = std::current_exception();
+        settleCounts();
     }
     // The outputs are made whatever happened; the failure goes on afterwards.
     try {
@@ -384,7 +486,13 @@ void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
             beginDocument();
             StopRequested = false;
             m_view->PlaceProgress(*this);
-            walkStep(start); // a stop or a limit ends the whole run; the item stays checked
+            try {
+                walkStep(start); // a stop or a limit ends the whole run; the item stays checked
+            } catch (...) {
+                settleCounts();
+                throw;
+            }
+            settleCounts();
             cleanUpAttributes();
             entities[item].Checked = false;
             m_view->ItemAnalysed(*this, item);

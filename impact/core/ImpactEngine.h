@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/ProgressSink.h"
+#include "impact/core/ImpactKeyIndex.h"
 #include "impact/core/MyStringList.h"
 #include "impact/core/PellamXML.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,18 @@ struct TSelectedEntity
     int Type = 0;
     QString Text;
     bool Checked = true;
+};
+
+// The element of a result in the impact document: its token (-1 while it has none), its Id,
+// and its count of meetings while that count is kept here rather than in the token's text
+// (Plain: neither the type's long name nor the escaped name holds a quote, so the first Count
+// and Id attributes of the text are the element's own).
+struct TImpactElement
+{
+    int Token = -1;
+    int Id = 0;
+    int Count = 1;
+    bool Plain = false;
 };
 
 // One row of a step: the relation row that leads to or from the step's entity.
@@ -145,8 +159,8 @@ public:
 
     // State of the last run.
     std::vector<TRelationObj> Results;
-    TMyStringList SeenKeys; // entity key -> index into Results
-    TMyStringList NodeKeys; // entity key -> token index of the entity's element
+    TImpactKeyIndex SeenKeys;             // entity key -> index into Results
+    std::vector<TImpactElement> NodeKeys; // per result: its element in ImpactDoc
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
     TImpactDirection Direction() const { return m_direction; }
@@ -207,7 +221,17 @@ private:
     void beginDocument();
     void walkStep(const TRelationObj& entity);
     void cleanUpAttributes();
+    // Writes the counts of the references made so far into the elements' Count attributes.
+    void settleCounts();
     QString relationElementName(int relation) const;
+    const QString& typeLongName(int code);
+    const QString& relationElement(int relation); // "<name>"
+
+    int m_elementCount = 0;
+    QHash<int, QString> m_typeNames;     // of this run
+    QHash<int, QString> m_relationNames; // relation elements of this run
+    QString m_stepCaption;
+    TMyStringList m_keyOrder; // the order of the sorted key lists
 
     TImpactRowSource& m_rows;
     TImpactNames& m_names;

@@ -58,16 +58,17 @@ TImpactGraph TImpactGraph::FromRun(const TImpactEngine& engine)
     QHash<QString, int> nodeOfEntity; // "type;name" -> node, for the lookups below
     nodeOfEntity.insert(QString::number(engine.StartType) + QLatin1Char(';') + engine.StartName, 0);
 
-    // The entity elements by token, and by Id for the references that point to them.
+    // The entity elements by token (the result each stands for), and by Id for the references
+    // that point to them.
     const TMyXMLNodeList& doc = engine.ImpactDoc;
-    QHash<int, QString> keyAt;
-    for (const TMyStringList::Entry& entry : engine.NodeKeys.Entries())
-        keyAt.insert(entry.object, entry.text);
+    QHash<int, size_t> resultAt;
     QHash<QString, int> tokenOfId;
-    for (auto it = keyAt.cbegin(); it != keyAt.cend(); ++it) {
-        const QString id = doc.Item(it.key())->GetAttribute(QStringLiteral("Id"));
-        if (!id.isEmpty())
-            tokenOfId.insert(id, it.key());
+    for (size_t r = 0; r < engine.NodeKeys.size() && r < engine.Results.size(); ++r) {
+        const TImpactElement& element = engine.NodeKeys[r];
+        if (element.Token < 0)
+            continue;
+        resultAt.insert(element.Token, r);
+        tokenOfId.insert(QString::number(element.Id), element.Token);
     }
 
     // The document lists an entity's relation groups under it, two levels down: the node of
@@ -79,17 +80,18 @@ TImpactGraph TImpactGraph::FromRun(const TImpactEngine& engine)
         if (level < 3 || level % 2 == 0 || level - 2 >= static_cast<int>(entityAtLevel.size()))
             continue;
         bool revisit = false;
-        QString key = keyAt.value(i);
-        if (key.isNull()) {
+        auto result = resultAt.constFind(i);
+        if (result == resultAt.cend()) {
             const int target = tokenOfId.value(token->GetAttribute(QStringLiteral("Ref")), -1);
-            if (target < 0)
+            result = resultAt.constFind(target);
+            if (result == resultAt.cend())
                 continue;
-            key = keyAt.value(target);
             revisit = true;
         }
-        const int relation = key.section(QLatin1Char(';'), 0, 0).toInt();
-        const int type = key.section(QLatin1Char(';'), 1, 1).toInt();
-        const QString name = key.section(QLatin1Char(';'), 2);
+        const TRelationObj& entityResult = engine.Results[*result];
+        const int relation = entityResult.Relation;
+        const int type = entityResult.EntityType;
+        const QString& name = entityResult.EntityName;
         const int distance = token->GetAttribute(QStringLiteral("Distance")).toInt();
         const QString entity = QString::number(type) + QLatin1Char(';') + name;
         int node = nodeOfEntity.value(entity, -1);

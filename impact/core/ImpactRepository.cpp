@@ -3,7 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
-#include "store/PreparedStatement.h"
+#include "store/ReadStatement.h"
 
 TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine) {}
 
@@ -23,19 +23,21 @@ void TRepositoryRowSource::SetStatement(const QString& sql, const QString& typeP
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
     // Prepared once per run, on first use, so that a run whose start has no rows to reach
-    // costs no more than one statement.
-    if (!m_query)
-        m_query = std::make_unique<PreparedStatement>(m_engine, m_sql);
-    m_query->SetParam(m_typeParam, type);
-    m_query->SetParam(m_nameParam, name);
+    // costs no more than one statement; the run's steps share one read transaction.
+    if (!m_query) {
+        m_query = std::make_unique<ReadStatement>(m_engine, m_sql);
+        m_query->BeginSnapshot();
+    }
+    m_query->Bind(m_typeParam, type);
+    m_query->Bind(m_nameParam, name);
     ++m_executions;
     m_query->Select();
     while (m_query->Next()) {
         TImpactRow row;
-        row.AutoKey = m_query->Value(0).toInt();
-        row.EntityType = m_query->Value(m_typeColumn).toInt();
-        row.EntityName = m_query->Value(m_nameColumn).toString();
-        row.Relation = m_query->Value(3).toInt();
+        row.AutoKey = m_query->Int(0);
+        row.EntityType = m_query->Int(m_typeColumn);
+        row.EntityName = m_query->Text(m_nameColumn);
+        row.Relation = m_query->Int(3);
         rows.push_back(std::move(row));
     }
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 class Engine;
-class PreparedStatement;
+class ReadStatement;
 class TDM_BDE;
 
 // The walk's rows from an open repository: the run's statement is prepared once on the
@@ -25,7 +25,7 @@ public:
 
 private:
     Engine& m_engine;
-    std::unique_ptr<PreparedStatement> m_query;
+    std::unique_ptr<ReadStatement> m_query;
     QString m_sql;
     QString m_typeParam;
     QString m_nameParam;

@@ -49,15 +49,19 @@ bool TMyStringList::SetObject(const QString& s, int object)
     return true;
 }
 
+bool TMyStringList::Less(const QString& a, const QString& b) const
+{
+    const int c = m_collator.compare(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
 void TMyStringList::sort() const
 {
     if (m_sortedValid)
         return;
     m_sorted = m_index.keys();
-    std::sort(m_sorted.begin(), m_sorted.end(), [this](const QString& a, const QString& b) {
-        const int c = m_collator.compare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(m_sorted.begin(), m_sorted.end(),
+              [this](const QString& a, const QString& b) { return Less(a, b); });
     m_sortedValid = true;
 }
 

@@ -45,6 +45,8 @@ public:
     // The entries in sorted order.
     QList<Entry> Entries() const;
     QStringList Strings() const;
+    // Whether a comes before b in the list's order.
+    bool Less(const QString& a, const QString& b) const;
 
 private:
     void sort() const;

@@ -183,8 +183,14 @@ void TMyXMLNodeList::Clear()
 
 int TMyXMLNodeList::AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement placement)
 {
+    return append(std::move(*node), placement);
+}
+
+int TMyXMLNodeList::append(TMyXMLNode&& token, TNodePlacement placement)
+{
+    TMyXMLNode* node = &token;
     if (!m_nodes.empty()) {
-        TMyXMLNode* previous = m_nodes.back().get();
+        TMyXMLNode* previous = &m_nodes.back();
         switch (placement) {
         case TNodePlacement::SameLevel:
             node->Level = previous->Level;
@@ -202,18 +208,26 @@ int TMyXMLNodeList::AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement pla
     }
     node->Index = Count();
     node->Owner = this;
-    m_nodes.push_back(std::move(node));
+    // The tokens of one element name share its text.
+    if (!node->Name.isEmpty()) {
+        const auto known = m_names.constFind(node->Name);
+        if (known != m_names.constEnd())
+            node->Name = *known;
+        else
+            m_names.insert(node->Name);
+    }
+    m_nodes.push_back(std::move(token));
     return Count() - 1;
 }
 
 int TMyXMLNodeList::AddNode(const QString& text, int level, TNodePlacement placement)
 {
-    return AddNode(std::make_unique<TMyXMLNode>(level, text), placement);
+    return append(TMyXMLNode(level, text), placement);
 }
 
 void TMyXMLNodeList::emitToken(const QString& text, int level)
 {
-    AddNode(std::make_unique<TMyXMLNode>(level, text), TNodePlacement::AsGiven);
+    append(TMyXMLNode(level, text), TNodePlacement::AsGiven);
 }
 
 void TMyXMLNodeList::Parse(const QString& text, bool normalize)
@@ -458,25 +472,24 @@ void TMyXMLNodeList::Normalize()
     int i = 0;
     while (i < count) {
         if (i + 3 < count && level(i) == level(i + 2) && level(i) < level(i + 1)) {
-            m_nodes[i]->Value = m_nodes[i + 1]->NodeValue();
+            m_nodes[i].Value = m_nodes[i + 1].NodeValue();
             i += 3;
         } else if (i + 2 < count && level(i) == level(i + 1) &&
-                   m_nodes[i + 1]->Text.mid(2, m_nodes[i + 1]->Text.size() - 3) == m_nodes[i]->Name) {
-            m_nodes[i]->IsEmpty = true;
+                   m_nodes[i + 1].Text.mid(2, m_nodes[i + 1].Text.size() - 3) == m_nodes[i].Name) {
+            m_nodes[i].IsEmpty = true;
             i += 2;
         } else {
             ++i;
         }
     }
-    std::vector<std::unique_ptr<TMyXMLNode>> kept;
-    kept.reserve(m_nodes.size());
-    for (auto& node : m_nodes) {
-        if (!node->Name.isEmpty())
+    std::deque<TMyXMLNode> kept;
+    for (TMyXMLNode& node : m_nodes) {
+        if (!node.Name.isEmpty())
             kept.push_back(std::move(node));
     }
     m_nodes = std::move(kept);
     for (int k = 0; k < Count(); ++k)
-        m_nodes[k]->Index = k;
+        m_nodes[k].Index = k;
     Normalized = true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -90,7 +92,7 @@ public:
     int AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement placement);
     int AddNode(const QString& text, int level, TNodePlacement placement);
 
-    TMyXMLNode* Item(int i) const { return m_nodes[static_cast<size_t>(i)].get(); }
+    TMyXMLNode* Item(int i) const { return const_cast<TMyXMLNode*>(&m_nodes[static_cast<size_t>(i)]); }
     int Count() const { return static_cast<int>(m_nodes.size()); }
 
     void GoTo(int i);
@@ -109,11 +111,14 @@ public:
     void SaveToFile(const QString& path, int start = -1) const;
 
 private:
-    int level(int i) const { return m_nodes[static_cast<size_t>(i)]->Level; }
+    int level(int i) const { return m_nodes[static_cast<size_t>(i)].Level; }
+    // Places the token after the last one and takes it over; returns its index.
+    int append(TMyXMLNode&& token, TNodePlacement placement);
     void emitToken(const QString& text, int level);
     void formatNormalized(int start, bool useTabs, QStringList& lines) const;
     void formatRaw(int start, bool useTabs, QStringList& lines) const;
     QString wrapLine(const QString& line, int level, bool useTabs) const;
 
-    std::vector<std::unique_ptr<TMyXMLNode>> m_nodes;
+    std::deque<TMyXMLNode> m_nodes; // in place: a token's address stays while tokens are added
+    QSet<QString> m_names;          // element names of the tokens
 };

@@ -185,6 +185,45 @@ void TestImpactEngine::walks_data()
                        "1;calls;Module;C;1"}
         << 4;
 
+    // A quote in a name: the element's Count is read from and written to its text at every
+    // reference, beside elements whose count is kept apart; both end the same.
+    QTest::newRow("references to names holding a quote")
+        << QStringList{"1 S 10 2 A\"x", "1 S 10 2 B", "1 S 10 2 C", "2 B 10 2 A\"x",
+                       "2 C 10 2 A\"x", "2 B 10 2 D", "2 C 10 2 D", "2 C 10 2 E\""}
+        << F << 1 << "S" << 5
+        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
+                 "  <Program Name=\"S\" >",
+                 "    <calls>",
+                 "      <Module Id=\"1\" Name=\"A\"x\" Count=\"3\" Distance=\"1\"/>",
+                 "      <Module Name=\"B\" Distance=\"1\">",
+                 "        <calls>",
+                 "          <Module Id=\"3\" Name=\"D\" Count=\"2\" Distance=\"2\"/>",
+                 "        </calls>",
+                 "        <calls>",
+                 "          <Module Name=\"A\"x\" Ref=\"1\" Distance=\"2\"/>",
+                 "        </calls>",
+                 "      </Module>",
+                 "      <Module Name=\"C\" Distance=\"1\">",
+                 "        <calls>",
+                 "          <Module Name=\"E\"\"  Distance=\"2\"/>",
+                 "        </calls>",
+                 "        <calls>",
+                 "          <Module Name=\"A\"x\" Ref=\"1\" Distance=\"2\"/>",
+                 "          <Module Name=\"D\" Ref=\"3\" Distance=\"2\"></Module>",
+                 "        </calls>",
+                 "      </Module>",
+                 "    </calls>",
+                 "  </Program>",
+                 "</Impact_tree>"})
+        << QStringList{Header,
+                       "0;;Program;S;1",
+                       "1;calls;Module;A\"x;3",
+                       "1;calls;Module;B;1",
+                       "1;calls;Module;C;1",
+                       "2;calls;Module;D;2",
+                       "2;calls;Module;E\";1"}
+        << 6;
+
     QTest::newRow("backwards, reverse names, escaping")
         << QStringList{"1 P2 10 2 X<1>", "1 P3 20 2 X<1>", "1 P1 10 2 X<1>", "1 P1 10 2 other", "1 Q 10 1 P1"}
         << B << 2 << "X<1>" << 5

@@ -1,0 +1,170 @@
+// The windows on a large repository, as the program makes them: the main window shown (the
+// repository opened, its main tables and lookups read), the content window shown, its last
+// row, and for every order its titles offer the sorted first page and its last row; then a
+// search typed one key at a time, the time of every keystroke.
+//
+//   bench_screens [rows] [work directory] [shots directory]   (QT_QPA_PLATFORM=offscreen for no display)
+//
+// With a shots directory, the windows are saved there as PNG images after the measurements.
+//
+// The repository is the one of bench_contentwindow (work directory/repo), built when missing.
+
+#include "app/ImportCommands.h"
+#include "app/QuorvaneMain.h"
+#include "app/TreeCommands.h"
+#include "base/Dialogs.h"
+#include "base/Settings.h"
+#include "bench/BenchPortfolio.h"
+#include "import/ui/Dataimporter.h"
+#include "import/ui/MaintainLabels.h"
+#include "store/BDE_Data.h"
+#include "store/LazyTableModel.h"
+#include "tree/ui/LimitSelection.h"
+#include "tree/ui/RootSelect.h"
+#include "widgets/ActionDispatcher.h"
+#include "widgets/DBGridWithDrag.h"
+#include "widgets/DBNavigator.h"
+#include "widgets/Progress.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+// Shows the grid's current page and lets every pending event run.
+void settle(TfrmDataimporter& w)
+{
+    w.DBGridBaseDB->repaint();
+    QApplication::processEvents();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QuorvaneApplication app(argc, argv);
+    SetSettingsSection(QStringLiteral("LocationInfo"));
+    const int rows = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
+    QTemporaryDir temp;
+    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
+    const QString shots = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+
+    // The repository, built once by the portfolio generator.
+    QString repo;
+    {
+        TDM_BDE maker;
+        repo = BenchPortfolio::Open(maker, work, rows, true);
+        maker.CloseAll();
+    }
+
+    // A program directory of its own: the creation script, a configuration naming the
+    // repository, and per-user settings that are not the user's.
+    QTemporaryDir program;
+    QString exeDir = QCoreApplication::applicationDirPath();
+    if (!QFile::exists(exeDir + QStringLiteral("/Quorvane.scr")))
+        exeDir += QStringLiteral("/..");
+    QFile::copy(exeDir + QStringLiteral("/Quorvane.scr"), program.filePath(QStringLiteral("Quorvane.scr")));
+    {
+        QFile ini(program.filePath(QStringLiteral("Quorvane.INI")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 2;
+        ini.write(QStringLiteral("PDOXUSRLocation=*\r\nDefaultDatabase=%1\r\n").arg(repo).toUtf8());
+    }
+    SetSettingsFile(program.filePath(QStringLiteral("settings.ini")));
+    WriteSetting(QString::fromLatin1(Setting::DBPath), repo);
+    NonInteractiveDialogs dialogs;
+    DialogsScope dialogsScope(&dialogs);
+
+    QElapsedTimer clock;
+    clock.start();
+    TDM_BDE dm;
+    TfrmQuorvaneMain main(dm, program.filePath(QStringLiteral("quorvane")), QStringList{});
+    TfrmProgress progress(&main);
+    main.SetProgressSink(&progress);
+    TfrmDataimporter content(dm, progress, &main);
+    TfrmMaintainLabels labels(dm, &main);
+    TImportCommands importCommands(main, content, labels);
+    TfrmRootSelect rootSelect(dm, main.View(), &main);
+    TfrmLimitSelection limitSelection(dm, &main);
+    TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    QApplication::processEvents();
+    main.show(); // runs the show processing
+    QApplication::processEvents();
+    const qint64 mainShown = clock.elapsed();
+
+    clock.restart();
+    content.ShowForViewing();
+    settle(content);
+    const qint64 contentShown = clock.elapsed();
+    LazyTableModel* model = content.Model();
+    clock.restart();
+    content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
+    settle(content);
+    const qint64 lastRow = clock.elapsed();
+    const bool atLast = content.DBGridBaseDB->currentIndex().row() == model->rowCount() - 1;
+
+    std::printf(
+        "rows %d (%s)\nmain window shown: %lld ms\ncontent window shown: %lld ms\nits last row: %lld ms%s\n",
+        model->rowCount(), qPrintable(repo), mainShown, contentShown, lastRow,
+        atLast ? "" : " (NOT on the last row)");
+
+    // Every order the column titles offer: the sorted page, then its last and first rows.
+    std::printf("order | sorted ms | last row ms | first row ms | last row's Source_Name / Target_Name\n");
+    qint64 worst = 0;
+    for (const QString& field :
+         {QStringLiteral("Target_Name"), QStringLiteral("Source_Name"), QStringLiteral("Relation"),
+          QStringLiteral("Source_Type"), QStringLiteral("Target_Type"), QStringLiteral("AutoHash")}) {
+        content.DBNavigatorBaseDB->Click(TDBNavigator::First);
+        settle(content);
+        clock.restart();
+        content.SortByField(field);
+        settle(content);
+        const qint64 sorted = clock.elapsed();
+        clock.restart();
+        content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
+        settle(content);
+        const qint64 last = clock.elapsed();
+        const bool onLast = content.DBGridBaseDB->currentIndex().row() == model->rowCount() - 1;
+        const QString names = content.CurrentValue(QStringLiteral("Source_Name")) + QStringLiteral(" / ") +
+                              content.CurrentValue(QStringLiteral("Target_Name"));
+        clock.restart();
+        content.DBNavigatorBaseDB->Click(TDBNavigator::First);
+        settle(content);
+        const qint64 first = clock.elapsed();
+        worst = std::max({worst, sorted, last, first});
+        std::printf("%s | %lld | %lld%s | %lld | %s\n", qPrintable(field), sorted, last,
+                    onLast ? "" : " (NOT last)", first, qPrintable(names));
+    }
+    std::printf("slowest of the orders: %lld ms\n", worst);
+
+    // A search typed one key at a time, in the window's own order.
+    content.SortByField(QStringLiteral("Source_Name"));
+    settle(content);
+    const QString typed = QStringLiteral("pgm0200000");
+    qint64 slowest = 0;
+    std::printf("search keystrokes (ms):");
+    for (int i = 1; i <= typed.size(); ++i) {
+        clock.restart();
+        content.EditLocate->setText(typed.left(i));
+        settle(content);
+        const qint64 ms = clock.elapsed();
+        slowest = std::max(slowest, ms);
+        std::printf(" %lld", ms);
+    }
+    std::printf("\nslowest keystroke: %lld ms; found row %d (%s)\npeak memory: %ld MB\n", slowest,
+                content.DBGridBaseDB->currentIndex().row(),
+                qPrintable(content.CurrentValue(QStringLiteral("Source_Name"))), BenchPortfolio::PeakRssMb());
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        main.grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
+        content.grab().save(QDir(shots).filePath(QStringLiteral("content.png")));
+    }
+    content.hide();
+    main.hide();
+    dm.CloseAll();
+    return 0;
+}

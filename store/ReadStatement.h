@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+class Engine;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A read statement prepared once on the connection's own handle and run again and again with
+// new values (the impact walk's step): the rows are read straight from the handle, a column at
+// a time, without a value object per field and without preparing the text again.
+class ReadStatement
+{
+public:
+    // Raises EDatabaseError when the statement does not prepare.
+    ReadStatement(Engine& engine, const QString& sql);
+    ~ReadStatement();
+    ReadStatement(const ReadStatement&) = delete;
+    ReadStatement& operator=(const ReadStatement&) = delete;
+
+    // The values of the next run, by parameter name without ':'; raises EDatabaseError for a
+    // name the statement does not have.
+    void Bind(const QString& name, int value);
+    void Bind(const QString& name, const QString& value);
+
+    // Runs the statement again with the bound values; Next() moves to each row in turn and
+    // ends the run (freeing its read lock) after the last one.
+    void Select();
+    bool Next();
+    void Finish();
+
+    // Columns of the current row, 0-based.
+    int Int(int column) const;
+    // The text as stored (UTF-8), valid until the next call of Next() or Finish().
+    QByteArrayView Utf8(int column) const;
+    QString Text(int column) const;
+
+    // A read transaction over several runs: one lock and one check of the page cache for
+    // all of them instead of one per run. It is begun only when the connection has no
+    // transaction of its own and ended by EndSnapshot() or the destructor.
+    void BeginSnapshot();
+    void EndSnapshot();
+
+private:
+    int parameter(const QString& name) const;
+    [[noreturn]] void raise() const;
+
+    Engine& m_engine;
+    QString m_sql;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_running = false;
+    bool m_snapshot = false;
+};
