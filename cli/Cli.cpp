@@ -14,6 +14,7 @@
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"
+#include "store/ConnectionUrl.h"
 #include "store/CreateDB.h"
 #include "store/RepositorySchema.h"
 #include "tree/core/LimitChooser.h"
@@ -307,6 +308,8 @@ void Cli::setUp()
 
 void Cli::openRepository(const QString& dir)
 {
+    if (ConnectionUrl::IsUrl(dir))
+        return openServerRepository(dir);
     const QFileInfo fi(dir);
     if (!fi.exists())
         throw EQuorvaneError(QStringLiteral("Directory %1 does not exist").arg(dir));
@@ -328,6 +331,8 @@ int Cli::create(const ParsedCommand& c)
 {
     needPositional(c, 1, 1);
     setUp();
+    if (ConnectionUrl::IsUrl(c.positional.first()))
+        return createOnServer(c.positional.first());
     const QString dir = QFileInfo(c.positional.first()).absoluteFilePath();
     if (Engine::IsRepository(dir))
         throw EQuorvaneError(QStringLiteral("%1 holds a repository already").arg(dir));

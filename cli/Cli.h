@@ -55,6 +55,9 @@ private:
     void setUp();
     // Opens the repository in dir or raises EQuorvaneError naming the directory.
     void openRepository(const QString& dir);
+    // The same for a repository on a PostgreSQL server, and its creation (ServerCommands.cpp).
+    void openServerRepository(const QString& url);
+    int createOnServer(const QString& url);
 
     std::unique_ptr<QTemporaryDir> m_settingsDir;
     std::unique_ptr<TDM_BDE> m_dm;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the screenshots need, when missing;
-# with the argument "fuzz" also clang for the fuzz targets.
+# Installs the Debian packages the build, the tests (with the PostgreSQL server and Qt's driver
+# for it) and the screenshots need, when missing; with the argument "fuzz" also clang for the
+# fuzz targets.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql postgresql libgl-dev
           libgraphviz-dev pkg-config qt6-svg-dev
           sqlite3 xvfb xauth clang-format python3 poppler-utils)
 [ "${1:-}" = fuzz ] && packages+=(clang)

@@ -79,6 +79,11 @@ public:
         Replace
     };
     void BuildRepository(const QString& targetFile, Existing existing = Existing::Refuse);
+    // Builds a repository in the empty database or schema a connection URL names (see
+    // ConnectionUrl); afterwards the main connection's path is that URL and "DBPath" holds it
+    // without its password. Failures end with ESilentAbort after their message box and leave
+    // nothing behind.
+    void BuildServerRepository(const QString& url);
     // Runs the working file against the creation connection (set to directory).
     void RunCreationScript(const QString& directory);
     // The name a new repository is built under in its directory; it takes the name

@@ -2,6 +2,7 @@
 
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
+#include "store/ConnectionUrl.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
 #include "store/SqliteDialect.h"
@@ -81,6 +82,16 @@ Engine::~Engine()
 
 void Engine::SetPath(const QString& directory)
 {
+    if (ConnectionUrl::IsUrl(directory)) {
+        setServer(directory);
+        return;
+    }
+    if (m_server) {
+        Close();
+        m_server.reset();
+        m_dialect = std::make_unique<SqliteDialect>();
+        m_path.clear();
+    }
     const QString cleaned = directory.isEmpty() ? QString() : QDir::cleanPath(QDir(directory).absolutePath());
     if (cleaned == m_path)
         return;
@@ -95,6 +106,8 @@ QString Engine::DatabaseFileIn(const QString& directory)
 
 QString Engine::DatabaseFile() const
 {
+    if (m_server)
+        return m_path;
     return QDir(m_path).filePath(m_fileName);
 }
 
@@ -108,6 +121,8 @@ void Engine::SetFileName(const QString& name)
 
 bool Engine::IsRepository(const QString& directory)
 {
+    if (ConnectionUrl::IsUrl(directory))
+        return serverIsRepository(directory);
     return !directory.isEmpty() && QFileInfo(DatabaseFileIn(directory)).isFile();
 }
 
@@ -163,6 +178,10 @@ void Engine::openFile(bool create)
 {
     if (IsOpen())
         return;
+    if (m_server) {
+        openServer(create);
+        return;
+    }
     const QString file = DatabaseFile();
     if (m_path.isEmpty())
         throw EDatabaseError(QStringLiteral("No repository directory is set"));
@@ -296,7 +315,7 @@ void Engine::Close()
 
 void Engine::CloseSelfContained()
 {
-    if (IsOpen() && !m_readOnly) {
+    if (IsOpen() && !m_readOnly && !m_server) {
         if (m_inTransaction)
             Commit();
         // Leaving WAL checkpoints the log and deletes it; the next open chooses the mode again.
@@ -310,6 +329,8 @@ void Engine::CloseSelfContained()
 
 QString Engine::JournalMode()
 {
+    if (m_server)
+        return QString(); // the server keeps its own log
     return SelectValue(QStringLiteral("pragma journal_mode")).toString().toLower();
 }
 
@@ -320,6 +341,8 @@ void Engine::invalidateCatalogue()
 
 [[noreturn]] void Engine::RaiseError(const QSqlError& error, const QString& context) const
 {
+    if (m_server)
+        raiseServerError(error, context);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
@@ -386,9 +409,12 @@ std::optional<std::pair<QString, QString>> Engine::CaselessPrefixRange(const QSt
         const QString lowered =
             SelectValue(QStringLiteral("select lower(:probe)"), {{QStringLiteral("probe"), probe}})
                 .toString();
-        const QString encoding = SelectValue(QStringLiteral("pragma encoding")).toString();
-        m_lowerAsciiOnly = lowered == QStringLiteral("\u00C4\u212Aq") &&
-                           encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+        const bool codePointOrder = m_server
+                                        ? serverOrdersByCodePoint()
+                                        : SelectValue(QStringLiteral("pragma encoding"))
+                                                  .toString()
+                                                  .compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0;
+        m_lowerAsciiOnly = lowered == QStringLiteral("\u00C4\u212Aq") && codePointOrder;
         m_lowerCheckedAt = m_openCount;
     }
     return m_dialect->CaselessPrefixRange(prefix, m_lowerAsciiOnly);
@@ -427,11 +453,29 @@ QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
     }
     QSqlQuery q(Database());
     q.setForwardOnly(true);
-    if (!q.prepare(mapped))
-        RaiseError(q.lastError(), mapped);
-    bindAll(q, mapped, values);
-    if (!q.exec())
-        RaiseError(q.lastError(), mapped);
+    // On a server a failure inside a transaction would end the whole transaction: a savepoint
+    // keeps it to the one statement.
+    const bool guarded = serverGuarded(mapped);
+    if (guarded)
+        serverRun(QStringLiteral("savepoint q__statement"));
+    // A server prepares only statements that read or change rows; the others run as text.
+    const bool prepared = !serverDirect(mapped);
+    if (prepared && !q.prepare(mapped)) {
+        const QSqlError e = q.lastError();
+        if (guarded)
+            serverRun(QStringLiteral("rollback to savepoint q__statement"));
+        RaiseError(e, mapped);
+    }
+    if (prepared)
+        bindAll(q, mapped, values);
+    if (prepared ? !q.exec() : !q.exec(mapped)) {
+        const QSqlError e = q.lastError();
+        if (guarded)
+            serverRun(QStringLiteral("rollback to savepoint q__statement"));
+        RaiseError(e, mapped);
+    }
+    if (guarded)
+        serverRun(QStringLiteral("release savepoint q__statement"));
     if (SqlDialect::IsDefinition(mapped))
         invalidateCatalogue();
     return q;
@@ -475,6 +519,10 @@ void Engine::Begin()
 {
     if (m_inTransaction)
         return;
+    if (m_server) {
+        serverBegin();
+        return;
+    }
     // IMMEDIATE takes the write lock at once, so a second writer waits (busy timeout) here
     // instead of failing half-way through its batch.
     Exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -485,12 +533,18 @@ void Engine::Commit()
 {
     if (!m_inTransaction)
         return;
+    if (m_server) {
+        serverCommit();
+        return;
+    }
     Exec(QStringLiteral("COMMIT"));
     m_inTransaction = false;
 }
 
 qint64 Engine::DataVersion()
 {
+    if (m_server)
+        return serverDataVersion();
     return SelectValue(QStringLiteral("pragma data_version")).toLongLong();
 }
 
@@ -506,6 +560,8 @@ void Engine::Rollback()
 
 bool Engine::TableExists(const QString& table)
 {
+    if (m_server)
+        return !serverNames(QStringLiteral("table"), TableNameOf(table)).isEmpty();
     return SelectValue(
                QStringLiteral(
                    "select count(*) from sqlite_master where type = 'table' and lower(name) = lower(:n)"),
@@ -515,6 +571,8 @@ bool Engine::TableExists(const QString& table)
 
 bool Engine::IndexExists(const QString& index)
 {
+    if (m_server)
+        return !serverNames(QStringLiteral("index"), index.trimmed()).isEmpty();
     return SelectValue(
                QStringLiteral(
                    "select count(*) from sqlite_master where type = 'index' and lower(name) = lower(:n)"),
@@ -524,6 +582,8 @@ bool Engine::IndexExists(const QString& index)
 
 QStringList Engine::TableNames()
 {
+    if (m_server)
+        return serverNames(QStringLiteral("table"), QString());
     QStringList names;
     for (const QSqlRecord& r : SelectAll(QStringLiteral("select name from sqlite_master where type = 'table' "
                                                         "and name not like 'sqlite_%' order by name")))
@@ -536,6 +596,8 @@ QStringList Engine::ColumnNames(const QString& table)
     const QString t = TableNameOf(table);
     if (!SqlDialect::IsIdentifier(t))
         return {};
+    if (m_server)
+        return serverNames(QStringLiteral("column"), t);
     QStringList names;
     for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma table_info(%1)").arg(t)))
         names.append(r.value(QStringLiteral("name")).toString());
@@ -550,7 +612,9 @@ int Engine::CharWidth(const QString& table, const QString& column)
         static const QRegularExpression charRe(QStringLiteral("char\\s*\\(\\s*(\\d+)\\s*\\)"),
                                                QRegularExpression::CaseInsensitiveOption);
         QHash<QString, int> widths;
-        if (SqlDialect::IsIdentifier(t)) {
+        if (m_server && SqlDialect::IsIdentifier(t)) {
+            widths = serverCharWidths(t);
+        } else if (SqlDialect::IsIdentifier(t)) {
             for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma table_info(%1)").arg(t))) {
                 const auto m = charRe.match(r.value(QStringLiteral("type")).toString());
                 if (m.hasMatch())
@@ -568,6 +632,8 @@ QStringList Engine::IndexColumns(const QString& index)
     const QString i = index.trimmed();
     if (!SqlDialect::IsIdentifier(i))
         return {};
+    if (m_server)
+        return serverNames(QStringLiteral("index column"), i);
     QStringList columns;
     for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma index_info(%1)").arg(i)))
         columns.append(r.value(QStringLiteral("name")).toString());
@@ -579,13 +645,16 @@ QString Engine::RowKeyColumn(const QString& table)
     for (const QString& c : ColumnNames(table))
         if (c.compare(QLatin1String("AutoKey"), Qt::CaseInsensitive) == 0)
             return c;
-    return kSqliteRowKey;
+    // A server's table without AutoKey is read by the place of its rows.
+    return m_server ? QStringLiteral("ctid") : kSqliteRowKey;
 }
 
 // ---- Re-create, integrity, page size -----------------------------------------------------------
 
 int Engine::PageSize()
 {
+    if (m_server)
+        return SelectValue(QStringLiteral("select current_setting('block_size')")).toInt();
     return SelectValue(QStringLiteral("pragma page_size")).toInt();
 }
 
@@ -596,6 +665,8 @@ void Engine::UpdateStatistics(const QString& table)
 
 QString Engine::IntegrityCheck()
 {
+    if (m_server) // the server checks its pages itself; a statement tells that it answers
+        return SelectValue(QStringLiteral("select 'ok'")).toString();
     QStringList lines;
     for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma integrity_check")))
         lines.append(r.value(0).toString());
@@ -605,6 +676,10 @@ QString Engine::IntegrityCheck()
 void Engine::RecreateTable(const QString& table, const TableOptions& options)
 {
     const QString t = TableNameOf(table);
+    if (m_server) {
+        serverRecreateTable(t);
+        return;
+    }
     const QVariant definition = SelectValue(
         QStringLiteral("select sql from sqlite_master where type = 'table' and lower(name) = lower(:n)"),
         {{QStringLiteral("n"), t}});

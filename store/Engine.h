@@ -28,6 +28,7 @@
 // repository as a whole (cannot open, not a database, read-only, locked) names its file.
 
 class LazyTableModel;
+class ConnectionUrl;
 
 // Options of RecreateTable, by their names, with decimal text values ("BLOCK SIZE" = "4096").
 using TableOptions = QMap<QString, QString>;
@@ -49,7 +50,8 @@ public:
 
     QString ConnectionName() const { return m_connectionName; }
 
-    // The directory (PATH). Changing it closes the connection.
+    // The directory (PATH), or the connection URL of a repository on a PostgreSQL server
+    // (ConnectionUrl), kept without its password. Changing it closes the connection.
     QString Path() const { return m_path; }
     void SetPath(const QString& directory);
     // Path + separator + FileName().
@@ -180,6 +182,12 @@ public:
 
     // The underlying Qt connection, for the models of the store.
     QSqlDatabase Database() const;
+    // Whether the repository is on a PostgreSQL server (Path is a connection URL).
+    bool IsServer() const { return m_server != nullptr; }
+    // Runs a prepared statement of the store. On a server a failing statement inside a
+    // transaction leaves the transaction usable, as the file engine does: the failure
+    // undoes that statement only.
+    bool ExecPrepared(QSqlQuery& query);
 
     // Raises EDatabaseError for a failed Qt SQL call, mapping a unique-index violation to a
     // message beginning with "Key violation".
@@ -190,8 +198,25 @@ private:
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     void invalidateCatalogue();
+    // The PostgreSQL forms (EngineServer.cpp).
+    void setServer(const QString& url);
+    void openServer(bool create);
+    static bool serverIsRepository(const QString& url);
+    [[noreturn]] void raiseServerError(const QSqlError& error, const QString& context) const;
+    bool serverRun(const QString& sql);
+    bool serverGuarded(const QString& mappedSql) const;
+    bool serverDirect(const QString& mappedSql) const;
+    void serverBegin();
+    void serverCommit();
+    qint64 serverDataVersion();
+    bool serverOrdersByCodePoint();
+    QStringList serverNames(const QString& kind, const QString& name);
+    QHash<QString, int> serverCharWidths(const QString& table);
+    void serverRecreateTable(const QString& table);
 
     std::unique_ptr<const SqlDialect> m_dialect;
+    std::unique_ptr<ConnectionUrl> m_server;
+    qint64 m_ownCommits = 0; // commits of this connection counted in the server's data version
     QString m_connectionName;
     QString m_path;
     QString m_fileName = QStringLiteral("QuorvaneBaseDB.DB");

@@ -158,8 +158,8 @@ void LazyTableModel::ensureLayout() const
         m_key = m_engine.RowKeyColumn(m_table);
         m_layout = m_columns.isEmpty() ? m_engine.ColumnNames(m_table) : m_columns;
     } else {
-        QSqlQuery q =
-            m_engine.Execute(QStringLiteral("select * from (%1) limit 0").arg(m_select), m_selectParams);
+        QSqlQuery q = m_engine.Execute(
+            QStringLiteral("select * from (%1) as q__columns limit 0").arg(m_select), m_selectParams);
         const QSqlRecord r = q.record();
         for (int i = 0; i < r.count(); ++i)
             m_layout.append(r.fieldName(i));

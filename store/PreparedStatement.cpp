@@ -51,7 +51,7 @@ int PreparedStatement::Exec()
 {
     for (int i = 0; i < m_names.size(); ++i)
         m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
-    if (!m_query->exec())
+    if (!m_engine.ExecPrepared(*m_query))
         m_engine.RaiseError(m_query->lastError(), m_sql);
     return m_query->numRowsAffected();
 }

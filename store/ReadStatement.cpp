@@ -2,6 +2,7 @@
 
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -13,6 +14,10 @@ ReadStatement::ReadStatement(Engine& engine, const QString& sql) : m_engine(engi
 {
     if (!m_engine.IsOpen())
         m_engine.Open();
+    if (m_engine.IsServer()) {
+        m_portable = std::make_unique<PreparedStatement>(m_engine, sql);
+        return;
+    }
     const QVariant handle = m_engine.Database().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw EDatabaseError(QStringLiteral("No SQLite connection for \"%1\"").arg(sql.simplified()));
@@ -49,6 +54,8 @@ int ReadStatement::parameter(const QString& name) const
 void ReadStatement::Bind(const QString& name, int value)
 {
     Finish();
+    if (m_portable)
+        return m_portable->SetParam(name, value);
     if (sqlite3_bind_int(m_stmt, parameter(name), value) != SQLITE_OK)
         raise();
 }
@@ -56,6 +63,8 @@ void ReadStatement::Bind(const QString& name, int value)
 void ReadStatement::Bind(const QString& name, const QString& value)
 {
     Finish();
+    if (m_portable)
+        return m_portable->SetParam(name, value);
     const int i = parameter(name);
     // Bound in the database's own encoding, so that no comparison converts it again.
     const QByteArray text = value.toUtf8();
@@ -69,6 +78,8 @@ void ReadStatement::Bind(const QString& name, const QString& value)
 void ReadStatement::Select()
 {
     Finish();
+    if (m_portable)
+        m_portable->Select();
     m_running = true;
 }
 
@@ -76,6 +87,10 @@ bool ReadStatement::Next()
 {
     if (!m_running)
         return false;
+    if (m_portable) {
+        m_running = m_portable->Next();
+        return m_running;
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -89,22 +104,32 @@ void ReadStatement::Finish()
 {
     if (m_stmt)
         sqlite3_reset(m_stmt);
+    if (m_portable && m_running)
+        m_portable->Finish();
     m_running = false;
 }
 
 int ReadStatement::Int(int column) const
 {
+    if (m_portable)
+        return m_portable->Value(column).toInt();
     return sqlite3_column_int(m_stmt, column);
 }
 
 QByteArrayView ReadStatement::Utf8(int column) const
 {
+    if (m_portable) {
+        m_utf8 = m_portable->Value(column).toString().toUtf8();
+        return m_utf8;
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return QByteArrayView(text, text ? sqlite3_column_bytes(m_stmt, column) : 0);
 }
 
 QString ReadStatement::Text(int column) const
 {
+    if (m_portable)
+        return m_portable->Value(column).toString();
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
         return QString();
     const QByteArrayView text = Utf8(column);
@@ -113,7 +138,8 @@ QString ReadStatement::Text(int column) const
 
 void ReadStatement::BeginSnapshot()
 {
-    if (m_snapshot || !sqlite3_get_autocommit(m_db))
+    // On a server every run reads what is committed when it starts.
+    if (m_portable || m_snapshot || !sqlite3_get_autocommit(m_db))
         return;
     if (sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
         raise();

@@ -2,14 +2,17 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 
 class Engine;
+class PreparedStatement;
 struct sqlite3;
 struct sqlite3_stmt;
 
 // A read statement prepared once on the connection's own handle and run again and again with
 // new values (the impact walk's step): the rows are read straight from the handle, a column at
-// a time, without a value object per field and without preparing the text again.
+// a time, without a value object per field and without preparing the text again. On a
+// database server the statement runs through the driver's own prepared statement instead.
 class ReadStatement
 {
 public:
@@ -50,6 +53,8 @@ private:
     QString m_sql;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PreparedStatement> m_portable; // on a server
+    mutable QByteArray m_utf8;                     // the text Utf8() gave last, on a server
     bool m_running = false;
     bool m_snapshot = false;
 };

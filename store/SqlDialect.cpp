@@ -247,6 +247,7 @@ QString SqlDialect::MapStatement(const QString& sql) const
     QList<Piece> pieces = splitLiterals(sql);
     bool first = true;
     const bool isCreateTable = createTable.match(sql).hasMatch();
+    const bool isDefinition = IsDefinition(sql);
     for (Piece& p : pieces) {
         if (p.literal)
             continue;
@@ -256,6 +257,8 @@ QString SqlDialect::MapStatement(const QString& sql) const
         p.text.replace(dbSuffix, QStringLiteral("\\1"));
         if (isCreateTable)
             p.text.replace(autoinc, AutoIncrementColumn());
+        if (isDefinition)
+            p.text = MapColumnTypes(p.text);
     }
     QString out;
     for (const Piece& p : pieces)

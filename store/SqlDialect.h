@@ -87,4 +87,7 @@ public:
 protected:
     // The column definition that "autoinc" stands for in a create table statement.
     virtual QString AutoIncrementColumn() const = 0;
+    // A piece of a create or alter statement outside its literals, with the column types the
+    // engine needs in place of the program's ("char(n)"); unchanged by default.
+    virtual QString MapColumnTypes(const QString& code) const { return code; }
 };

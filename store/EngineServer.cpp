@@ -1,0 +1,284 @@
+#include "base/QuorvaneErrors.h"
+#include "store/ConnectionUrl.h"
+#include "store/Engine.h"
+#include "store/PostgresDialect.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+// The engine on a PostgreSQL server through Qt's QPSQL driver: the connection, the catalogue
+// of the repository's schema, the error texts and the transactions. A repository is one
+// database, or one schema of it; unquoted names fold to small letters there, so the
+// catalogue is asked in small letters.
+
+namespace {
+
+const QString kServerDriver = QStringLiteral("QPSQL");
+// The commits of all writers, counted so that a connection sees when another one committed.
+const QString kCommitCounter = QStringLiteral("q__commits");
+// The first key of the advisory lock that lets one writer at a time into a repository.
+constexpr int kWriterLockKey = 0x51766e65;
+
+// The first line of a message of the server or of its client library, without the
+// "connection to server at ... failed:" and "FATAL:" that only repeat what the message says.
+QString serverReason(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    static const QRegularExpression connectionPrefix(QStringLiteral("^connection to server .*? failed:\\s*"));
+    static const QRegularExpression severity(QStringLiteral("^(FATAL|ERROR):\\s*"));
+    text.remove(connectionPrefix);
+    text.remove(severity);
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    if (end >= 0)
+        text.truncate(end);
+    return text.trimmed();
+}
+
+// Whether a statement may fail without ending the transaction it runs in.
+bool changesData(const QString& sql)
+{
+    static const QRegularExpression readOrControl(
+        QStringLiteral("^\\s*(select|savepoint|release|rollback|commit|begin)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !readOrControl.match(sql).hasMatch();
+}
+
+} // namespace
+
+void Engine::setServer(const QString& url)
+{
+    auto parsed = std::make_unique<ConnectionUrl>(ConnectionUrl::Parse(url));
+    if (m_server && parsed->Text() == m_server->Text())
+        return;
+    Close();
+    m_server = std::move(parsed);
+    m_path = m_server->Text();
+    m_dialect = std::make_unique<PostgresDialect>();
+}
+
+bool Engine::serverIsRepository(const QString& url)
+{
+    try {
+        Engine probe(QStringLiteral("probe"));
+        probe.SetPath(url);
+        probe.Open();
+        return true;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+void Engine::openServer(bool create)
+{
+    if (!QSqlDatabase::isDriverAvailable(kServerDriver))
+        throw EDatabaseError(QStringLiteral("The PostgreSQL driver of Qt (%1) is not installed - %2")
+                                 .arg(kServerDriver, m_path));
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(kServerDriver, m_connectionName);
+    db.setHostName(m_server->Host());
+    db.setPort(m_server->Port());
+    db.setDatabaseName(m_server->DatabaseName());
+    db.setUserName(m_server->User());
+    // Without a password here the client library reads PGPASSWORD or ~/.pgpass.
+    db.setPassword(m_server->Password());
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=quorvane"));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        db.close();
+        throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server %1: %2")
+                                 .arg(m_server->ServerName(), serverReason(e)));
+    }
+    m_readOnly = false;
+    ++m_openCount;
+    m_inTransaction = false;
+    m_ownCommits = 0;
+    invalidateCatalogue();
+    try {
+        Exec(QStringLiteral("set client_min_messages = warning"));
+        const QString schema = m_server->Schema();
+        if (!schema.isEmpty()) {
+            if (create)
+                Exec(QStringLiteral("create schema if not exists %1").arg(schema));
+            Exec(QStringLiteral("set search_path to %1").arg(schema));
+        }
+        Exec(QStringLiteral("set lock_timeout = %1").arg(m_busyTimeout));
+        if (!create && !HoldsRepository())
+            throw EDatabaseError(QStringLiteral("%1 is not a Quorvane repository").arg(m_path));
+        m_readOnly =
+            !SelectValue(QStringLiteral("select has_schema_privilege(current_schema(), 'CREATE')")).toBool();
+        if (!m_readOnly)
+            Exec(QStringLiteral("create sequence if not exists %1").arg(kCommitCounter));
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+[[noreturn]] void Engine::raiseServerError(const QSqlError& error, const QString& context) const
+{
+    const QString state = error.nativeErrorCode();
+    QString text = serverReason(error);
+    if (text.isEmpty())
+        text = context.isEmpty() ? QStringLiteral("Unknown database error")
+                                 : context + QStringLiteral(" failed");
+    if (state == QLatin1String("23505")) // unique_violation
+        throw EDatabaseError(QStringLiteral("Key violation: ") + text);
+    // A connection that is gone (the server stopped, the network broke): the transaction
+    // it held is rolled back by the server.
+    if (!Database().isOpen() || error.type() == QSqlError::ConnectionError ||
+        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        throw EDatabaseError(QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
+                                 .arg(m_server->ServerName(), text));
+    throw EDatabaseError(text + QStringLiteral(" - ") + m_path);
+}
+
+bool Engine::serverRun(const QString& sql)
+{
+    QSqlQuery q(Database());
+    return q.exec(sql);
+}
+
+bool Engine::serverGuarded(const QString& mappedSql) const
+{
+    return m_server && m_inTransaction && changesData(mappedSql);
+}
+
+bool Engine::serverDirect(const QString& mappedSql) const
+{
+    static const QRegularExpression rowStatement(
+        QStringLiteral("^\\s*\\(?\\s*(select|insert|update|delete|with|values)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return m_server && !rowStatement.match(mappedSql).hasMatch();
+}
+
+bool Engine::ExecPrepared(QSqlQuery& query)
+{
+    if (!serverGuarded(query.lastQuery()))
+        return query.exec();
+    serverRun(QStringLiteral("savepoint q__statement"));
+    const bool ok = query.exec();
+    serverRun(ok ? QStringLiteral("release savepoint q__statement")
+                 : QStringLiteral("rollback to savepoint q__statement"));
+    return ok;
+}
+
+void Engine::serverBegin()
+{
+    Exec(QStringLiteral("begin"));
+    m_inTransaction = true;
+    try {
+        // One writer at a time, as with the file engine: what a transaction reads before it
+        // writes still stands when it commits. Readers are not held up.
+        SelectValue(
+            QStringLiteral("select pg_advisory_xact_lock(%1, hashtext(coalesce(current_schema(), '')))")
+                .arg(kWriterLockKey));
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void Engine::serverCommit()
+{
+    try {
+        if (!m_readOnly) {
+            SelectValue(QStringLiteral("select nextval('%1')").arg(kCommitCounter));
+            ++m_ownCommits;
+        }
+        Exec(QStringLiteral("commit"));
+    } catch (...) {
+        m_inTransaction = false;
+        serverRun(QStringLiteral("rollback"));
+        throw;
+    }
+    m_inTransaction = false;
+}
+
+qint64 Engine::serverDataVersion()
+{
+    if (serverNames(QStringLiteral("sequence"), kCommitCounter).isEmpty())
+        return 0;
+    return SelectValue(QStringLiteral("select last_value + case when is_called then 1 else 0 end from %1")
+                           .arg(kCommitCounter))
+               .toLongLong() -
+           m_ownCommits;
+}
+
+bool Engine::serverOrdersByCodePoint()
+{
+    return SelectValue(QStringLiteral("select current_setting('server_encoding') = 'UTF8' and datcollate in "
+                                      "('C', 'POSIX') from pg_database where datname = current_database()"))
+        .toBool();
+}
+
+QStringList Engine::serverNames(const QString& kind, const QString& name)
+{
+    // Catalogue rows of the repository's schema (the first of the search path).
+    QString sql;
+    if (kind == QLatin1String("table"))
+        sql =
+            QStringLiteral("select tablename from pg_catalog.pg_tables where schemaname = current_schema()");
+    else if (kind == QLatin1String("index"))
+        sql =
+            QStringLiteral("select indexname from pg_catalog.pg_indexes where schemaname = current_schema()");
+    else if (kind == QLatin1String("sequence"))
+        sql = QStringLiteral(
+            "select sequencename from pg_catalog.pg_sequences where schemaname = current_schema()");
+    if (!sql.isEmpty()) {
+        if (!name.isEmpty())
+            sql += QString::fromLatin1(kind == QLatin1String("table")   ? " and tablename = lower(:n)"
+                                       : kind == QLatin1String("index") ? " and indexname = lower(:n)"
+                                                                        : " and sequencename = lower(:n)");
+        sql += QStringLiteral(" order by 1");
+    } else if (kind == QLatin1String("column")) {
+        sql = QStringLiteral("select column_name from information_schema.columns where table_schema = "
+                             "current_schema() and table_name = lower(:n) order by ordinal_position");
+    } else {
+        sql = QStringLiteral(
+            "select a.attname from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = "
+            "x.indexrelid join pg_catalog.pg_attribute a on a.attrelid = x.indrelid and "
+            "a.attnum = any(x.indkey) where i.relnamespace = current_schema()::regnamespace "
+            "and i.relname = lower(:n) order by array_position(x.indkey::int2[], a.attnum)");
+    }
+    QVariantMap params;
+    if (sql.contains(QLatin1String(":n")))
+        params.insert(QStringLiteral("n"), name);
+    QStringList names;
+    for (const QSqlRecord& r : SelectAll(sql, params))
+        names.append(r.value(0).toString());
+    return names;
+}
+
+QHash<QString, int> Engine::serverCharWidths(const QString& table)
+{
+    QHash<QString, int> widths;
+    for (const QSqlRecord& r : SelectAll(
+             QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
+                            "where table_schema = current_schema() and table_name = lower(:n) and "
+                            "character_maximum_length is not null"),
+             {{QStringLiteral("n"), table}}))
+        widths.insert(r.value(0).toString().toLower(), r.value(1).toInt());
+    return widths;
+}
+
+void Engine::serverRecreateTable(const QString& table)
+{
+    if (!TableExists(table))
+        throw EDatabaseError(QStringLiteral("Table does not exist: %1").arg(table));
+    // Empty, with its columns and keys, without the indexes made on it; the storage options
+    // have no counterpart on the server (its block size is fixed when it is built).
+    const QList<QSqlRecord> indexes = SelectAll(
+        QStringLiteral(
+            "select i.relname from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = "
+            "x.indexrelid join pg_catalog.pg_class t on t.oid = x.indrelid where t.relnamespace = "
+            "current_schema()::regnamespace and t.relname = lower(:n) and not exists (select 1 from "
+            "pg_catalog.pg_constraint c where c.conindid = x.indexrelid)"),
+        {{QStringLiteral("n"), table}});
+    for (const QSqlRecord& r : indexes)
+        Exec(QStringLiteral("drop index %1").arg(r.value(0).toString()));
+    Exec(QStringLiteral("truncate table %1 restart identity").arg(table));
+}
