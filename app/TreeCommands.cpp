@@ -168,7 +168,6 @@ void TTreeCommands::FindWay()
         m_main.MyStB->ShowWarning(TPathFinder::CutMessage(result));
     else
         m_main.MyStB->ShowInfo(QStringLiteral("%1 of %2 shortest chains of %3 relations added to the tree")
-                                   .arg(result.Chains.size())
-                                   .arg(result.Total)
-                                   .arg(result.Distance));
+                                   .arg(QString::number(result.Chains.size()), QString::number(result.Total),
+                                        QString::number(result.Distance)));
 }

@@ -127,8 +127,7 @@ void FillOwnership(Engine& db, int owns)
     for (int i = 0; i < types.size(); ++i)
         db.Exec(
             QStringLiteral("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (%1,'%2','%2')")
-                .arg(i + 1)
-                .arg(types[i]));
+                .arg(QString::number(i + 1), types[i]));
     for (int t = 1; t <= 3; ++t)
         db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,"
                                "Relation_LName,Relation_LName_Rev) values (1,%1,'OWNS','owns','owned by')")
@@ -158,14 +157,14 @@ void FillOwnership(Engine& db, int owns)
         if (s % 5 == 0) {
             const int owners = s % 500 == 0 ? 25 : 1;
             for (int m = 0; m < owners; ++m)
-                add(1, QStringLiteral("M%1_%2").arg(s).arg(m), 3, stru);
+                add(1, QStringLiteral("M%1_%2").arg(QString::number(s), QString::number(m)), 3, stru);
         } else {
             add(3, QStringLiteral("S%1").arg(s - 1, 6, 10, QLatin1Char('0')), 3, stru);
         }
         if (s % 5 == 2)
             add(2, QStringLiteral("K%1").arg(s), 3, stru);
         for (int f = 0; f < 3; ++f)
-            add(3, stru, 4, QStringLiteral("F%1_%2").arg(s).arg(f));
+            add(3, stru, 4, QStringLiteral("F%1_%2").arg(QString::number(s), QString::number(f)));
         if (s % 7 == 0)
             add(3, stru, 4, QStringLiteral("FILLER"));
     }

@@ -226,8 +226,9 @@ int main(int argc, char** argv)
                     best = e;
                 }
             }
-            cases.push_back(
-                {QStringLiteral("%1 apart (%2 rows refer to the target)").arg(apart).arg(most), best});
+            cases.push_back({QStringLiteral("%1 apart (%2 rows refer to the target)")
+                                 .arg(QString::number(apart), QString::number(most)),
+                             best});
         }
         // The most used target that the start does not reach within 10.
         QSet<QString> within;

@@ -102,7 +102,7 @@ int Cli::exportRelations(const ParsedCommand& c)
     const RelationSelection selection = RelationExport::TableSelection(*m_dm);
     if (!toStandardOutput(out)) {
         const int rows = exporter.WriteFile(QFileInfo(out).absoluteFilePath(), selection, exportForm);
-        m_messages.ShowInfo(QStringLiteral("%1 relations written to %2").arg(rows).arg(out));
+        m_messages.ShowInfo(QStringLiteral("%1 relations written to %2").arg(QString::number(rows), out));
         return 0;
     }
     QFile stdOut;
@@ -125,7 +125,7 @@ int Cli::ownership(const ParsedCommand& c)
     m_progress.HideProgress();
     writeLines(out, lines);
     if (!toStandardOutput(out))
-        m_messages.ShowInfo(QStringLiteral("%1 lines written to %2").arg(lines.size()).arg(out));
+        m_messages.ShowInfo(QStringLiteral("%1 lines written to %2").arg(QString::number(lines.size()), out));
     return 0;
 }
 
@@ -176,6 +176,6 @@ int Cli::nodeExport(const ParsedCommand& c)
         return 0;
     }
     WriteTextFile(out, text);
-    m_messages.ShowInfo(QStringLiteral("%1 elements written to %2").arg(doc->Count()).arg(out));
+    m_messages.ShowInfo(QStringLiteral("%1 elements written to %2").arg(QString::number(doc->Count()), out));
     return 0;
 }

@@ -52,9 +52,8 @@ int Cli::path(const ParsedCommand& c)
     if (result.Cut)
         std::fprintf(stderr, "%s\n", TPathFinder::CutMessage(result).toUtf8().constData());
     if (out != QLatin1String("-"))
-        m_messages.ShowInfo(QStringLiteral("%1 chains of %2 relations written to %3")
-                                .arg(result.Chains.size())
-                                .arg(result.Distance)
-                                .arg(out));
+        m_messages.ShowInfo(
+            QStringLiteral("%1 chains of %2 relations written to %3")
+                .arg(QString::number(result.Chains.size()), QString::number(result.Distance), out));
     return 0;
 }

@@ -144,7 +144,8 @@ void TFrameSimpleViewer::LoadFile(const QString& path)
 
 QString TFrameSimpleViewer::PositionText(int line, int lineCount, const QString& fileName)
 {
-    return QStringLiteral("Line %1 of %2 in %3 ").arg(line + 1).arg(lineCount + 1).arg(fileName);
+    return QStringLiteral("Line %1 of %2 in %3 ")
+        .arg(QString::number(line + 1), QString::number(lineCount + 1), fileName);
 }
 
 void TFrameSimpleViewer::showPosition(int line, int lineCount)

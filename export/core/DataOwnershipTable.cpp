@@ -118,12 +118,11 @@ QString DataOwnershipTable::OwnerList(const QString& head, const QStringList& va
 void DataOwnershipTable::readParents(const Codes& codes, SortedPairs& parents)
 {
     Engine& db = m_dm.ParadoxDB();
-    const QString sql = QStringLiteral("select distinct source_name,target_name from quorvanebasedb  where "
-                                       "target_name <> 'FILLER'    and relation = %1 and source_type =%2 and "
-                                       "target_type =%3 order by source_name ")
-                            .arg(codes.owns)
-                            .arg(codes.stru)
-                            .arg(codes.stru);
+    const QString sql =
+        QStringLiteral("select distinct source_name,target_name from quorvanebasedb  where "
+                       "target_name <> 'FILLER'    and relation = %1 and source_type =%2 and "
+                       "target_type =%3 order by source_name ")
+            .arg(QString::number(codes.owns), QString::number(codes.stru), QString::number(codes.stru));
     m_progress.StartProgress(RowCount(db, sql), QStringLiteral("Collecting field and structure names..."));
     QSqlQuery q = db.Execute(sql);
     while (q.next()) {
@@ -182,9 +181,7 @@ void DataOwnershipTable::readOwners(const Codes& codes, SortedPairs& owners)
         QStringLiteral("select source_type,source_name,target_name  from quorvanebasedb  where "
                        "relation = %1 and source_type <> %2 and target_type = %3 order by "
                        "source_name ")
-            .arg(codes.owns)
-            .arg(codes.stru)
-            .arg(codes.stru);
+            .arg(QString::number(codes.owns), QString::number(codes.stru), QString::number(codes.stru));
     m_progress.StartProgress(RowCount(db, sql),
                              QStringLiteral("Collecting copy and module names owning structures..."));
     QSqlQuery q = db.Execute(sql);
@@ -212,10 +209,8 @@ QStringList DataOwnershipTable::Build(const Codes& codes, int limit)
         QStringLiteral("select * from quorvanebasedb  where target_name <> 'FILLER'    and "
                        "relation = %1 and source_type =%2 and target_type in (%3,%4) order by "
                        "source_name ")
-            .arg(codes.owns)
-            .arg(codes.stru)
-            .arg(codes.data)
-            .arg(codes.stru);
+            .arg(QString::number(codes.owns), QString::number(codes.stru), QString::number(codes.data),
+                 QString::number(codes.stru));
     m_progress.StartProgress(RowCount(db, sql),
                              QStringLiteral("Combining field and structure names with owners...."));
     m_progress.StepProgressBackAndForth(true);

@@ -56,13 +56,14 @@ struct ViewerProgram : ProgramWindows
                     {{"c", code}, {"s", s}, {"l", l}, {"r", QString(l) + " of"}});
         };
         const auto row = [&](const char* source, int relation, int targetType, const char* target) {
-            db.Exec("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
-                    "Target_Name) values (:h, 1, :sn, :r, :tt, :tn)",
-                    {{"h", QString("%1%2%3").arg(source).arg(relation).arg(target)},
-                     {"sn", source},
-                     {"r", relation},
-                     {"tt", targetType},
-                     {"tn", target}});
+            db.Exec(
+                "insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
+                "Target_Name) values (:h, 1, :sn, :r, :tt, :tn)",
+                {{"h", QString("%1%2%3").arg(QString(source), QString::number(relation), QString(target))},
+                 {"sn", source},
+                 {"r", relation},
+                 {"tt", targetType},
+                 {"tn", target}});
         };
         type(PGM, "PGM", "Program");
         type(SRC, "SRC", "Source");

@@ -69,10 +69,10 @@ public:
             engine, QStringLiteral("select Relation, Source_Type, Source_Name, AutoKey, Target_Descr ") +
                         backwardRows);
         const QString countSql = QStringLiteral("select count(*) from (select 1 %1 limit %2)");
-        m_forwardCount =
-            std::make_unique<PreparedStatement>(engine, countSql.arg(forwardRows).arg(kEstimateCap));
-        m_backwardCount =
-            std::make_unique<PreparedStatement>(engine, countSql.arg(backwardRows).arg(kEstimateCap));
+        m_forwardCount = std::make_unique<PreparedStatement>(
+            engine, countSql.arg(forwardRows, QString::number(kEstimateCap)));
+        m_backwardCount = std::make_unique<PreparedStatement>(
+            engine, countSql.arg(backwardRows, QString::number(kEstimateCap)));
 
         m_start = intern(fromType, fromName);
         // The target of a cycle is an entity of its own, so that the search meets it only
@@ -393,15 +393,14 @@ QString TPathFinder::NoChainMessage(qint32 fromType, const QString& fromName, qi
                                     const QString& toName) const
 {
     return QStringLiteral("No chain from %1 %2 to %3 %4 within %5 relations")
-        .arg(m_dm.TypeLongName(fromType), fromName, m_dm.TypeLongName(toType), toName)
-        .arg(MaxDepth);
+        .arg(m_dm.TypeLongName(fromType), fromName, m_dm.TypeLongName(toType), toName,
+             QString::number(MaxDepth));
 }
 
 QString TPathFinder::CutMessage(const TPathResult& result)
 {
     return QStringLiteral("Only the first %1 of %2 shortest chains are listed")
-        .arg(result.Chains.size())
-        .arg(result.Total);
+        .arg(QString::number(result.Chains.size()), QString::number(result.Total));
 }
 
 QString TPathFinder::CsvText(const TPathResult& result) const
@@ -413,14 +412,13 @@ QString TPathFinder::CsvText(const TPathResult& result) const
         if (chain.empty())
             continue;
         text += QStringLiteral("%1;0;;%2;%3\r\n")
-                    .arg(path)
-                    .arg(m_dm.TypeLongName(chain.front().SourceType), chain.front().SourceName);
+                    .arg(QString::number(path), m_dm.TypeLongName(chain.front().SourceType),
+                         chain.front().SourceName);
         int distance = 0;
         for (const TRelationRow& row : chain)
             text += QStringLiteral("%1;%2;%3;%4;%5\r\n")
-                        .arg(path)
-                        .arg(++distance)
-                        .arg(m_dm.RelationLongName(row.Relation), m_dm.TypeLongName(row.TargetType),
+                        .arg(QString::number(path), QString::number(++distance),
+                             m_dm.RelationLongName(row.Relation), m_dm.TypeLongName(row.TargetType),
                              row.TargetName);
     }
     return text;

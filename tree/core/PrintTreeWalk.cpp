@@ -15,7 +15,8 @@ QString TPrintTreeWalk::ReportTitle(const QString& databasePath)
 
 QString TPrintTreeWalk::StartCaption(int count, const QString& firstCaption)
 {
-    return QStringLiteral("Start printing %1 records from node %2 ").arg(count).arg(firstCaption);
+    return QStringLiteral("Start printing %1 records from node %2 ")
+        .arg(QString::number(count), firstCaption);
 }
 
 QString TPrintTreeWalk::SecondPhaseCaption(int count)

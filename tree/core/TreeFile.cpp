@@ -16,7 +16,7 @@ QString TTreeFile::DefaultPath()
 
 QString TTreeFile::InvalidLevelMessage(int level, const QString& caption)
 {
-    return QStringLiteral("Invalid level (%1) for item \"%2\"").arg(level).arg(caption);
+    return QStringLiteral("Invalid level (%1) for item \"%2\"").arg(QString::number(level), caption);
 }
 
 void TTreeFile::Save(const TRelationTree& tree, const QString& path)

@@ -90,7 +90,7 @@ int TWalkReport::TextLeft(int level, int state)
 
 QString TWalkReport::PageFooter(int page, int pages)
 {
-    return QStringLiteral("Page %1 of %2").arg(page).arg(pages);
+    return QStringLiteral("Page %1 of %2").arg(QString::number(page), QString::number(pages));
 }
 
 int TWalkReport::RowsPerPage(const QPrinter& printer) const

@@ -56,9 +56,11 @@ void TestEntityFiles::targetOfNodes()
     auto target = [&](const TTreeNode* n) {
         const TEntityFiles::Target t =
             TEntityFiles::TargetOf(n, repo.dm.SrcTypeCode, repo.dm.IsatRelationCode);
-        return QStringLiteral("%1 %2").arg(int(t.FileKind)).arg(t.WantedName);
+        return QStringLiteral("%1 %2").arg(QString::number(int(t.FileKind)), t.WantedName);
     };
-    auto text = [](Kind k, const QString& name) { return QStringLiteral("%1 %2").arg(int(k)).arg(name); };
+    auto text = [](Kind k, const QString& name) {
+        return QStringLiteral("%1 %2").arg(QString::number(int(k)), name);
+    };
 
     TTreeNode* r1 = tree.AddRootFromRelationQuery(repo.RelationList(SRC, " MOD1.cbl", srcRoot),
                                                   TRelationTree::RootMode::PathOnly);

@@ -78,6 +78,7 @@ private slots:
     void shortestChains();
     void noChain_data();
     void noChain();
+    void noChainKeepsNames();
     void cycleEnds();
     void cutAtLimit();
     void csvText();
@@ -241,8 +242,18 @@ void TestPathFinder::noChain()
     QVERIFY(r.Chains.empty());
     QCOMPARE(finder.NoChainMessage(fromType, from, toType, to),
              QStringLiteral("No chain from %1 %2 to %3 %4 within %5 relations")
-                 .arg(m_repo->dm.TypeLongName(fromType), from, m_repo->dm.TypeLongName(toType), to)
-                 .arg(maxDepth));
+                 .arg(m_repo->dm.TypeLongName(fromType), from, m_repo->dm.TypeLongName(toType), to,
+                      QString::number(maxDepth)));
+}
+
+void TestPathFinder::noChainKeepsNames()
+{
+    // Names are the repository's own text: a "%1" in them is no placeholder.
+    TPathFinder finder(m_repo->dm, m_progress);
+    finder.MaxDepth = 4;
+    QVERIFY(!finder.Find(PGM, QStringLiteral("A%1"), PGM, QStringLiteral("D%2")).Found());
+    QCOMPARE(finder.NoChainMessage(PGM, QStringLiteral("A%1"), PGM, QStringLiteral("D%2")),
+             QStringLiteral("No chain from Program A%1 to Program D%2 within 4 relations"));
 }
 
 void TestPathFinder::cycleEnds()

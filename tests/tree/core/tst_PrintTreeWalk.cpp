@@ -45,10 +45,8 @@ public:
     void note(const char* kind, int count, const QString& caption)
     {
         shown << QStringLiteral("%1 %2 %3 interval %4")
-                     .arg(kind)
-                     .arg(count)
-                     .arg(caption)
-                     .arg(EstimateInterval());
+                     .arg(QLatin1String(kind), QString::number(count), caption,
+                          QString::number(EstimateInterval()));
         hidden = false;
         steps = 0;
     }

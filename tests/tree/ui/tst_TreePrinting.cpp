@@ -66,7 +66,7 @@ void tst_TreePrinting::walkNodesOfAnyModel()
     };
     QStringList got;
     for (const TWalkNode& n : TTreePrinting::WalkNodes(model, state))
-        got << QStringLiteral("%1 %2 %3").arg(n.Level).arg(n.State).arg(n.Caption);
+        got << QStringLiteral("%1 %2 %3").arg(QString::number(n.Level), QString::number(n.State), n.Caption);
     QCOMPARE(got, QStringList({"0 0 Program - P0", "1 0 calls 0", "2 0 Program - Q0", "1 0 calls 1",
                                "2 2 Program - Q1", "0 0 Program - P1", "1 0 calls 0", "2 0 Program - Q0",
                                "1 0 calls 1", "2 2 Program - Q1"}));
