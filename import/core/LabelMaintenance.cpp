@@ -140,6 +140,9 @@ LabelMaintenance::LabelMaintenance(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB())
 QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
 {
     QStringList added;
+    // Under the write lock from the first read to the last row: two imports ending together
+    // would otherwise both find a new name unlabelled and both give it a row.
+    BatchTransaction write(m_db);
     // Short names of the code table without a row of that name in the label table get one.
     const auto addMissing = [&](const QString& labelsSql, const QString& namesSql, const QString& insertSql) {
         QSet<QString> labelled;
@@ -163,6 +166,7 @@ QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
                QStringLiteral("select Relation_SName from Relations_LDB order by Relation_Code"),
                QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) "
                               "values (:type_short,:type_short,:type_short || ' by') "));
+    write.Commit();
     if (!added.isEmpty() && messages)
         messages->ShowWarning(QStringLiteral("New types or relations forund:") +
                               added.join(QLatin1Char(',')));
