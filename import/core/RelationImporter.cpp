@@ -90,7 +90,9 @@ struct RelationImporter::FileRun
     QStringList lines;
     // A file larger than the sort budget: its sorted lines in a temporary file.
     std::unique_ptr<SortedLineFile> sorted;
-    int count = 0; // lines after sorting and removing repeated lines
+    int count = 0;   // lines after sorting and removing repeated lines
+    int next = 0;    // the position of the next line to read
+    int headers = 0; // header lines among the lines read
     int skipped = 0;
     int namesCut = 0;
     bool recordsStarted = false;
@@ -328,6 +330,17 @@ void RelationImporter::importRecords(FileRun& run)
             run.errors->Append(CutNameEntry(width, name, position, line));
         }
     };
+    // So do the short-name columns of the type and relation words: the word is known by what
+    // is stored, and two words alike up to the width are one type or relation.
+    const int typeWidth = m_inserter.TypeWordWidth();
+    const int relationWidth = m_inserter.RelationWordWidth();
+    const auto listCutWord = [&](const QString& word, const QString& stored, int width, int position,
+                                 const QString& line) {
+        if (stored != word) {
+            ++run.namesCut;
+            run.errors->Append(CutNameEntry(width, word, position, line));
+        }
+    };
 
     BatchTransaction batch(m_db);
     RelationRecord record;
@@ -385,6 +398,7 @@ void RelationImporter::importRecords(FileRun& run)
     for (int p = 0; p < count; ++p) {
         if (run.sorted && !run.sorted->Next(stored))
             stored.clear();
+        run.next = p + 1;
         const QString& line = run.sorted ? stored : run.lines.at(p);
         // Short lines and comments are skipped, headers ignored.
         text = line;
@@ -394,7 +408,9 @@ void RelationImporter::importRecords(FileRun& run)
             ++run.skipped;
             if (!comment)
                 run.errors->Append(ShortLineEntry(p, line));
-        } else if (!IsHeader(fields)) {
+        } else if (IsHeader(fields)) {
+            ++run.headers;
+        } else {
             // Codes and names; a record that fails here is rejected and written down.
             bool accepted = true;
             try {
@@ -429,7 +445,11 @@ void RelationImporter::importRecords(FileRun& run)
                     fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
                 MaxNameLength =
                     qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
+                listCutWord(record.baseType, m_inserter.TypeWord(record.baseType), typeWidth, p, line);
                 listCut(record.baseName, sourceWidth, p, line);
+                listCutWord(record.relation, m_inserter.RelationWord(record.relation), relationWidth, p,
+                            line);
+                listCutWord(record.targetType, m_inserter.TypeWord(record.targetType), typeWidth, p, line);
                 listCut(record.targetName, targetWidth, p, line);
                 pending.push_back(
                     {RelationInserter::AutoHashDigest(record.baseType, record.baseName, record.relation,
@@ -444,15 +464,33 @@ void RelationImporter::importRecords(FileRun& run)
             // The records read so far are stored, as when each went in at once.
             flush();
             run.userStopped = true;
-            m_messages.AddError(QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
-                                    .arg(p + 1)
-                                    .arg(count)
-                                    .arg(run.fileName),
-                                false);
+            const int readSoFar = p + 1 - run.headers;
+            countLaterHeaders(run);
+            m_messages.AddError(
+                QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
+                    .arg(QString::number(readSoFar), QString::number(run.count - run.headers), run.fileName),
+                false);
             throw ESilentAbort();
         }
     }
     flush();
+}
+
+void RelationImporter::countLaterHeaders(FileRun& run)
+{
+    // Header lines are not records wherever they stand, also among the lines a stop or a
+    // failure leaves unread.
+    QString stored;
+    QString text;
+    Fields fields;
+    for (; run.next < run.count; ++run.next) {
+        if (run.sorted && !run.sorted->Next(stored))
+            stored.clear();
+        text = run.sorted ? stored : run.lines.at(run.next);
+        SplitInPlace(text, fields);
+        if (IsHeader(fields))
+            ++run.headers;
+    }
 }
 
 void RelationImporter::finishFile(FileRun& run, bool completed)
@@ -485,14 +523,18 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     // A stopped or failed file keeps the window open so that its message can be read.
     CloseWhenDone = CloseWhenDone && !stopped;
     const int count = run.count;
+    if (run.recordsStarted && run.next < run.count)
+        attempt([&] { countLaterHeaders(run); });
+    // Header lines are not records: a file with its header reads one record fewer than its
+    // lines, a file without one as many.
+    const int read = count - run.headers;
     if (run.recordsStarted && !run.userStopped) {
         const QString summary =
-            DuplicateCount < 1 ? QStringLiteral("%1 records read from %2 ").arg(count).arg(run.fileName)
-                               : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
-                                     .arg(count)
-                                     .arg(run.skipped)
-                                     .arg(run.fileName)
-                                     .arg(DuplicateCount);
+            DuplicateCount < 1
+                ? QStringLiteral("%1 records read from %2 ").arg(QString::number(read), run.fileName)
+                : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
+                      .arg(QString::number(read), QString::number(run.skipped), run.fileName,
+                           QString::number(DuplicateCount));
         attempt([&] { m_messages.AddError(summary, true); });
     }
     const int stored = m_inserter.StoredRows();
@@ -502,6 +544,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_stopRequested = false;
 
     m_last.lines = count;
+    m_last.headers = run.headers;
     m_last.skipped = run.skipped;
     m_last.duplicates = DuplicateCount;
     m_last.stored = stored;

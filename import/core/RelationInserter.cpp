@@ -104,8 +104,37 @@ void RelationInserter::refreshMaps()
         loadMaps();
 }
 
-int RelationInserter::TypeCodeOf(const QString& word)
+int RelationInserter::TypeWordWidth()
 {
+    if (m_typeWidth < 0)
+        m_typeWidth =
+            m_db.CharWidth(QLatin1String(Schema::Types_LDB), QLatin1String(Schema::Col::Type_SName));
+    return m_typeWidth;
+}
+
+int RelationInserter::RelationWordWidth()
+{
+    if (m_relationWidth < 0)
+        m_relationWidth =
+            m_db.CharWidth(QLatin1String(Schema::Relations_LDB), QLatin1String(Schema::Col::Relation_SName));
+    return m_relationWidth;
+}
+
+QString RelationInserter::TypeWord(const QString& word)
+{
+    const int width = TypeWordWidth();
+    return width > 0 && word.size() > width ? Engine::FitText(word, width) : word;
+}
+
+QString RelationInserter::RelationWord(const QString& word)
+{
+    const int width = RelationWordWidth();
+    return width > 0 && word.size() > width ? Engine::FitText(word, width) : word;
+}
+
+int RelationInserter::TypeCodeOf(const QString& fullWord)
+{
+    const QString word = TypeWord(fullWord);
     const int known = m_maps.types.CodeOf(word);
     if (known >= 0)
         return known;
@@ -123,13 +152,14 @@ int RelationInserter::TypeCodeOf(const QString& word)
                              "values (:Type_Code, :Type_SName, :Type_LName)"),
               {{QStringLiteral("Type_Code"), code},
                {QStringLiteral("Type_SName"), word},
-               {QStringLiteral("Type_LName"), word}});
+               {QStringLiteral("Type_LName"), fullWord}});
     write.Commit();
     return code;
 }
 
-int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
+int RelationInserter::RelationCodeOf(const QString& fullWord, int baseTypeCode)
 {
+    const QString word = RelationWord(fullWord);
     int code = m_maps.relations.CodeOf(word);
     if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
         return code;
@@ -150,7 +180,7 @@ int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
               {{QStringLiteral("Relation_Code"), code},
                {QStringLiteral("Relation_Type_Code"), baseTypeCode},
                {QStringLiteral("Relation_SName"), word},
-               {QStringLiteral("Relation_LName"), word}});
+               {QStringLiteral("Relation_LName"), fullWord}});
     write.Commit();
     return code;
 }
@@ -198,7 +228,7 @@ bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
                          {{QStringLiteral("Type_LName"), longName}})
                 .toInt() > 0)
         return false;
-    const QString shortName = m_dm.LabelTypeShort(longName);
+    const QString shortName = TypeWord(m_dm.LabelTypeShort(longName));
     if (code == -1) {
         // Another program may have stored the type since its window was filled, or taken the
         // next code: both are seen here, under the write lock of InsertRelation. An import
@@ -270,9 +300,9 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
         const bool labelled =
             relationCode >= 0 || m_dm.TableRelation_Code->Locate({QString::fromLatin1(Schema::Col::rel_long)},
                                                                  {relationLong.trimmed()});
-        const QVariantMap relationNames{
-            {QStringLiteral("Relation_LName"), relationLong},
-            {QStringLiteral("Relation_SName"), labelled ? QVariant(relationShort) : QVariant()}};
+        const QVariantMap relationNames{{QStringLiteral("Relation_LName"), relationLong},
+                                        {QStringLiteral("Relation_SName"),
+                                         labelled ? QVariant(RelationWord(relationShort)) : QVariant()}};
         if (relationCode == -1) {
             const QVariant stored = m_db.SelectValue(
                 QStringLiteral(
@@ -308,8 +338,8 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                        {QStringLiteral("Relation_LName"), relationLong},
                        {QStringLiteral("Relation_LName_Rev"), label.second}});
             m_maps.relations.NoteCode(relationCode);
-            m_maps.relations.Add(label.first, relationCode);
-            m_maps.AddRelationType(label.first, baseTypeCode);
+            m_maps.relations.Add(RelationWord(label.first), relationCode);
+            m_maps.AddRelationType(RelationWord(label.first), baseTypeCode);
         }
 
         m_db.Exec(

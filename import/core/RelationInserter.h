@@ -58,6 +58,12 @@ public:
     // The code of a relation word used with a base type; a pair not seen before gets a
     // Relations_LDB row (and a new word a new code).
     int RelationCodeOf(const QString& word, int baseTypeCode);
+    // A type or relation word as its short-name column stores it: cut to the column's width.
+    // Words are looked up so, so that one word keeps one code however long it is written.
+    QString TypeWord(const QString& word);
+    QString RelationWord(const QString& word);
+    int TypeWordWidth();
+    int RelationWordWidth();
 
     // ---- The record step -------------------------------------------------------------------
     enum class StoreResult
@@ -112,4 +118,6 @@ private:
     std::unique_ptr<RowWriter> m_writer;
     int m_storedRows = 0;
     qint64 m_mapsVersion = -1; // the engine's DataVersion when the maps were read
+    int m_typeWidth = -1;      // of Types_LDB.Type_SName, read when first needed
+    int m_relationWidth = -1;  // of Relations_LDB.Relation_SName
 };
