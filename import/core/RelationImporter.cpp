@@ -31,8 +31,10 @@ using namespace RelationFile;
 
 namespace {
 
-// Records parsed before they are stored in AutoHash order (a few dozen MB at most).
+// Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at most).
 constexpr size_t kChunkRows = 200000;
+// AutoHashes looked up in the repository at a time.
+constexpr size_t kLookUpGroup = 500;
 // Relation files are read and judged a block at a time.
 constexpr qsizetype kReadBlock = 64 * 1024;
 
@@ -348,10 +350,14 @@ void RelationImporter::importRecords(FileRun& run)
     QString text;
     QString stored; // the current line, when the lines are in a temporary file
     Fields fields;
-    // Records are stored a chunk at a time in the order of their AutoHash: the unique index
-    // then takes them in one sweep over its pages instead of one random page per row, which
-    // on a large repository is most of the import's time. Within a chunk the first of two
-    // records with the same AutoHash is still the one stored.
+    // Records are stored a chunk at a time. Which of them the repository holds already, and
+    // which repeat the AutoHash of an earlier line, is found in the order of their AutoHash:
+    // the look-ups then go through the unique index in one sweep over its pages instead of one
+    // random page per row. The new rows are then stored in line order, so that AutoKey follows
+    // the sorted lines and the first of two records with the same AutoHash is the one stored.
+    // Without the unique index (a repository holding two copies of a relation) every record
+    // is stored, as the index would not refuse it.
+    const bool refusing = m_db.IndexExists(QLatin1String(Schema::AutoHash_I));
     struct Pending
     {
         QByteArray digest; // the AutoHash as 16 bytes
@@ -369,21 +375,59 @@ void RelationImporter::importRecords(FileRun& run)
     };
     std::vector<Pending> pending;
     std::vector<Order> order;
+    std::vector<bool> known;    // per pending row: held already, or repeating an earlier line
+    std::vector<quint32> group; // pending rows looked up together, in AutoHash order
+    QStringList groupHashes;
     const size_t chunk = qMin(kChunkRows, size_t(qMax(count, 1)));
     pending.reserve(chunk);
     order.reserve(chunk);
-    const auto flush = [&] {
-        order.clear();
-        for (size_t i = 0; i < pending.size(); ++i) {
-            const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
-            order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
+    const auto hexOf = [&pending](size_t i) { return QString::fromLatin1(pending[i].digest.toHex()); };
+    const auto lookUp = [&] {
+        groupHashes.clear();
+        for (const quint32 i : group)
+            groupHashes.append(hexOf(i));
+        const QSet<QString> held = m_inserter.HeldHashes(groupHashes);
+        for (size_t k = 0; k < group.size() && !held.isEmpty(); ++k) {
+            if (held.contains(groupHashes.at(qsizetype(k))))
+                known[group[k]] = true;
         }
-        std::sort(order.begin(), order.end()); // equal digests keep their line order
-        for (const Order& o : order) {
-            const Pending& row = pending[o.index];
+        group.clear();
+    };
+    const auto flush = [&] {
+        known.assign(pending.size(), false);
+        try {
+            if (refusing) {
+                order.clear();
+                for (size_t i = 0; i < pending.size(); ++i) {
+                    const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
+                    order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
+                }
+                std::sort(order.begin(), order.end()); // equal digests keep their line order
+                for (size_t k = 0; k < order.size(); ++k) {
+                    if (k > 0 && order[k].high == order[k - 1].high && order[k].low == order[k - 1].low) {
+                        known[order[k].index] = true;
+                        continue;
+                    }
+                    group.push_back(order[k].index);
+                    if (group.size() >= kLookUpGroup)
+                        lookUp();
+                }
+                if (!group.empty())
+                    lookUp();
+            }
+        } catch (const EQuorvaneError& e) {
+            run.failed = true;
+            pending.clear();
+            group.clear();
+            m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+            throw ESilentAbort();
+        }
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const Pending& row = pending[i];
             try {
-                if (m_inserter.StoreRecord(row.record, row.codes, QString::fromLatin1(row.digest.toHex())) ==
-                    RelationInserter::StoreResult::Duplicate)
+                // A row another writer stored since the look-up is refused by the index.
+                if (known[i] || m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
+                                    RelationInserter::StoreResult::Duplicate)
                     ++DuplicateCount;
             } catch (const EQuorvaneError& e) {
                 run.failed = true;

@@ -27,25 +27,66 @@ const QString kInsertRow = QStringLiteral(
 class RelationInserter::RowWriter
 {
 public:
-    explicit RowWriter(Engine& db) : m_statement(db, kInsertRow) {}
+    explicit RowWriter(Engine& db) : m_statement(db, kInsertRow)
+    {
+        for (int i = 0; i < Columns; ++i)
+            m_index[i] = m_statement.ParamIndex(QLatin1String(kColumns[i]));
+    }
 
     // Raises EDatabaseError; a duplicate's message begins with "Key".
     void Insert(const QString& hash, int sourceType, const QString& sourceName, int relation, int targetType,
                 const QString& targetName, const QString& description)
     {
-        m_statement.SetParam(QStringLiteral("AutoHash"), hash);
-        m_statement.SetParam(QStringLiteral("Source_Type"), sourceType);
-        m_statement.SetParam(QStringLiteral("Source_Name"), sourceName);
-        m_statement.SetParam(QStringLiteral("Relation"), relation);
-        m_statement.SetParam(QStringLiteral("Target_Type"), targetType);
-        m_statement.SetParam(QStringLiteral("Target_Name"), targetName);
-        m_statement.SetParam(QStringLiteral("Target_Descr"), description.isEmpty()
-                                                                 ? QVariant(QMetaType(QMetaType::QString))
-                                                                 : QVariant(description));
+        m_statement.SetParam(m_index[0], hash);
+        m_statement.SetParam(m_index[1], sourceType);
+        m_statement.SetParam(m_index[2], sourceName);
+        m_statement.SetParam(m_index[3], relation);
+        m_statement.SetParam(m_index[4], targetType);
+        m_statement.SetParam(m_index[5], targetName);
+        m_statement.SetParam(m_index[6], description.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                               : QVariant(description));
         m_statement.Exec();
     }
 
 private:
+    static constexpr int Columns = 7;
+    static constexpr const char* kColumns[Columns] = {"AutoHash",    "Source_Type", "Source_Name", "Relation",
+                                                      "Target_Type", "Target_Name", "Target_Descr"};
+    PreparedStatement m_statement;
+    int m_index[Columns];
+};
+
+// Looks AutoHashes up a group at a time: one statement per group instead of one per row.
+class RelationInserter::HashProbe
+{
+public:
+    static constexpr int Group = 500;
+
+    explicit HashProbe(Engine& db) : m_statement(db, statement()) {}
+
+    void Find(const QStringList& hashes, QSet<QString>& held)
+    {
+        for (qsizetype first = 0; first < hashes.size(); first += Group) {
+            const qsizetype n = qMin<qsizetype>(Group, hashes.size() - first);
+            // A short last group repeats its last hash.
+            for (int i = 0; i < Group; ++i)
+                m_statement.SetParam(i, hashes.at(first + qMin<qsizetype>(i, n - 1)));
+            m_statement.Select();
+            while (m_statement.Next())
+                held.insert(m_statement.Value(0).toString());
+        }
+    }
+
+private:
+    static QString statement()
+    {
+        QStringList params;
+        for (int i = 0; i < Group; ++i)
+            params.append(QStringLiteral(":h%1").arg(i));
+        return QStringLiteral("select AutoHash from QuorvaneBaseDB where AutoHash in (%1)")
+            .arg(params.join(QLatin1Char(',')));
+    }
+
     PreparedStatement m_statement;
 };
 
@@ -74,7 +115,7 @@ bool RelationInserter::IsKeyViolation(const QString& message)
 
 void RelationInserter::LoadMaps()
 {
-    m_writer.reset();
+    FinishWriting();
     loadMaps();
 }
 
@@ -209,9 +250,21 @@ RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord
     return StoreResult::Stored;
 }
 
+QSet<QString> RelationInserter::HeldHashes(const QStringList& hashes)
+{
+    QSet<QString> held;
+    if (hashes.isEmpty())
+        return held;
+    if (!m_probe)
+        m_probe = std::make_unique<HashProbe>(m_db);
+    m_probe->Find(hashes, held);
+    return held;
+}
+
 void RelationInserter::FinishWriting()
 {
     m_writer.reset();
+    m_probe.reset();
 }
 
 void RelationInserter::SeedCounters()

@@ -81,6 +81,8 @@ private slots:
     void recordsReadLeaveHeadersOut();
     void longWordsKnownAsStored();
     void sameFileTwiceStoresNothingNew();
+    void rowKeysFollowTheSortedLines_data();
+    void rowKeysFollowTheSortedLines();
     void firstCodesAndRelationPerBaseType();
     void newCodesSkipGapsInStoredCodes();
     void testRecordsDeriveRelationsImportedAfterwards();
@@ -377,6 +379,51 @@ void TestRelationImporter::sameFileTwiceStoresNothingNew()
     QCOMPARE(run.importer.LastSummary().stored, 0);
 }
 
+void TestRelationImporter::rowKeysFollowTheSortedLines_data()
+{
+    QTest::addColumn<QStringList>("stored"); // imported before, from another file
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows"); // the rows of the file, target name and description, by AutoKey
+    QTest::newRow("owned fields") << QStringList{}
+                                  << QStringList{"STRU;REC-CUST;OWNS;DATA;GRP-DATE",
+                                                 "STRU;REC-CUST;OWNS;DATA;CUST-ID",
+                                                 "STRU;REC-CUST;OWNS;DATA;BALANCE<S9>",
+                                                 "STRU;REC-CUST;OWNS;DATA;GRP-ADDR",
+                                                 "STRU;REC-CUST;OWNS;DATA;FILLER"}
+                                  << QStringList{"BALANCE<S9>;", "CUST-ID;", "FILLER;", "GRP-ADDR;",
+                                                 "GRP-DATE;"};
+    QTest::newRow("first of one AutoHash stored")
+        << QStringList{}
+        << QStringList{"P;a;R;P;k;zz", "P;a;R;P;c", "P;a;R;P;k;aa", "P;a;R;P;b", "P;a;R;P;k;mm", "P;a;R;P;z"}
+        << QStringList{"b;", "c;", "k;aa", "z;"};
+    QTest::newRow("beside held rows")
+        << QStringList{"P;h;R;P;2", "P;h;R;P;4"}
+        << QStringList{"P;h;R;P;5", "P;h;R;P;4;again", "P;h;R;P;3", "P;h;R;P;2", "P;h;R;P;1"}
+        << QStringList{"1;", "3;", "5;"};
+}
+
+void TestRelationImporter::rowKeysFollowTheSortedLines()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    // The content grid, the export and the tree's relation groups list one source's rows in
+    // the order of their keys.
+    ImportRun run;
+    if (!stored.isEmpty())
+        QVERIFY(run.importLines(stored, QStringLiteral("stored.csv")));
+    const int before = run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB"));
+    QVERIFY(run.importLines(lines));
+    QStringList byKey;
+    for (const QSqlRecord& r : run.repo.db().SelectAll(
+             QStringLiteral(
+                 "select Target_Name, Target_Descr from QuorvaneBaseDB order by AutoKey limit -1 offset %1")
+                 .arg(before)))
+        byKey.append(r.value(0).toString() + QLatin1Char(';') + r.value(1).toString());
+    QCOMPARE(byKey, rows);
+    QCOMPARE(run.importer.DuplicateCount, int(lines.size() - rows.size()));
+}
+
 void TestRelationImporter::firstCodesAndRelationPerBaseType()
 {
     ImportRun run;
@@ -548,14 +595,8 @@ void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
                  errors.at(0).contains("disk I/O error"),
              qPrintable(errors.at(0)));
     QCOMPARE(errors.at(1), QStringLiteral("3 records read from a.csv "));
-    // Rows go in by AutoHash: those that came before the failing one are kept.
-    QStringList before;
-    const QString bad = RelationInserter::AutoHash("P", "bad", "R", "P", "x");
-    for (const QString name : {"a", "c"}) {
-        if (RelationInserter::AutoHash("P", name, "R", "P", "x") < bad)
-            before.append(name);
-    }
-    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), before);
+    // Rows go in in line order: those that came before the failing one are kept.
+    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), QStringList{"a"});
     QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'bad'")),
              0);
 }
