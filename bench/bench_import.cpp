@@ -1,10 +1,11 @@
 // Relation file import against a plain SQLite load of the same rows, side by side in one run.
 //
-//   bench_import [--lines N] [--seed S] [--dir D] [--keep]
+//   bench_import [--lines N] [--held H] [--seed S] [--dir D] [--keep] [--import-only]
 //
 // Generates a portfolio relation file of N lines (10% repeated lines; 5% of the distinct
-// records already stored before the timed run), imports it with the program's importer (the
-// run ends with the secondary indexes rebuilt) and loads the same file into a fresh database
+// records already stored before the timed run, and H further records of the same portfolio
+// when --held is given, so that the import goes into a large repository), imports it with the program's
+// importer (the run ends with the secondary indexes rebuilt) and loads the same file into a fresh database
 // the plain way: one transaction, one prepared insert, MD5 per row, the unique index in
 // place, secondary indexes built after. Prints rows per second of both, their ratio and the
 // peak memory of the process after each stage.
@@ -77,11 +78,12 @@ struct Portfolio
 {
     QString file;    // the file to import
     QString preload; // the records stored before the timed run
+    QString held;    // more records stored before it, none of them in the file
     int lines = 0;
     int distinct = 0;
 };
 
-Portfolio Generate(const QString& dir, int lines, unsigned seed)
+Portfolio Generate(const QString& dir, int lines, unsigned seed, int held)
 {
     std::mt19937 rng(seed);
     const int distinct = int(lines * 0.9);
@@ -118,6 +120,23 @@ Portfolio Generate(const QString& dir, int lines, unsigned seed)
     }
     out.write(chunk.data(), qint64(chunk.size()));
     pre.write(preChunk.data(), qint64(preChunk.size()));
+    if (held > 0) {
+        // Records numbered after the file's: other names, the same kinds of relation.
+        p.held = QDir(dir).filePath(QStringLiteral("held.csv"));
+        QFile more(p.held);
+        if (!more.open(QIODevice::WriteOnly))
+            throw EQuorvaneError(QStringLiteral("cannot write into %1").arg(dir));
+        chunk.clear();
+        for (int i = 0; i < held; ++i) {
+            chunk += Record(lines + i, rng);
+            chunk += "\r\n";
+            if (chunk.size() > (1 << 20)) {
+                more.write(chunk.data(), qint64(chunk.size()));
+                chunk.clear();
+            }
+        }
+        more.write(chunk.data(), qint64(chunk.size()));
+    }
     return p;
 }
 
@@ -164,6 +183,8 @@ ImportFigures RunImport(const QString& repoDir, const Portfolio& p, const QStrin
     NullProgressSink progress;
     RelationImporter importer(dm, inserter, messages, progress);
     inserter.LoadMaps();
+    if (!p.held.isEmpty())
+        importer.ImportRelationFile(p.held);
     importer.ImportRelationFile(p.preload);
     importer.RebuildIndices();
 
@@ -322,6 +343,8 @@ int main(int argc, char** argv)
     unsigned seed = 20261231;
     QString dir;
     bool keep = false;
+    bool importOnly = false;
+    int held = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--lines") && i + 1 < args.size())
@@ -332,6 +355,10 @@ int main(int argc, char** argv)
             dir = args[++i];
         else if (args[i] == QLatin1String("--keep"))
             keep = true;
+        else if (args[i] == QLatin1String("--held") && i + 1 < args.size())
+            held = args[++i].toInt();
+        else if (args[i] == QLatin1String("--import-only"))
+            importOnly = true;
     }
     QTemporaryDir temp;
     temp.setAutoRemove(!keep);
@@ -345,7 +372,7 @@ int main(int argc, char** argv)
     try {
         QElapsedTimer clock;
         clock.start();
-        const Portfolio p = Generate(dir, lines, seed);
+        const Portfolio p = Generate(dir, lines, seed, held);
         std::printf("generated %d lines (%d distinct records) in %.1f s\n", p.lines, p.distinct,
                     clock.nsecsElapsed() / 1e9);
 
@@ -375,6 +402,8 @@ int main(int argc, char** argv)
         std::printf("import:   %8.2f s  %9.0f lines/s  stored %d, duplicates %d  peak %ld MiB\n", imp.seconds,
                     p.lines / imp.seconds, imp.stored, imp.duplicates, importPeak);
         std::printf("          summary: %s\n", qPrintable(imp.summary));
+        if (importOnly)
+            return 0;
 
         PlainLoader plain(QDir(dir).filePath(QStringLiteral("plain.db")));
         plain.Load(p.preload);

@@ -47,6 +47,24 @@ void PreparedStatement::SetParam(const QString& name, const QVariant& value)
     throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
 }
 
+int PreparedStatement::ParamIndex(const QString& name) const
+{
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
+}
+
+void PreparedStatement::SetParam(int index, const QVariant& value)
+{
+    if (index < 0 || index >= m_names.size())
+        throw EDatabaseError(
+            QStringLiteral("No parameter %1 in \"%2\"").arg(QString::number(index + 1), m_sql.simplified()));
+    m_values[index] = m_widths[index] > 0 && value.typeId() == QMetaType::QString
+                          ? QVariant(SqlDialect::FitText(value.toString(), m_widths[index]))
+                          : value;
+}
+
 int PreparedStatement::Exec()
 {
     for (int i = 0; i < m_names.size(); ++i)

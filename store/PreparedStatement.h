@@ -20,6 +20,11 @@ public:
     PreparedStatement& operator=(const PreparedStatement&) = delete;
 
     void SetParam(const QString& name, const QVariant& value); // name without ':'
+    // The same by the parameter's position in the statement (0-based), for statements with many.
+    void SetParam(int index, const QVariant& value);
+    int ParamCount() const { return int(m_names.size()); }
+    // The position of a parameter (name without ':'); raises EDatabaseError when there is none.
+    int ParamIndex(const QString& name) const;
     int Exec(); // rows affected; raises EDatabaseError ("Key violation" ...)
     QVariant LastInsertId() const;
     // A statement with a result, run again with the current values and read forward only:

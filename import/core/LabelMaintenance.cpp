@@ -140,6 +140,9 @@ LabelMaintenance::LabelMaintenance(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB())
 QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
 {
     QStringList added;
+    // Under the write lock from the first read to the last row: two imports ending together
+    // would otherwise both find a new name unlabelled and both give it a row.
+    BatchTransaction write(m_db);
     // Short names of the code table without a row of that name in the label table get one.
     const auto addMissing = [&](const QString& labelsSql, const QString& namesSql, const QString& insertSql) {
         QSet<QString> labelled;
@@ -154,9 +157,6 @@ QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
             m_db.Exec(insertSql, {{QStringLiteral("type_short"), name}});
         }
     };
-    // Read and written in one write transaction: another program adding the labels of the same
-    // new words at the same time waits, then finds them.
-    BatchTransaction write(m_db);
     addMissing(
         QStringLiteral("select type_short from Type_Code"),
         QStringLiteral("select Type_SName from Types_LDB order by Type_Code"),

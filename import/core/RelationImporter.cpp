@@ -31,8 +31,10 @@ using namespace RelationFile;
 
 namespace {
 
-// Records parsed before they are stored in AutoHash order (a few dozen MB at most).
+// Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at most).
 constexpr size_t kChunkRows = 200000;
+// AutoHashes looked up in the repository at a time.
+constexpr size_t kLookUpGroup = 500;
 // Relation files are read and judged a block at a time.
 constexpr qsizetype kReadBlock = 64 * 1024;
 
@@ -90,7 +92,9 @@ struct RelationImporter::FileRun
     QStringList lines;
     // A file larger than the sort budget: its sorted lines in a temporary file.
     std::unique_ptr<SortedLineFile> sorted;
-    int count = 0; // lines after sorting and removing repeated lines
+    int count = 0;   // lines after sorting and removing repeated lines
+    int next = 0;    // the position of the next line to read
+    int headers = 0; // header lines among the lines read
     int skipped = 0;
     int namesCut = 0;
     bool recordsStarted = false;
@@ -332,6 +336,17 @@ void RelationImporter::importRecords(FileRun& run)
             run.errors->Append(CutNameEntry(width, name, position, line));
         }
     };
+    // So do the short-name columns of the type and relation words: the word is known by what
+    // is stored, and two words alike up to the width are one type or relation.
+    const int typeWidth = m_inserter.TypeWordWidth();
+    const int relationWidth = m_inserter.RelationWordWidth();
+    const auto listCutWord = [&](const QString& word, const QString& stored, int width, int position,
+                                 const QString& line) {
+        if (stored != word) {
+            ++run.namesCut;
+            run.errors->Append(CutNameEntry(width, word, position, line));
+        }
+    };
 
     BatchTransaction batch(m_db);
     RelationRecord record;
@@ -339,10 +354,14 @@ void RelationImporter::importRecords(FileRun& run)
     QString text;
     QString stored; // the current line, when the lines are in a temporary file
     Fields fields;
-    // Records are stored a chunk at a time in the order of their AutoHash: the unique index
-    // then takes them in one sweep over its pages instead of one random page per row, which
-    // on a large repository is most of the import's time. Within a chunk the first of two
-    // records with the same AutoHash is still the one stored.
+    // Records are stored a chunk at a time. Which of them the repository holds already, and
+    // which repeat the AutoHash of an earlier line, is found in the order of their AutoHash:
+    // the look-ups then go through the unique index in one sweep over its pages instead of one
+    // random page per row. The new rows are then stored in line order, so that AutoKey follows
+    // the sorted lines and the first of two records with the same AutoHash is the one stored.
+    // Without the unique index (a repository holding two copies of a relation) every record
+    // is stored, as the index would not refuse it.
+    const bool refusing = m_db.IndexExists(QLatin1String(Schema::AutoHash_I));
     struct Pending
     {
         QByteArray digest; // the AutoHash as 16 bytes
@@ -360,21 +379,59 @@ void RelationImporter::importRecords(FileRun& run)
     };
     std::vector<Pending> pending;
     std::vector<Order> order;
+    std::vector<bool> known;    // per pending row: held already, or repeating an earlier line
+    std::vector<quint32> group; // pending rows looked up together, in AutoHash order
+    QStringList groupHashes;
     const size_t chunk = qMin(kChunkRows, size_t(qMax(count, 1)));
     pending.reserve(chunk);
     order.reserve(chunk);
-    const auto flush = [&] {
-        order.clear();
-        for (size_t i = 0; i < pending.size(); ++i) {
-            const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
-            order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
+    const auto hexOf = [&pending](size_t i) { return QString::fromLatin1(pending[i].digest.toHex()); };
+    const auto lookUp = [&] {
+        groupHashes.clear();
+        for (const quint32 i : group)
+            groupHashes.append(hexOf(i));
+        const QSet<QString> held = m_inserter.HeldHashes(groupHashes);
+        for (size_t k = 0; k < group.size() && !held.isEmpty(); ++k) {
+            if (held.contains(groupHashes.at(qsizetype(k))))
+                known[group[k]] = true;
         }
-        std::sort(order.begin(), order.end()); // equal digests keep their line order
-        for (const Order& o : order) {
-            const Pending& row = pending[o.index];
+        group.clear();
+    };
+    const auto flush = [&] {
+        known.assign(pending.size(), false);
+        try {
+            if (refusing) {
+                order.clear();
+                for (size_t i = 0; i < pending.size(); ++i) {
+                    const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
+                    order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
+                }
+                std::sort(order.begin(), order.end()); // equal digests keep their line order
+                for (size_t k = 0; k < order.size(); ++k) {
+                    if (k > 0 && order[k].high == order[k - 1].high && order[k].low == order[k - 1].low) {
+                        known[order[k].index] = true;
+                        continue;
+                    }
+                    group.push_back(order[k].index);
+                    if (group.size() >= kLookUpGroup)
+                        lookUp();
+                }
+                if (!group.empty())
+                    lookUp();
+            }
+        } catch (const EQuorvaneError& e) {
+            run.failed = true;
+            pending.clear();
+            group.clear();
+            m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+            throw ESilentAbort();
+        }
+        for (size_t i = 0; i < pending.size(); ++i) {
+            const Pending& row = pending[i];
             try {
-                if (m_inserter.StoreRecord(row.record, row.codes, QString::fromLatin1(row.digest.toHex())) ==
-                    RelationInserter::StoreResult::Duplicate)
+                // A row another writer stored since the look-up is refused by the index.
+                if (known[i] || m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
+                                    RelationInserter::StoreResult::Duplicate)
                     ++DuplicateCount;
             } catch (const EQuorvaneError& e) {
                 run.failed = true;
@@ -389,6 +446,7 @@ void RelationImporter::importRecords(FileRun& run)
     for (int p = 0; p < count; ++p) {
         if (run.sorted && !run.sorted->Next(stored))
             stored.clear();
+        run.next = p + 1;
         const QString& line = run.sorted ? stored : run.lines.at(p);
         // Short lines and comments are skipped, headers ignored.
         text = line;
@@ -398,7 +456,9 @@ void RelationImporter::importRecords(FileRun& run)
             ++run.skipped;
             if (!comment)
                 run.errors->Append(ShortLineEntry(p, line));
-        } else if (!IsHeader(fields)) {
+        } else if (IsHeader(fields)) {
+            ++run.headers;
+        } else {
             // Codes and names; a record that fails here is rejected and written down.
             bool accepted = true;
             try {
@@ -433,7 +493,11 @@ void RelationImporter::importRecords(FileRun& run)
                     fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
                 MaxNameLength =
                     qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
+                listCutWord(record.baseType, m_inserter.TypeWord(record.baseType), typeWidth, p, line);
                 listCut(record.baseName, sourceWidth, p, line);
+                listCutWord(record.relation, m_inserter.RelationWord(record.relation), relationWidth, p,
+                            line);
+                listCutWord(record.targetType, m_inserter.TypeWord(record.targetType), typeWidth, p, line);
                 listCut(record.targetName, targetWidth, p, line);
                 pending.push_back(
                     {RelationInserter::AutoHashDigest(record.baseType, record.baseName, record.relation,
@@ -448,13 +512,33 @@ void RelationImporter::importRecords(FileRun& run)
             // The records read so far are stored, as when each went in at once.
             flush();
             run.userStopped = true;
-            m_messages.AddError(QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
-                                    .arg(QString::number(p + 1), QString::number(count), run.fileName),
-                                false);
+            const int readSoFar = p + 1 - run.headers;
+            countLaterHeaders(run);
+            m_messages.AddError(
+                QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")
+                    .arg(QString::number(readSoFar), QString::number(run.count - run.headers), run.fileName),
+                false);
             throw ESilentAbort();
         }
     }
     flush();
+}
+
+void RelationImporter::countLaterHeaders(FileRun& run)
+{
+    // Header lines are not records wherever they stand, also among the lines a stop or a
+    // failure leaves unread.
+    QString stored;
+    QString text;
+    Fields fields;
+    for (; run.next < run.count; ++run.next) {
+        if (run.sorted && !run.sorted->Next(stored))
+            stored.clear();
+        text = run.sorted ? stored : run.lines.at(run.next);
+        SplitInPlace(text, fields);
+        if (IsHeader(fields))
+            ++run.headers;
+    }
 }
 
 void RelationImporter::finishFile(FileRun& run, bool completed)
@@ -487,12 +571,17 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     // A stopped or failed file keeps the window open so that its message can be read.
     CloseWhenDone = CloseWhenDone && !stopped;
     const int count = run.count;
+    if (run.recordsStarted && run.next < run.count)
+        attempt([&] { countLaterHeaders(run); });
+    // Header lines are not records: a file with its header reads one record fewer than its
+    // lines, a file without one as many.
+    const int read = count - run.headers;
     if (run.recordsStarted && !run.userStopped) {
         const QString summary =
             DuplicateCount < 1
-                ? QStringLiteral("%1 records read from %2 ").arg(QString::number(count), run.fileName)
+                ? QStringLiteral("%1 records read from %2 ").arg(QString::number(read), run.fileName)
                 : QStringLiteral("Of %1 records read,%2 skipped  from %3 %4 are duplicates")
-                      .arg(QString::number(count), QString::number(run.skipped), run.fileName,
+                      .arg(QString::number(read), QString::number(run.skipped), run.fileName,
                            QString::number(DuplicateCount));
         attempt([&] { m_messages.AddError(summary, true); });
     }
@@ -503,6 +592,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_stopRequested = false;
 
     m_last.lines = count;
+    m_last.headers = run.headers;
     m_last.skipped = run.skipped;
     m_last.duplicates = DuplicateCount;
     m_last.stored = stored;

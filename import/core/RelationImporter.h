@@ -34,11 +34,12 @@ public:
 struct ImportFileSummary
 {
     QString path;
-    int lines = 0;        // lines left after sorting and removing repeated lines
-    int skipped = 0;      // short lines, comments and rejected records
-    int duplicates = 0;   // records the repository already held
-    int stored = 0;       // rows stored
-    int namesCut = 0;     // names longer than their column, stored cut and listed in the errors file
+    int lines = 0;      // lines left after sorting and removing repeated lines
+    int headers = 0;    // header lines among them: the records read are the others
+    int skipped = 0;    // short lines, comments and rejected records
+    int duplicates = 0; // records the repository already held
+    int stored = 0;     // rows stored
+    int namesCut = 0;   // names and words longer than their column, stored cut and listed in the errors file
     bool stopped = false; // by the user or by a storage failure
     QString errorsFile;   // written when it has entries
     QString derivedFile;  // the derived-relations file, when one was written (removed when done)
@@ -102,6 +103,8 @@ private:
     struct FileRun;
     void importBody(FileRun& run);
     void importRecords(FileRun& run);
+    // Counts the header lines from the next line to read to the end.
+    void countLaterHeaders(FileRun& run);
     void finishFile(FileRun& run, bool completed);
     // Imports the derived-relations file made from the file named from (unless import is
     // false) and removes it.

@@ -27,25 +27,66 @@ const QString kInsertRow = QStringLiteral(
 class RelationInserter::RowWriter
 {
 public:
-    explicit RowWriter(Engine& db) : m_statement(db, kInsertRow) {}
+    explicit RowWriter(Engine& db) : m_statement(db, kInsertRow)
+    {
+        for (int i = 0; i < Columns; ++i)
+            m_index[i] = m_statement.ParamIndex(QLatin1String(kColumns[i]));
+    }
 
     // Raises EDatabaseError; a duplicate's message begins with "Key".
     void Insert(const QString& hash, int sourceType, const QString& sourceName, int relation, int targetType,
                 const QString& targetName, const QString& description)
     {
-        m_statement.SetParam(QStringLiteral("AutoHash"), hash);
-        m_statement.SetParam(QStringLiteral("Source_Type"), sourceType);
-        m_statement.SetParam(QStringLiteral("Source_Name"), sourceName);
-        m_statement.SetParam(QStringLiteral("Relation"), relation);
-        m_statement.SetParam(QStringLiteral("Target_Type"), targetType);
-        m_statement.SetParam(QStringLiteral("Target_Name"), targetName);
-        m_statement.SetParam(QStringLiteral("Target_Descr"), description.isEmpty()
-                                                                 ? QVariant(QMetaType(QMetaType::QString))
-                                                                 : QVariant(description));
+        m_statement.SetParam(m_index[0], hash);
+        m_statement.SetParam(m_index[1], sourceType);
+        m_statement.SetParam(m_index[2], sourceName);
+        m_statement.SetParam(m_index[3], relation);
+        m_statement.SetParam(m_index[4], targetType);
+        m_statement.SetParam(m_index[5], targetName);
+        m_statement.SetParam(m_index[6], description.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                               : QVariant(description));
         m_statement.Exec();
     }
 
 private:
+    static constexpr int Columns = 7;
+    static constexpr const char* kColumns[Columns] = {"AutoHash",    "Source_Type", "Source_Name", "Relation",
+                                                      "Target_Type", "Target_Name", "Target_Descr"};
+    PreparedStatement m_statement;
+    int m_index[Columns];
+};
+
+// Looks AutoHashes up a group at a time: one statement per group instead of one per row.
+class RelationInserter::HashProbe
+{
+public:
+    static constexpr int Group = 500;
+
+    explicit HashProbe(Engine& db) : m_statement(db, statement()) {}
+
+    void Find(const QStringList& hashes, QSet<QString>& held)
+    {
+        for (qsizetype first = 0; first < hashes.size(); first += Group) {
+            const qsizetype n = qMin<qsizetype>(Group, hashes.size() - first);
+            // A short last group repeats its last hash.
+            for (int i = 0; i < Group; ++i)
+                m_statement.SetParam(i, hashes.at(first + qMin<qsizetype>(i, n - 1)));
+            m_statement.Select();
+            while (m_statement.Next())
+                held.insert(m_statement.Value(0).toString());
+        }
+    }
+
+private:
+    static QString statement()
+    {
+        QStringList params;
+        for (int i = 0; i < Group; ++i)
+            params.append(QStringLiteral(":h%1").arg(i));
+        return QStringLiteral("select AutoHash from QuorvaneBaseDB where AutoHash in (%1)")
+            .arg(params.join(QLatin1Char(',')));
+    }
+
     PreparedStatement m_statement;
 };
 
@@ -74,7 +115,7 @@ bool RelationInserter::IsKeyViolation(const QString& message)
 
 void RelationInserter::LoadMaps()
 {
-    m_writer.reset();
+    FinishWriting();
     loadMaps();
 }
 
@@ -104,8 +145,37 @@ void RelationInserter::refreshMaps()
         loadMaps();
 }
 
-int RelationInserter::TypeCodeOf(const QString& word)
+int RelationInserter::TypeWordWidth()
 {
+    if (m_typeWidth < 0)
+        m_typeWidth =
+            m_db.CharWidth(QLatin1String(Schema::Types_LDB), QLatin1String(Schema::Col::Type_SName));
+    return m_typeWidth;
+}
+
+int RelationInserter::RelationWordWidth()
+{
+    if (m_relationWidth < 0)
+        m_relationWidth =
+            m_db.CharWidth(QLatin1String(Schema::Relations_LDB), QLatin1String(Schema::Col::Relation_SName));
+    return m_relationWidth;
+}
+
+QString RelationInserter::TypeWord(const QString& word)
+{
+    const int width = TypeWordWidth();
+    return width > 0 && word.size() > width ? Engine::FitText(word, width) : word;
+}
+
+QString RelationInserter::RelationWord(const QString& word)
+{
+    const int width = RelationWordWidth();
+    return width > 0 && word.size() > width ? Engine::FitText(word, width) : word;
+}
+
+int RelationInserter::TypeCodeOf(const QString& fullWord)
+{
+    const QString word = TypeWord(fullWord);
     const int known = m_maps.types.CodeOf(word);
     if (known >= 0)
         return known;
@@ -123,13 +193,14 @@ int RelationInserter::TypeCodeOf(const QString& word)
                              "values (:Type_Code, :Type_SName, :Type_LName)"),
               {{QStringLiteral("Type_Code"), code},
                {QStringLiteral("Type_SName"), word},
-               {QStringLiteral("Type_LName"), word}});
+               {QStringLiteral("Type_LName"), fullWord}});
     write.Commit();
     return code;
 }
 
-int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
+int RelationInserter::RelationCodeOf(const QString& fullWord, int baseTypeCode)
 {
+    const QString word = RelationWord(fullWord);
     int code = m_maps.relations.CodeOf(word);
     if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
         return code;
@@ -150,7 +221,7 @@ int RelationInserter::RelationCodeOf(const QString& word, int baseTypeCode)
               {{QStringLiteral("Relation_Code"), code},
                {QStringLiteral("Relation_Type_Code"), baseTypeCode},
                {QStringLiteral("Relation_SName"), word},
-               {QStringLiteral("Relation_LName"), word}});
+               {QStringLiteral("Relation_LName"), fullWord}});
     write.Commit();
     return code;
 }
@@ -179,9 +250,21 @@ RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord
     return StoreResult::Stored;
 }
 
+QSet<QString> RelationInserter::HeldHashes(const QStringList& hashes)
+{
+    QSet<QString> held;
+    if (hashes.isEmpty())
+        return held;
+    if (!m_probe)
+        m_probe = std::make_unique<HashProbe>(m_db);
+    m_probe->Find(hashes, held);
+    return held;
+}
+
 void RelationInserter::FinishWriting()
 {
     m_writer.reset();
+    m_probe.reset();
 }
 
 void RelationInserter::SeedCounters()
@@ -198,7 +281,7 @@ bool RelationInserter::ensureTypeRow(int& code, const QString& longName)
                          {{QStringLiteral("Type_LName"), longName}})
                 .toInt() > 0)
         return false;
-    const QString shortName = m_dm.LabelTypeShort(longName);
+    const QString shortName = TypeWord(m_dm.LabelTypeShort(longName));
     if (code == -1) {
         // Another program may have stored the type since its window was filled, or taken the
         // next code: both are seen here, under the write lock of InsertRelation. An import
@@ -270,9 +353,9 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
         const bool labelled =
             relationCode >= 0 || m_dm.TableRelation_Code->Locate({QString::fromLatin1(Schema::Col::rel_long)},
                                                                  {relationLong.trimmed()});
-        const QVariantMap relationNames{
-            {QStringLiteral("Relation_LName"), relationLong},
-            {QStringLiteral("Relation_SName"), labelled ? QVariant(relationShort) : QVariant()}};
+        const QVariantMap relationNames{{QStringLiteral("Relation_LName"), relationLong},
+                                        {QStringLiteral("Relation_SName"),
+                                         labelled ? QVariant(RelationWord(relationShort)) : QVariant()}};
         if (relationCode == -1) {
             const QVariant stored = m_db.SelectValue(
                 QStringLiteral(
@@ -308,8 +391,8 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
                        {QStringLiteral("Relation_LName"), relationLong},
                        {QStringLiteral("Relation_LName_Rev"), label.second}});
             m_maps.relations.NoteCode(relationCode);
-            m_maps.relations.Add(label.first, relationCode);
-            m_maps.AddRelationType(label.first, baseTypeCode);
+            m_maps.relations.Add(RelationWord(label.first), relationCode);
+            m_maps.AddRelationType(RelationWord(label.first), baseTypeCode);
         }
 
         m_db.Exec(

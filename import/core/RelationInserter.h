@@ -2,7 +2,9 @@
 
 #include "import/core/ImportCodeMaps.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class Engine;
@@ -58,6 +60,12 @@ public:
     // The code of a relation word used with a base type; a pair not seen before gets a
     // Relations_LDB row (and a new word a new code).
     int RelationCodeOf(const QString& word, int baseTypeCode);
+    // A type or relation word as its short-name column stores it: cut to the column's width.
+    // Words are looked up so, so that one word keeps one code however long it is written.
+    QString TypeWord(const QString& word);
+    QString RelationWord(const QString& word);
+    int TypeWordWidth();
+    int RelationWordWidth();
 
     // ---- The record step -------------------------------------------------------------------
     enum class StoreResult
@@ -76,7 +84,10 @@ public:
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes);
     // The same with the record's AutoHash already computed.
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes, const QString& hash);
-    // Releases the prepared statement of the record step (before index changes).
+    // Of the AutoHashes given, those the relation table holds (a few hundred looked up in one
+    // statement, each by the unique index; given in AutoHash order, they go through it in one sweep).
+    QSet<QString> HeldHashes(const QStringList& hashes);
+    // Releases the prepared statements of the record step (before index changes).
     void FinishWriting();
 
     // ---- InsertRelation --------------------------------------------------------------------
@@ -100,6 +111,7 @@ public:
 
 private:
     class RowWriter;
+    class HashProbe;
     bool ensureTypeRow(int& code, const QString& longName); // true when it stored a row
     void loadMaps();
     // Reads the maps again when another connection has committed since they were read.
@@ -110,6 +122,9 @@ private:
     MessageSink* m_messages = nullptr;
     ImportCodeMaps m_maps;
     std::unique_ptr<RowWriter> m_writer;
+    std::unique_ptr<HashProbe> m_probe;
     int m_storedRows = 0;
     qint64 m_mapsVersion = -1; // the engine's DataVersion when the maps were read
+    int m_typeWidth = -1;      // of Types_LDB.Type_SName, read when first needed
+    int m_relationWidth = -1;  // of Relations_LDB.Relation_SName
 };

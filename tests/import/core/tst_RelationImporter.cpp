@@ -79,7 +79,12 @@ private slots:
     void summaryCountsDuplicatesOfStoredRows();
     void fileNameTakesNoPlaceOfTheCounts_data();
     void fileNameTakesNoPlaceOfTheCounts();
+    void recordsReadLeaveHeadersOut_data();
+    void recordsReadLeaveHeadersOut();
+    void longWordsKnownAsStored();
     void sameFileTwiceStoresNothingNew();
+    void rowKeysFollowTheSortedLines_data();
+    void rowKeysFollowTheSortedLines();
     void firstCodesAndRelationPerBaseType();
     void newCodesSkipGapsInStoredCodes();
     void testRecordsDeriveRelationsImportedAfterwards();
@@ -274,6 +279,117 @@ void TestRelationImporter::summaryCountsDuplicatesOfStoredRows()
     QVERIFY(!run.progress.HasBreakHandler());
 }
 
+void TestRelationImporter::recordsReadLeaveHeadersOut_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("stored"); // imported before, from another file
+    QTest::addColumn<int>("breakAt");        // 0: not stopped
+    QTest::addColumn<qint64>("sortBudget");  // 0: sorted in memory
+    QTest::addColumn<QString>("message");    // the file's last error
+    const QString header = QStringLiteral("Type;Base Entity;Rel;Type;Target Entity;Target Description;");
+    QTest::newRow("a header and one record")
+        << QStringList{header, "P;a;R;P;b"} << QStringList{"P;a;R;P;b"} << 0 << qint64(0)
+        << "Of 1 records read,0 skipped  from rel.csv 1 are duplicates";
+    QStringList fourteen{header};
+    for (int i = 0; i < 11; ++i)
+        fourteen.append(QStringLiteral("P;n%1;R;P;t").arg(i));
+    fourteen << "P;n3;R;P;t"
+             << "P;n7;R;P;t;with text";
+    QTest::newRow("14 lines, a header, two repeated")
+        << fourteen << QStringList{} << 0 << qint64(0) << "11 records read from rel.csv ";
+    QTest::newRow("no header") << QStringList{"P;a;R;P;b", "P;c;R;P;d"} << QStringList{} << 0 << qint64(0)
+                               << "2 records read from rel.csv ";
+    QTest::newRow("two headers, case and blanks")
+        << QStringList{header, " type ; BASE ENTITY;rel;TYPE ;target entity", "P;a;R;P;b"} << QStringList{}
+        << 0 << qint64(0) << "1 records read from rel.csv ";
+    QTest::newRow("short lines and comments are read")
+        << QStringList{header, "short;line", "/*;a;b;c;d", "P;a;R;P;b"} << QStringList{"P;a;R;P;b"} << 0
+        << qint64(0) << "Of 3 records read,2 skipped  from rel.csv 1 are duplicates";
+    QTest::newRow("stopped after the header")
+        << QStringList{"A;a;R;A;b", header, "X;c;R;X;d", "X;e;R;X;f"} << QStringList{} << 3 << qint64(0)
+        << "Processing stopped after reading 2 records from 3 of rel.csv!";
+    QTest::newRow("stopped before the header")
+        << QStringList{"P;a;R;P;b", "P;c;R;P;d", "P;e;R;P;f", header} << QStringList{} << 2 << qint64(0)
+        << "Processing stopped after reading 2 records from 3 of rel.csv!";
+    const QStringList twoLater{"A;a;R;A;b", "B;c;R;B;d", header, "type;base entity;rel;type;target entity",
+                               "X;e;R;X;f"};
+    QTest::newRow("stopped before two headers")
+        << twoLater << QStringList{} << 1 << qint64(0)
+        << "Processing stopped after reading 1 records from 3 of rel.csv!";
+    QTest::newRow("stopped before two headers, sorted in runs")
+        << twoLater << QStringList{} << 1 << qint64(16)
+        << "Processing stopped after reading 1 records from 3 of rel.csv!";
+    QTest::newRow("sorted in runs") << twoLater << QStringList{"X;e;R;X;f"} << 0 << qint64(16)
+                                    << "Of 3 records read,0 skipped  from rel.csv 1 are duplicates";
+}
+
+void TestRelationImporter::recordsReadLeaveHeadersOut()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, stored);
+    QFETCH(int, breakAt);
+    QFETCH(qint64, sortBudget);
+    QFETCH(QString, message);
+    ImportRun run;
+    if (!stored.isEmpty())
+        QVERIFY(run.importLines(stored, QStringLiteral("stored.csv")));
+    if (sortBudget > 0)
+        run.importer.SortBudget = sortBudget;
+    run.progress.breakAtStep = breakAt;
+    QCOMPARE(run.importLines(lines), breakAt == 0);
+    QCOMPARE(run.messages.of(QStringLiteral("error")).last(), message);
+    // The run's total counts the rows stored, whatever the records read.
+    QCOMPARE(run.importer.ImportedTotal,
+             run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB")));
+}
+
+void TestRelationImporter::longWordsKnownAsStored()
+{
+    // Type and relation words are stored in four-character columns: a longer word is known by
+    // its first four characters (less trailing blanks), in every import and window, and each
+    // line that carries one lists it.
+    const QString first = QStringLiteral("SourceType;SourceName;Relation;TargetType;TargetName;Description;");
+    const QString spaced = QStringLiteral("ABC DEF;n;R;ABC;m");
+    ImportRun run;
+    QVERIFY(run.importLines({first, spaced}));
+    QCOMPARE(run.repo.count(QStringLiteral("select count(*) from Types_LDB")), 3);
+    const auto entry = [](const QString& word, const QString& position, const QString& line) {
+        return "Name cut to 4 characters - " + word + "\r\n" + position + " " + line + "\r\n";
+    };
+    QCOMPARE(run.errorsText(), entry("ABC DEF", "00000", spaced) + entry("SOURCETYPE", "00001", first) +
+                                   entry("RELATION", "00001", first) + entry("TARGETTYPE", "00001", first));
+    QCOMPARE(run.importer.LastSummary().namesCut, 4);
+    QVERIFY(run.importLines({first}, QStringLiteral("again.csv")));
+    QCOMPARE(run.importer.DuplicateCount, 1);
+    // Another window reads the maps anew; words cut alike, and the short words themselves, are
+    // the same types and relation.
+    RelationInserter other(*run.repo.dm);
+    other.LoadMaps();
+    RecordingMessages messages;
+    ScriptedProgress progress;
+    RelationImporter importer(*run.repo.dm, other, messages, progress);
+    importer.ImportRelationFile(run.repo.writeRelations(QStringLiteral("third.csv"),
+                                                        {"SOURCES;x;RELATED;TARG;y", "SOUR;z;RELA;ABC;w"}));
+    QCOMPARE(run.repo.db().SelectAll(QStringLiteral("select Type_SName from Types_LDB")).size(), 3);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(distinct Relation_Code) from Relations_LDB "
+                                           "where Relation_SName = 'RELA'")),
+             1);
+    QCOMPARE(run.repo.relationRows(),
+             (QStringList{"ABC;n;R;ABC;m;", "SOUR;SourceName;RELA;TARG;TargetName;Description",
+                          "SOUR;x;RELA;TARG;y;", "SOUR;z;RELA;ABC;w;"}));
+    // The single insert names the type by its label and finds the same row.
+    run.repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                       "values ('SOUR','Source',1,1,1,0)");
+    run.repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values "
+                       "('RELA','relates','related by')");
+    run.repo.dm->ReloadLookups();
+    other.SeedCounters();
+    QVERIFY(other.InsertRelation(-1, "Source", "s", -1, "relates", -1, "Source", "t", ""));
+    QCOMPARE(run.repo.db().SelectAll(QStringLiteral("select Type_SName from Types_LDB")).size(), 3);
+    QCOMPARE(run.repo.count(QStringLiteral("select count(distinct Relation_Code) from Relations_LDB")), 2);
+    QVERIFY(run.repo.relationRows().contains(QStringLiteral("SOUR;s;RELA;SOUR;t;")));
+}
+
 void TestRelationImporter::sameFileTwiceStoresNothingNew()
 {
     ImportRun run;
@@ -285,6 +401,51 @@ void TestRelationImporter::sameFileTwiceStoresNothingNew()
     QCOMPARE(run.repo.relationRows(), rows);
     QCOMPARE(run.importer.DuplicateCount, 3);
     QCOMPARE(run.importer.LastSummary().stored, 0);
+}
+
+void TestRelationImporter::rowKeysFollowTheSortedLines_data()
+{
+    QTest::addColumn<QStringList>("stored"); // imported before, from another file
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows"); // the rows of the file, target name and description, by AutoKey
+    QTest::newRow("owned fields") << QStringList{}
+                                  << QStringList{"STRU;REC-CUST;OWNS;DATA;GRP-DATE",
+                                                 "STRU;REC-CUST;OWNS;DATA;CUST-ID",
+                                                 "STRU;REC-CUST;OWNS;DATA;BALANCE<S9>",
+                                                 "STRU;REC-CUST;OWNS;DATA;GRP-ADDR",
+                                                 "STRU;REC-CUST;OWNS;DATA;FILLER"}
+                                  << QStringList{"BALANCE<S9>;", "CUST-ID;", "FILLER;", "GRP-ADDR;",
+                                                 "GRP-DATE;"};
+    QTest::newRow("first of one AutoHash stored")
+        << QStringList{}
+        << QStringList{"P;a;R;P;k;zz", "P;a;R;P;c", "P;a;R;P;k;aa", "P;a;R;P;b", "P;a;R;P;k;mm", "P;a;R;P;z"}
+        << QStringList{"b;", "c;", "k;aa", "z;"};
+    QTest::newRow("beside held rows")
+        << QStringList{"P;h;R;P;2", "P;h;R;P;4"}
+        << QStringList{"P;h;R;P;5", "P;h;R;P;4;again", "P;h;R;P;3", "P;h;R;P;2", "P;h;R;P;1"}
+        << QStringList{"1;", "3;", "5;"};
+}
+
+void TestRelationImporter::rowKeysFollowTheSortedLines()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    // The content grid, the export and the tree's relation groups list one source's rows in
+    // the order of their keys.
+    ImportRun run;
+    if (!stored.isEmpty())
+        QVERIFY(run.importLines(stored, QStringLiteral("stored.csv")));
+    const int before = run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB"));
+    QVERIFY(run.importLines(lines));
+    QStringList byKey;
+    for (const QSqlRecord& r : run.repo.db().SelectAll(
+             QStringLiteral(
+                 "select Target_Name, Target_Descr from QuorvaneBaseDB order by AutoKey limit -1 offset %1")
+                 .arg(before)))
+        byKey.append(r.value(0).toString() + QLatin1Char(';') + r.value(1).toString());
+    QCOMPARE(byKey, rows);
+    QCOMPARE(run.importer.DuplicateCount, int(lines.size() - rows.size()));
 }
 
 void TestRelationImporter::firstCodesAndRelationPerBaseType()
@@ -459,14 +620,8 @@ void TestRelationImporter::storageFailureStopsRunAndKeepsWindowOpen()
                  errors.at(0).contains("disk I/O error"),
              qPrintable(errors.at(0)));
     QCOMPARE(errors.at(1), QStringLiteral("3 records read from a.csv "));
-    // Rows go in by AutoHash: those that came before the failing one are kept.
-    QStringList before;
-    const QString bad = RelationInserter::AutoHash("P", "bad", "R", "P", "x");
-    for (const QString name : {"a", "c"}) {
-        if (RelationInserter::AutoHash("P", name, "R", "P", "x") < bad)
-            before.append(name);
-    }
-    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), before);
+    // Rows go in in line order: those that came before the failing one are kept.
+    QCOMPARE(run.repo.column(QStringLiteral("select Source_Name from QuorvaneBaseDB")), QStringList{"a"});
     QCOMPARE(run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'bad'")),
              0);
 }

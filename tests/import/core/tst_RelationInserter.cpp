@@ -12,6 +12,8 @@ private slots:
     void autoHash_data();
     void autoHash();
     void recordStepRefusesSecondCopy();
+    void heldHashes_data();
+    void heldHashes();
     void insertRelationNewTypesShareOneRow();
     void insertRelationExistingCodes();
     void insertRelationWithoutLabelGetsPlaceholders();
@@ -64,6 +66,43 @@ void TestRelationInserter::recordStepRefusesSecondCopy()
     QCOMPARE(inserter.StoreRecord(record, codes), RelationInserter::StoreResult::Duplicate);
     QCOMPARE(repo.relationRows(), QStringList{"PROG;MAIN;CALL;PROG;SUB;first"});
     QCOMPARE(inserter.StoredRows(), 1);
+}
+
+void TestRelationInserter::heldHashes_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("every"); // every n-th hash asked is stored
+    QTest::newRow("none") << 0 << 1;
+    QTest::newRow("one, stored") << 1 << 1;
+    QTest::newRow("a few") << 7 << 3;
+    QTest::newRow("more than one statement takes") << 1234 << 5;
+    QTest::newRow("all of several statements") << 1500 << 1;
+}
+
+void TestRelationInserter::heldHashes()
+{
+    QFETCH(int, asked);
+    QFETCH(int, every);
+    TestRepository repo;
+    RelationInserter inserter(*repo.dm);
+    inserter.LoadMaps();
+    const RelationInserter::Codes codes{inserter.TypeCodeOf("P"), inserter.RelationCodeOf("R", 1),
+                                        inserter.TypeCodeOf("P")};
+    QStringList hashes;
+    QSet<QString> stored;
+    for (int i = 0; i < asked; ++i) {
+        const RelationRecord record{"P", QString::number(i), "R", "P", "t", ""};
+        hashes.append(RelationInserter::AutoHash("P", record.baseName, "R", "P", "t"));
+        if (i % every == 0) {
+            QCOMPARE(inserter.StoreRecord(record, codes), RelationInserter::StoreResult::Stored);
+            stored.insert(hashes.last());
+        }
+    }
+    // A row whose hash is not asked for is not answered.
+    QCOMPARE(inserter.StoreRecord({"P", "other", "R", "P", "t", ""}, codes),
+             RelationInserter::StoreResult::Stored);
+    hashes.sort();
+    QCOMPARE(inserter.HeldHashes(hashes), stored);
 }
 
 void TestRelationInserter::insertRelationNewTypesShareOneRow()
