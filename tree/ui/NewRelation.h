@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tree/core/NewRelationQueries.h"
+#include "tree/ui/SelectionControls.h"
 #include "widgets/QuorvaneBaseForm.h"
 
 #include <QPoint>
@@ -122,20 +123,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // The selection a combo's handler last ran for; a change is handled once the combo has
-    // settled (a search passes through other states).
-    struct ComboWatch
-    {
-        int handled = -1;
-        bool queued = false;
-    };
-
     void buildControls();
-    QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
-    TDBGridWithDrag* makeGrid(QFrame* panel, const char* name, QLabel*& label, const QString& labelText,
-                              QLineEdit*& search, TDBNavigator*& navigator, const char* navigatorName);
-    void watch(TIncCombo* combo, ComboWatch& state, void (TfrmNewRelation::*handler)());
-    void clearCombo(TIncCombo* combo, ComboWatch& state);
     // Selects the entry with the text (none: the first) without a change event, then runs the
     // handler.
     void select(TIncCombo* combo, const QString& text, void (TfrmNewRelation::*handler)());
@@ -151,8 +139,8 @@ private:
 
     TDM_BDE& m_dm;
     TNewRelationQueries m_queries;
-    ComboWatch m_sourceWatch;
-    ComboWatch m_relationWatch;
-    ComboWatch m_targetWatch;
+    SelectionControls::ComboWatch m_sourceWatch;
+    SelectionControls::ComboWatch m_relationWatch;
+    SelectionControls::ComboWatch m_targetWatch;
     int m_inserted = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tree/core/RootSelection.h"
+#include "tree/ui/SelectionControls.h"
 #include "widgets/QuorvaneBaseForm.h"
 
 #include <QPoint>
@@ -101,20 +102,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // The selection a combo's handler last ran for; a change is handled once the combo has
-    // settled (a search passes through other states).
-    struct ComboWatch
-    {
-        int handled = -1;
-        bool queued = false;
-    };
-
     void buildControls();
-    QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
-    TDBGridWithDrag* makeGrid(QFrame* panel, const char* name, QLabel*& label, const QString& labelText,
-                              QLineEdit*& search, TDBNavigator*& navigator, const char* navigatorName);
-    void watch(TIncCombo* combo, ComboWatch& state, void (TfrmRootSelect::*handler)());
-    void clearCombo(TIncCombo* combo, ComboWatch& state);
     void formShow();
     void attachLists();
     void arrangeRelationColumns();
@@ -128,8 +116,8 @@ private:
     TRootSelection m_selection;
     LazyTableModel* m_sources = nullptr;
     LazyTableModel* m_relations = nullptr;
-    ComboWatch m_typesWatch;
-    ComboWatch m_relationsWatch;
-    ComboWatch m_targetsWatch;
+    SelectionControls::ComboWatch m_typesWatch;
+    SelectionControls::ComboWatch m_relationsWatch;
+    SelectionControls::ComboWatch m_targetsWatch;
     bool m_syncing = false; // a grid shows the row its list stands on: no move back
 };
