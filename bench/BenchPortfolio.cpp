@@ -26,6 +26,20 @@ long PeakRssMb()
 }
 
 // Rows of a small portfolio repeated: programs calling programs, copybooks, fields.
+void DropSecondaryIndexes(Engine& db)
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
+        db.Exec(statements[i]);
+}
+
+void CreateSecondaryIndexes(Engine& db)
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int i = 1; i < Schema::IndexStatementCount / 2; ++i)
+        db.Exec(statements[i]);
+}
+
 void Fill(Engine& db, int rows)
 {
     const QStringList types{"PROG", "COPY", "STRU", "DATA", "FILE"};
@@ -44,9 +58,7 @@ void Fill(Engine& db, int rows)
                 "Relation_LName_Rev) values (%1,1,'%2','%2','%2 by')")
                 .arg(i + 1)
                 .arg(relations[i]));
-    const QStringList statements = Schema::ParadoxIndices();
-    for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
-        db.Exec(statements[i]);
+    DropSecondaryIndexes(db);
     db.Begin();
     QSqlQuery q(db.Database());
     q.prepare(
@@ -74,8 +86,7 @@ void Fill(Engine& db, int rows)
             db.RaiseError(q.lastError());
     }
     db.Commit();
-    for (int i = 1; i < Schema::IndexStatementCount / 2; ++i)
-        db.Exec(statements[i]);
+    CreateSecondaryIndexes(db);
 }
 
 QString Open(TDM_BDE& dm, const QString& work, int rows, bool measured)

@@ -8,6 +8,7 @@
 
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "bench/BenchRepository.h"
 #include "bench/BenchSupport.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactRepository.h"
@@ -155,8 +156,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     auto option = [&](const QString& name, const QString& fallback) {
-        const int i = args.indexOf(name);
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+        return BenchSupport::option(args, name, fallback);
     };
     const QString relations = option(QStringLiteral("--relations"), QString());
     const QString repo =
@@ -166,25 +166,11 @@ int main(int argc, char** argv)
 
     try {
         TDM_BDE dm;
-        QDir().mkpath(repo);
-        dm.SetDatabasePath(repo);
+        if (!BenchSupport::openRepository(
+                dm, repo, relations, out,
+                [](RepositoryMaker& maker, const QString& file) { return maker.LoadFile(file); }))
+            return 2;
         Engine& db = dm.ParadoxDB();
-        if (!Engine::IsRepository(repo)) {
-            if (relations.isEmpty()) {
-                out << "No repository in " << repo << " and no --relations file to build one\n";
-                return 2;
-            }
-            QElapsedTimer clock;
-            clock.start();
-            RepositoryMaker::Make(db);
-            RepositoryMaker maker(db);
-            const int stored = maker.LoadFile(relations);
-            maker.Commit();
-            db.Exec(QStringLiteral("analyze"));
-            out << "built " << repo << ": " << stored << " rows in " << clock.elapsed() << " ms\n";
-        }
-        db.Open();
-        dm.ReloadLookups();
         const qint64 rowCount =
             db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toLongLong();
         const Start source = busiest(db, QStringLiteral("Source_Type"), QStringLiteral("Source_Name"));

@@ -10,6 +10,7 @@
 
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "bench/BenchRepository.h"
 #include "bench/BenchSupport.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
@@ -149,8 +150,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const QString& name, const QString& fallback) {
-        const int i = args.indexOf(name);
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+        return BenchSupport::option(args, name, fallback);
     };
     const QString relations = option(QStringLiteral("--relations"), QString());
     const QString repo =
@@ -160,25 +160,9 @@ int main(int argc, char** argv)
 
     try {
         TDM_BDE dm;
-        QDir().mkpath(repo);
-        dm.SetDatabasePath(repo);
+        if (!BenchSupport::openRepository(dm, repo, relations, out, load))
+            return 2;
         Engine& db = dm.ParadoxDB();
-        if (!Engine::IsRepository(repo)) {
-            if (relations.isEmpty()) {
-                out << "No repository in " << repo << " and no --relations file to build one\n";
-                return 2;
-            }
-            QElapsedTimer clock;
-            clock.start();
-            RepositoryMaker::Make(db);
-            RepositoryMaker maker(db);
-            const int stored = load(maker, relations);
-            maker.Commit();
-            db.Exec(QStringLiteral("analyze"));
-            out << "built " << repo << ": " << stored << " rows in " << clock.elapsed() << " ms\n";
-        }
-        db.Open();
-        dm.ReloadLookups();
         const qint64 rowCount =
             db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toLongLong();
 
