@@ -31,7 +31,7 @@ QString NewCodeText()
 } // namespace
 
 TfrmNewRelation::TfrmNewRelation(TDM_BDE& dm, const TViewFilters& view, QWidget* parent)
-    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_queries(dm, view)
+    : TfrmEntityLists(parent), m_dm(dm), m_queries(dm, view)
 {
     setObjectName(QStringLiteral("frmNewRelation"));
     setWindowTitle(QStringLiteral("Add a new relation"));
@@ -84,7 +84,7 @@ int TfrmNewRelation::MaxRelationType() const
 
 void TfrmNewRelation::showEvent(QShowEvent* e)
 {
-    TfrmQuorvaneBaseForm::showEvent(e);
+    TfrmEntityLists::showEvent(e);
     m_inserted = 0;
     ActionDispatcher::Run(MyStB, [this] { FormShow(); });
     FitSoon(DBGridBase);
@@ -93,32 +93,12 @@ void TfrmNewRelation::showEvent(QShowEvent* e)
 
 void TfrmNewRelation::hideEvent(QHideEvent* e)
 {
-    TfrmQuorvaneBaseForm::hideEvent(e);
+    TfrmEntityLists::hideEvent(e);
     ActionDispatcher::Run(MyStB, [this] {
         m_dm.TableRelation_Code->Close();
         if (ApplyLabels)
             ApplyLabels();
     });
-}
-
-void TfrmNewRelation::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    TfrmQuorvaneBaseForm::keyPressEvent(e);
-}
-
-bool TfrmNewRelation::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Resize) {
-        if (watched == PanelBase)
-            FitSoon(DBGridBase);
-        else if (watched == PanelTargets)
-            FitSoon(DBGridTargets);
-    }
-    return TfrmQuorvaneBaseForm::eventFilter(watched, e);
 }
 
 void TfrmNewRelation::FormShow()

@@ -36,19 +36,7 @@ void TfrmNewRelation::buildControls()
 {
     ActAddRelation = MakeAction(this, MyStB, "ActAddRelation", QStringLiteral("Add relation"),
                                 [this] { ActAddRelationExecute(); });
-    // Entries of a hidden menu: only their shortcuts reach them.
-    ActFindSource = MakeAction(this, MyStB, "ActFindSource", QStringLiteral("ActFindSource"), [this] {
-        MyStB->ClearMessages();
-        EditSearchSource->setFocus(Qt::ShortcutFocusReason);
-        EditSearchSource->selectAll();
-    });
-    ActFindSource->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    ActFindTarget = MakeAction(this, MyStB, "ActFindTarget", QStringLiteral("ActFindTarget"), [this] {
-        MyStB->ClearMessages();
-        EditSearchTarget->setFocus(Qt::ShortcutFocusReason);
-        EditSearchTarget->selectAll();
-    });
-    ActFindTarget->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    buildFindActions(true);
 
     auto* content = new QVBoxLayout(ContentWidget());
     content->setContentsMargins(4, 4, 4, 4);
@@ -118,19 +106,8 @@ void TfrmNewRelation::buildControls()
     details->setColumnStretch(2, 2);
     content->addWidget(GroupBoxNewNode);
 
-    SplitterLists = MakeListSplitter(ContentWidget(), PanelBase, PanelTargets);
     // The navigator above moves the list below it.
-    const auto step = [this](TDBGridWithDrag* grid, int delta) { stepGrid(grid, delta); };
-    const auto clearMessages = [this] { MyStB->ClearMessages(); };
-    DBGridBase = MakeGrid(PanelBase, "DBGridBase", LabelSearchSource, "LabelSearchSource",
-                          QStringLiteral("Search source:"), EditSearchSource, "EditSearchSource",
-                          DBNavigator1, "DBNavigator1", NavigatorPlace::Above, step, clearMessages);
-    DBGridTargets = MakeGrid(PanelTargets, "DBGridTargets", LabelSearchTarget, "LabelSearchTarget",
-                             QStringLiteral("Search target:"), EditSearchTarget, "EditSearchTarget",
-                             DBNavigator2, "DBNavigator2", NavigatorPlace::Above, step, clearMessages);
-    for (QFrame* panel : {PanelBase, PanelTargets})
-        panel->installEventFilter(this);
-    content->addWidget(SplitterLists, 1);
+    buildLists(content, NavigatorPlace::Above, true);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -160,10 +137,5 @@ void TfrmNewRelation::buildControls()
                                                   TrimSet(text)));
         });
     });
-    connect(EditSearchSource, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ActionDispatcher::Run(MyStB, [this, text] { EditSearchSourceChange(text); });
-    });
-    connect(EditSearchTarget, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ActionDispatcher::Run(MyStB, [this, text] { EditSearchTargetChange(text); });
-    });
+    connectSearches();
 }

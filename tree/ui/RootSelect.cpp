@@ -62,7 +62,7 @@ std::optional<int> Restriction(const TIncCombo* combo)
 } // namespace
 
 TfrmRootSelect::TfrmRootSelect(TDM_BDE& dm, const TViewFilters& view, QWidget* parent)
-    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_selection(dm, view)
+    : TfrmEntityLists(parent), m_dm(dm), m_selection(dm, view)
 {
     setObjectName(QStringLiteral("frmRootSelect"));
     setWindowTitle(QStringLiteral("Select a  root entity"));
@@ -114,7 +114,7 @@ int TfrmRootSelect::ShowRootSelection(QWidget* anchorButton)
 
 void TfrmRootSelect::showEvent(QShowEvent* e)
 {
-    TfrmQuorvaneBaseForm::showEvent(e);
+    TfrmEntityLists::showEvent(e);
     ActionDispatcher::Run(MyStB, [this] { formShow(); });
 }
 
@@ -142,26 +142,6 @@ void TfrmRootSelect::SetRelationListFor(int sourceType, int targetType, int rela
                                         const QString& sourceName)
 {
     m_selection.SetRelationListFor(sourceType, targetType, relation, sourceName);
-}
-
-void TfrmRootSelect::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    TfrmQuorvaneBaseForm::keyPressEvent(e);
-}
-
-bool TfrmRootSelect::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Resize) {
-        if (watched == PanelBase)
-            FitSoon(DBGridBase);
-        else if (watched == PanelTargets)
-            FitSoon(DBGridTargets);
-    }
-    return TfrmQuorvaneBaseForm::eventFilter(watched, e);
 }
 
 // ---- Combos ------------------------------------------------------------------------------------

@@ -1,22 +1,18 @@
 #pragma once
 
 #include "tree/core/RootSelection.h"
-#include "tree/ui/SelectionControls.h"
-#include "widgets/QuorvaneBaseForm.h"
+#include "tree/ui/EntityLists.h"
 
 #include <QPoint>
 #include <QRect>
 
 class LazyTableModel;
 class QAction;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSplitter;
 class QTableView;
 class TDBGridWithDrag;
-class TDBNavigator;
 class TDM_BDE;
 class TIncCombo;
 
@@ -26,7 +22,7 @@ class TIncCombo;
 // the data module's QBaseDB_L1 and QBaseDB_L2 (the relation list follows the source list);
 // they stay open, positioned on the chosen row, when the window closes, and the window keeps
 // its combo contents and list positions between showings until ClearRootTypes.
-class TfrmRootSelect : public TfrmQuorvaneBaseForm
+class TfrmRootSelect : public TfrmEntityLists
 {
     Q_OBJECT
 
@@ -59,8 +55,8 @@ public:
     void IncCTypesChange();
     void IncCRelationsChange();
     void IncCTargetsChange();
-    void EditSearchSourceChange(const QString& text);
-    void EditSearchTargetChange(const QString& text);
+    void EditSearchSourceChange(const QString& text) override;
+    void EditSearchTargetChange(const QString& text) override;
     void ActAddPathExecute();
     void ActAddSubtreeExecute();
 
@@ -71,25 +67,12 @@ public:
     TIncCombo* IncCTypes = nullptr;
     TIncCombo* IncCRelations = nullptr;
     TIncCombo* IncCTargets = nullptr;
-    QSplitter* SplitterLists = nullptr;
-    QFrame* PanelBase = nullptr;
-    QFrame* PanelTargets = nullptr;
-    QLabel* LabelSearchSource = nullptr;
-    QLineEdit* EditSearchSource = nullptr;
-    TDBGridWithDrag* DBGridBase = nullptr;
-    TDBNavigator* DBNavigator1 = nullptr;
-    QLabel* LabelSearchTarget = nullptr;
-    QLineEdit* EditSearchTarget = nullptr;
-    TDBGridWithDrag* DBGridTargets = nullptr;
-    TDBNavigator* DBNavigator2 = nullptr;
     QPushButton* BitBtnAddPath = nullptr;
     QPushButton* BitBtnAddSubtree = nullptr;
     QPushButton* BitBtnCancel = nullptr;
 
     QAction* ActAddPath = nullptr;
     QAction* ActAddSubtree = nullptr;
-    QAction* ActFindSource = nullptr;
-    QAction* ActFindTarget = nullptr;
 
 public slots:
     // Empties IncCTypes: the next showing builds the combos and the lists anew. After a view
@@ -98,8 +81,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildControls();
@@ -108,7 +89,7 @@ private:
     void arrangeRelationColumns();
     void showListRow(QTableView* grid, int row);
     void moveGrid(QTableView* grid, int row);
-    void stepGrid(TDBGridWithDrag* grid, int delta);
+    void stepGrid(TDBGridWithDrag* grid, int delta) override;
     void sourceRowChanged(int row);
     void relationRowChanged(int row);
 

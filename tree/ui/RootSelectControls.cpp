@@ -27,17 +27,7 @@ void TfrmRootSelect::buildControls()
                             [this] { ActAddPathExecute(); });
     ActAddSubtree = MakeAction(this, MyStB, "ActAddSubtree", QStringLiteral("Add all related"),
                                [this] { ActAddSubtreeExecute(); });
-    // Entries of a hidden menu: only their shortcuts reach them.
-    ActFindSource = MakeAction(this, MyStB, "ActFindSource", QStringLiteral("ActFindSource"), [this] {
-        EditSearchSource->setFocus(Qt::ShortcutFocusReason);
-        EditSearchSource->selectAll();
-    });
-    ActFindSource->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    ActFindTarget = MakeAction(this, MyStB, "ActFindTarget", QStringLiteral("ActFindTarget"), [this] {
-        EditSearchTarget->setFocus(Qt::ShortcutFocusReason);
-        EditSearchTarget->selectAll();
-    });
-    ActFindTarget->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    buildFindActions(false);
 
     auto* content = new QVBoxLayout(ContentWidget());
     content->setContentsMargins(4, 4, 4, 4);
@@ -54,19 +44,9 @@ void TfrmRootSelect::buildControls()
                            QStringLiteral("Target type"), 2);
     content->addLayout(combos);
 
-    SplitterLists = MakeListSplitter(ContentWidget(), PanelBase, PanelTargets);
+    buildLists(content, NavigatorPlace::Below, false);
     SplitterLists->setStretchFactor(0, 2);
     SplitterLists->setStretchFactor(1, 3);
-    const auto step = [this](TDBGridWithDrag* grid, int delta) { stepGrid(grid, delta); };
-    DBGridBase = MakeGrid(PanelBase, "DBGridBase", LabelSearchSource, "LabelSearchSource",
-                          QStringLiteral("Search source:"), EditSearchSource, "EditSearchSource",
-                          DBNavigator1, "DBNavigator1", NavigatorPlace::Below, step, nullptr);
-    DBGridTargets = MakeGrid(PanelTargets, "DBGridTargets", LabelSearchTarget, "LabelSearchTarget",
-                             QStringLiteral("Search target:"), EditSearchTarget, "EditSearchTarget",
-                             DBNavigator2, "DBNavigator2", NavigatorPlace::Below, step, nullptr);
-    for (QFrame* panel : {PanelBase, PanelTargets})
-        panel->installEventFilter(this);
-    content->addWidget(SplitterLists, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -88,10 +68,5 @@ void TfrmRootSelect::buildControls()
 
     connect(DBGridTargets, &QAbstractItemView::doubleClicked, ActAddPath, &QAction::trigger);
     connect(DBGridBase, &QAbstractItemView::doubleClicked, ActAddSubtree, &QAction::trigger);
-    connect(EditSearchSource, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ActionDispatcher::Run(MyStB, [this, text] { EditSearchSourceChange(text); });
-    });
-    connect(EditSearchTarget, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ActionDispatcher::Run(MyStB, [this, text] { EditSearchTargetChange(text); });
-    });
+    connectSearches();
 }
