@@ -27,6 +27,7 @@
 
 namespace {
 using BenchSupport::memoryMiB;
+using BenchSupport::option;
 using BenchSupport::QuietMessages;
 
 // The same rows through a statement prepared anew for every step (what the shared work
@@ -155,13 +156,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    auto option = [&](const QString& name, const QString& fallback) {
-        return BenchSupport::option(args, name, fallback);
-    };
-    const QString relations = option(QStringLiteral("--relations"), QString());
-    const QString repo =
-        option(QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-impact")));
-    const int depth = option(QStringLiteral("--depth"), QStringLiteral("10")).toInt();
+    const QString relations = option(args, QStringLiteral("--relations"), QString());
+    const QString repo = option(args, QStringLiteral("--repo"),
+                                QDir::temp().filePath(QStringLiteral("quorvane-bench-impact")));
+    const int depth = option(args, QStringLiteral("--depth"), QStringLiteral("10")).toInt();
     QTextStream out(stdout);
 
     try {

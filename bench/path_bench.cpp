@@ -30,6 +30,7 @@
 
 namespace {
 using BenchSupport::memoryMiB;
+using BenchSupport::option;
 
 struct EntityKey
 {
@@ -149,13 +150,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const QString& name, const QString& fallback) {
-        return BenchSupport::option(args, name, fallback);
-    };
-    const QString relations = option(QStringLiteral("--relations"), QString());
+    const QString relations = option(args, QStringLiteral("--relations"), QString());
     const QString repo =
-        option(QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-path")));
-    const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+        option(args, QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-path")));
+    const int runs = std::max(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     QTextStream out(stdout);
 
     try {
