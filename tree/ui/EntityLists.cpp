@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSplitter>
@@ -14,6 +15,17 @@
 using namespace SelectionControls;
 
 TfrmEntityLists::TfrmEntityLists(QWidget* parent) : TfrmQuorvaneBaseForm(parent) {}
+
+QVBoxLayout* TfrmEntityLists::buildContent(QGridLayout*& combos)
+{
+    auto* content = new QVBoxLayout(ContentWidget());
+    content->setContentsMargins(4, 4, 4, 4);
+    content->setSpacing(4);
+    combos = new QGridLayout;
+    combos->setHorizontalSpacing(6);
+    combos->setVerticalSpacing(1);
+    return content;
+}
 
 void TfrmEntityLists::buildFindActions(bool clearMessages)
 {

@@ -6,11 +6,13 @@
 class QAction;
 class QBoxLayout;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QSplitter;
 class TDBGridWithDrag;
 class TDBNavigator;
+class QVBoxLayout;
 
 // A window of the tree that lists source entities (DBGridBase) beside targets (DBGridTargets),
 // each under its search field with its navigator, with Ctrl+F and Ctrl+Alt+F into the two
@@ -42,6 +44,9 @@ public:
 protected:
     explicit TfrmEntityLists(QWidget* parent);
 
+    // The layout of the window's content, and combos, the grid of its search combos (their
+    // captions above them), which the window adds once it holds them.
+    QVBoxLayout* buildContent(QGridLayout*& combos);
     // ActFindSource and ActFindTarget, entries of a hidden menu that only their shortcuts reach;
     // clearMessages: they empty the status bar first.
     void buildFindActions(bool clearMessages);

@@ -38,13 +38,8 @@ void TfrmNewRelation::buildControls()
                                 [this] { ActAddRelationExecute(); });
     buildFindActions(true);
 
-    auto* content = new QVBoxLayout(ContentWidget());
-    content->setContentsMargins(4, 4, 4, 4);
-    content->setSpacing(4);
-
-    auto* combos = new QGridLayout;
-    combos->setHorizontalSpacing(6);
-    combos->setVerticalSpacing(1);
+    QGridLayout* combos = nullptr;
+    QVBoxLayout* content = buildContent(combos);
     IncCAddNew_SourceTypes = AddCombo(combos, ContentWidget(), "IncCAddNew_SourceTypes", "LabelSourceTypes",
                                       LabelSourceTypes, QStringLiteral("Object type"), 0);
     IncCAddNew_Relations = AddCombo(combos, ContentWidget(), "IncCAddNew_Relations", "LabelRelations",

@@ -29,13 +29,8 @@ void TfrmRootSelect::buildControls()
                                [this] { ActAddSubtreeExecute(); });
     buildFindActions(false);
 
-    auto* content = new QVBoxLayout(ContentWidget());
-    content->setContentsMargins(4, 4, 4, 4);
-    content->setSpacing(4);
-
-    auto* combos = new QGridLayout;
-    combos->setHorizontalSpacing(6);
-    combos->setVerticalSpacing(1);
+    QGridLayout* combos = nullptr;
+    QVBoxLayout* content = buildContent(combos);
     IncCTypes = AddCombo(combos, ContentWidget(), "IncCTypes", "LabelTypes", LabelTypes,
                          QStringLiteral("Object type"), 0);
     IncCRelations = AddCombo(combos, ContentWidget(), "IncCRelations", "LabelRelations", LabelRelations,
