@@ -26,6 +26,20 @@ long PeakRssMb()
 }
 
 // Rows of a small portfolio repeated: programs calling programs, copybooks, fields.
+void DropSecondaryIndexes(Engine& db)
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
+        db.Exec(statements[i]);
+}
+
+void CreateSecondaryIndexes(Engine& db)
+{
+    const QStringList statements = Schema::ParadoxIndices();
+    for (int i = 1; i < Schema::IndexStatementCount / 2; ++i)
+        db.Exec(statements[i]);
+}
+
 void Fill(Engine& db, int rows)
 {
     const QStringList types{"PROG", "COPY", "STRU", "DATA", "FILE"};
@@ -42,9 +56,7 @@ void Fill(Engine& db, int rows)
                 "insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,Relation_LName,"
                 "Relation_LName_Rev) values (%1,1,'%2','%2','%2 by')")
                 .arg(QString::number(i + 1), relations[i]));
-    const QStringList statements = Schema::ParadoxIndices();
-    for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
-        db.Exec(statements[i]);
+    DropSecondaryIndexes(db);
     db.Begin();
     QSqlQuery q(db.Database());
     q.prepare(
@@ -71,8 +83,7 @@ void Fill(Engine& db, int rows)
             db.RaiseError(q.lastError());
     }
     db.Commit();
-    for (int i = 1; i < Schema::IndexStatementCount / 2; ++i)
-        db.Exec(statements[i]);
+    CreateSecondaryIndexes(db);
 }
 
 QString Open(TDM_BDE& dm, const QString& work, int rows, bool measured)

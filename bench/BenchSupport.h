@@ -6,11 +6,19 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstring>
 
-// What the core benchmarks share: the memory figures of the process and a status bar that
-// keeps only the last error.
+// What the core benchmarks share: their command line options, the memory figures of the
+// process and a status bar that keeps only the last error.
 namespace BenchSupport {
+
+// The argument after name on the command line, else fallback.
+inline QString option(const QStringList& args, const QString& name, const QString& fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
 
 // Resident and peak memory of this process, in MiB.
 inline double memoryMiB(const char* field)

@@ -16,7 +16,6 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
-#include "store/RepositorySchema.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -132,10 +131,7 @@ void FillOwnership(Engine& db, int owns)
         db.Exec(QStringLiteral("insert into Relations_LDB (Relation_Code,Relation_Type_Code,Relation_SName,"
                                "Relation_LName,Relation_LName_Rev) values (1,%1,'OWNS','owns','owned by')")
                     .arg(t));
-    // As an import does: the rows first, then the secondary indexes.
-    const QStringList statements = Schema::ParadoxIndices();
-    for (int i = Schema::IndexStatementCount / 2 + 1; i < Schema::IndexStatementCount; ++i)
-        db.Exec(statements[i]);
+    BenchPortfolio::DropSecondaryIndexes(db);
     db.Begin();
     QSqlQuery q(db.Database());
     q.prepare(
@@ -169,8 +165,7 @@ void FillOwnership(Engine& db, int owns)
             add(3, stru, 4, QStringLiteral("FILLER"));
     }
     db.Commit();
-    for (int i = 1; i < Schema::IndexStatementCount / 2; ++i)
-        db.Exec(statements[i]);
+    BenchPortfolio::CreateSecondaryIndexes(db);
     db.UpdateStatistics(QStringLiteral("QuorvaneBaseDB"));
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "bench/BenchRepository.h"
 #include "bench/BenchSupport.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactRepository.h"
@@ -30,6 +31,7 @@
 
 namespace {
 using BenchSupport::memoryMiB;
+using BenchSupport::option;
 using BenchSupport::QuietMessages;
 
 QString ms(double v)

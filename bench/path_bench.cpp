@@ -10,6 +10,7 @@
 
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
+#include "bench/BenchRepository.h"
 #include "bench/BenchSupport.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
@@ -29,6 +30,7 @@
 
 namespace {
 using BenchSupport::memoryMiB;
+using BenchSupport::option;
 
 struct EntityKey
 {
@@ -148,37 +150,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const QString& name, const QString& fallback) {
-        const int i = args.indexOf(name);
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
-    };
-    const QString relations = option(QStringLiteral("--relations"), QString());
+    const QString relations = option(args, QStringLiteral("--relations"), QString());
     const QString repo =
-        option(QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-path")));
-    const int runs = std::max(1, option(QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+        option(args, QStringLiteral("--repo"), QDir::temp().filePath(QStringLiteral("quorvane-bench-path")));
+    const int runs = std::max(1, option(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
     QTextStream out(stdout);
 
     try {
         TDM_BDE dm;
-        QDir().mkpath(repo);
-        dm.SetDatabasePath(repo);
+        if (!BenchSupport::openRepository(dm, repo, relations, out, load))
+            return 2;
         Engine& db = dm.ParadoxDB();
-        if (!Engine::IsRepository(repo)) {
-            if (relations.isEmpty()) {
-                out << "No repository in " << repo << " and no --relations file to build one\n";
-                return 2;
-            }
-            QElapsedTimer clock;
-            clock.start();
-            RepositoryMaker::Make(db);
-            RepositoryMaker maker(db);
-            const int stored = load(maker, relations);
-            maker.Commit();
-            db.Exec(QStringLiteral("analyze"));
-            out << "built " << repo << ": " << stored << " rows in " << clock.elapsed() << " ms\n";
-        }
-        db.Open();
-        dm.ReloadLookups();
         const qint64 rowCount =
             db.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toLongLong();
 

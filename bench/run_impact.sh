@@ -5,12 +5,9 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 rows=${2:-1000000}
-work=${BENCH_WORK:-${TMPDIR:-/tmp}/quorvane-bench}
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$work"
-file="$work/relations_$rows.csv"
+. "$here/generated_relations.sh"
 repo="$work/impact_repo_$rows"
-[ -f "$file" ] || python3 "$here/generate_relations.py" --lines "$rows" --repeat-fraction 0 "$file"
 if [ ! -f "$repo/QuorvaneBaseDB.DB" ]; then
     "$build/quorvane-cli" create "$repo" >/dev/null
     "$build/quorvane-cli" import "$repo" "$file" >/dev/null

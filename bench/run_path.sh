@@ -5,9 +5,6 @@
 set -eu
 build=${1:-build}
 rows=${2:-1000000}
-work=${BENCH_WORK:-${TMPDIR:-/tmp}/quorvane-bench}
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$work"
-file="$work/relations_$rows.csv"
-[ -f "$file" ] || python3 "$here/generate_relations.py" --lines "$rows" --repeat-fraction 0 "$file"
+. "$here/generated_relations.sh"
 exec "$build/bench/path_bench" --relations "$file" --repo "$work/path_$rows"

@@ -27,6 +27,7 @@
 
 namespace {
 using BenchSupport::memoryMiB;
+using BenchSupport::option;
 using BenchSupport::QuietMessages;
 
 // The view's side: when the first rows of an opening arrive, and how many batches.
@@ -113,15 +114,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    auto option = [&](const QString& name, const QString& fallback) {
-        const qsizetype i = args.indexOf(name);
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
-    };
-    const int rows = option(QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
+    const int rows = option(args, QStringLiteral("--rows"), QStringLiteral("100000")).toInt();
     const int total =
-        std::max(option(QStringLiteral("--total"), QStringLiteral("1000000")).toInt(), 2 * rows + 1);
+        std::max(option(args, QStringLiteral("--total"), QStringLiteral("1000000")).toInt(), 2 * rows + 1);
     const QString dir = option(
-        QStringLiteral("--repo"),
+        args, QStringLiteral("--repo"),
         QDir::temp().filePath(
             QStringLiteral("quorvane-bench-tree-%1-%2").arg(QString::number(rows), QString::number(total))));
     if (!Engine::IsRepository(dir)) {

@@ -7,13 +7,14 @@
 //
 // Types are long names. The shots are taken with ImageMagick's "import -window root" when it is
 // there, else by Qt.
-#include "app/ImportCommands.h"
 #include "app/QuorvaneMain.h"
 #include "app/TreeCommands.h"
 #include "base/Settings.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "tests/app/ShowcaseWindows.h"
+#include "tests/support/ShowcaseSupport.h"
 #include "tree/core/RelationTree.h"
 #include "tree/ui/FindWay.h"
 #include "tree/ui/LimitSelection.h"
@@ -44,11 +45,7 @@ void shoot(const QString& file)
         QApplication::processEvents();
         QTest::qWait(30);
     }
-    if (!QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() &&
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), file}) == 0)
-        return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    ShootScreen(file);
 }
 
 void choose(TIncCombo* combo, const QString& text)
@@ -79,15 +76,9 @@ int main(int argc, char** argv)
     DialogsScope dialogsScope(&dialogs);
 
     TDM_BDE dm;
-    TfrmQuorvaneMain main(dm, temp.filePath(QStringLiteral("quorvane")), {repo});
-    TfrmProgress progress(&main);
-    main.SetProgressSink(&progress);
-    TfrmDataimporter content(dm, progress, &main);
-    TfrmMaintainLabels labels(dm, &main);
-    TImportCommands importCommands(main, content, labels);
-    TfrmRootSelect rootSelect(dm, main.View(), &main);
-    TfrmLimitSelection limitSelection(dm, &main);
-    TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    ShowcaseWindows windows(dm, temp.filePath(QStringLiteral("quorvane")), {repo});
+    TfrmQuorvaneMain& main = windows.main;
+    TTreeCommands& treeCommands = windows.treeCommands;
     main.setGeometry(10, 10, 1300, 860);
     main.show();
     QApplication::processEvents();

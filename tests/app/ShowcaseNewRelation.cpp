@@ -18,6 +18,8 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "tests/app/ShowcaseWindows.h"
+#include "tests/support/ShowcaseSupport.h"
 #include "tree/core/RelationTree.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/NewRelation.h"
@@ -47,11 +49,7 @@ void shoot(const QString& file)
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    if (!QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() &&
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), file}) == 0)
-        return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    ShootScreen(file);
 }
 
 TTreeNode* ChildNamed(TRelationTree& tree, const TTreeNode* parent, const QString& prefix)
@@ -80,7 +78,6 @@ int main(int argc, char** argv)
     const QString bin = temp.filePath(QStringLiteral("bin"));
     const QString dir = temp.filePath(QStringLiteral("repo"));
     QDir().mkpath(bin);
-    QDir().mkpath(dir);
     QFile::copy(build + QStringLiteral("/Quorvane.scr"), bin + QStringLiteral("/Quorvane.scr"));
     QFile ini(bin + QStringLiteral("/Quorvane.INI"));
     if (ini.open(QIODevice::WriteOnly))
@@ -88,42 +85,22 @@ int main(int argc, char** argv)
     ini.close();
     {
         TDM_BDE maker;
-        maker.ExeDir = WithTrailingSeparator(bin);
-        CreateDB(maker).BuildRepository(Engine::DatabaseFileIn(dir));
-        maker.SetDatabasePath(dir);
-        maker.ParadoxDB().Open();
+        OpenNewRepository(maker, bin, dir);
         TfrmProgress progress;
         TfrmDataimporter content(maker, progress);
-        const QString sample = temp.filePath(QStringLiteral("portfolio.csv"));
-        QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
-        content.ImportRelationFile(sample);
-        content.BuildIndices();
         LabelMaintenance labels(maker);
-        labels.ClearTable(LabelMaintenance::Page::Types);
-        labels.ClearTable(LabelMaintenance::Page::Relations);
-        labels.ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"),
-                               LabelMaintenance::Page::Types);
-        labels.ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
-                               LabelMaintenance::Page::Relations);
-        labels.AddMissingLabels();
-        labels.Apply();
+        LoadSamplePortfolio(content, labels, source, temp.path());
         maker.CloseAll();
     }
     WriteSetting(Setting::DBPath, dir);
 
     // The windows as the program makes them.
     TDM_BDE dm;
-    TfrmQuorvaneMain main(dm, bin + QStringLiteral("/quorvane"), QStringList{});
-    TfrmProgress progress(&main);
-    main.SetProgressSink(&progress);
-    TfrmDataimporter content(dm, progress, &main);
-    TfrmMaintainLabels labels(dm, &main);
-    TImportCommands importCommands(main, content, labels);
-    TfrmRootSelect rootSelect(dm, main.View(), &main);
-    TfrmLimitSelection limitSelection(dm, &main);
-    TTreeCommands treeCommands(main, rootSelect, limitSelection, content, labels);
+    ShowcaseWindows windows(dm, bin + QStringLiteral("/quorvane"), QStringList{});
+    TfrmQuorvaneMain& main = windows.main;
+    TfrmRootSelect& rootSelect = windows.rootSelect;
     TfrmNewRelation newRelation(dm, main.View(), &main);
-    TNewRelationCommands newRelationCommands(main, newRelation, rootSelect, labels);
+    TNewRelationCommands newRelationCommands(main, newRelation, rootSelect, windows.labels);
     main.setGeometry(0, 0, 1100, 760);
     main.show();
 

@@ -14,6 +14,7 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "tests/support/ShowcaseSupport.h"
 #include "tests/support/TestEnv.h"
 #include "tree/core/RelationTree.h"
 #include "tree/core/TreeWalk.h"
@@ -56,11 +57,7 @@ void settle(int ms = 400)
 void shoot(const QString& file)
 {
     settle();
-    if (!QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() &&
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), file}) == 0)
-        return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    ShootScreen(file);
 }
 
 TTreeNode* BuildTree(TfrmQuorvaneMain& main)
@@ -104,29 +101,13 @@ int main(int argc, char** argv)
     QDir().mkpath(env.path(QStringLiteral("bin")));
     QFile::copy(build + QStringLiteral("/Quorvane.scr"), env.path(QStringLiteral("bin/Quorvane.scr")));
     const QString dir = env.path(QStringLiteral("QuorvaneDB_Billing"));
-    QDir().mkpath(dir);
     {
         TDM_BDE maker;
-        maker.ExeDir = WithTrailingSeparator(build);
-        CreateDB(maker).BuildRepository(Engine::DatabaseFileIn(dir));
-        maker.SetDatabasePath(dir);
-        maker.ParadoxDB().Open();
+        OpenNewRepository(maker, build, dir);
         TfrmProgress progress;
         TfrmDataimporter content(maker, progress);
-        const QString sample = env.path(QStringLiteral("portfolio.csv"));
-        QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
-        content.ImportRelationFile(sample);
-        content.BuildIndices();
         LabelMaintenance labels(maker);
-        labels.AddMissingLabels();
-        labels.ClearTable(LabelMaintenance::Page::Types);
-        labels.ClearTable(LabelMaintenance::Page::Relations);
-        labels.ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"),
-                               LabelMaintenance::Page::Types);
-        labels.ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
-                               LabelMaintenance::Page::Relations);
-        labels.AddMissingLabels();
-        labels.Apply();
+        LoadSamplePortfolio(content, labels, source, env.path());
         maker.CloseAll();
     }
     WriteSetting(QString::fromLatin1(Setting::DBPath), dir);

@@ -1,3 +1,4 @@
+#include "tests/cli/CliRunner.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -13,12 +14,7 @@
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 QString readText(const QString& path)
 {
@@ -26,11 +22,6 @@ QString readText(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing %1>").arg(path);
     return QString::fromUtf8(f.readAll());
-}
-
-QString fixture(const QString& name)
-{
-    return QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli/") + name);
 }
 
 // Lines of a relation file over a small pool of type and relation words, so that two files of
@@ -58,11 +49,10 @@ void writeGeneratedRelations(const QString& path, unsigned seed, int lines)
 
 QStringList sqliteLines(const QString& dir, const QString& sql)
 {
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")), sql});
-    if (!shell.waitForFinished(30000))
+    const std::optional<QString> out = SqliteOutput(dir, sql);
+    if (!out)
         return {QStringLiteral("<sqlite3 did not finish>")};
-    return QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // The code tables and the relation rows by words, not codes: two repositories that hold the
@@ -147,19 +137,13 @@ private:
     QString normalised(QString text) const;
 
     std::unique_ptr<TestEnv> m_env;
-    QString m_program;
+    CliRunner m_cli;
 };
 
 void TestCli::init()
 {
     m_env = std::make_unique<TestEnv>();
-    const QString bin = m_env->path(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin));
-    m_program = QDir(bin).filePath(QStringLiteral("quorvane-cli"));
-    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("quorvane-cli")), m_program));
-    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
-                        QDir(bin).filePath(QStringLiteral("Quorvane.scr"))));
-    QFile::setPermissions(m_program, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    m_cli.Install(*m_env);
 }
 
 void TestCli::cleanup()
@@ -169,24 +153,12 @@ void TestCli::cleanup()
 
 void TestCli::startCli(QProcess& process, const QStringList& args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_env->path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->path(QStringLiteral("home/.config")));
-    process.setProcessEnvironment(env);
-    process.start(m_program, args);
+    m_cli.Start(process, args);
 }
 
 Run TestCli::cli(const QStringList& args)
 {
-    QProcess p;
-    startCli(p, args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return m_cli.Run(args);
 }
 
 QString TestCli::repo()
@@ -384,19 +356,20 @@ void TestCli::createImportInfo()
     const QString dir = repo();
     QVERIFY(QFile::exists(QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
     const QString input = QDir(m_env->path()).filePath(QStringLiteral("portfolio.csv"));
-    QVERIFY(QFile::copy(fixture(QStringLiteral("portfolio.csv")), input));
+    QVERIFY(QFile::copy(CliFixture(QStringLiteral("portfolio.csv")), input));
 
-    const Run imported = cli({QStringLiteral("import"), dir, input, fixture(QStringLiteral("second.csv"))});
+    const Run imported =
+        cli({QStringLiteral("import"), dir, input, CliFixture(QStringLiteral("second.csv"))});
     QCOMPARE(imported.err, QString());
     QCOMPARE(imported.status, 0);
-    QCOMPARE(normalised(imported.out), readText(fixture(QStringLiteral("expected/import.out"))));
+    QCOMPARE(normalised(imported.out), readText(CliFixture(QStringLiteral("expected/import.out"))));
     // The errors file sits beside the input, with the positions in the sorted list.
     QCOMPARE(readText(QDir(m_env->path()).filePath(QStringLiteral("portfolio.errors.txt"))),
-             readText(fixture(QStringLiteral("expected/portfolio.errors.txt"))));
+             readText(CliFixture(QStringLiteral("expected/portfolio.errors.txt"))));
 
     const Run info = cli({QStringLiteral("info"), dir});
     QCOMPARE(info.status, 0);
-    QCOMPARE(normalised(info.out), readText(fixture(QStringLiteral("expected/info.out"))));
+    QCOMPARE(normalised(info.out), readText(CliFixture(QStringLiteral("expected/info.out"))));
 
     // The secondary indexes the import dropped are back, so the next command can use them.
     QProcess shell;
@@ -412,7 +385,7 @@ void TestCli::createImportInfo()
 void TestCli::importTwiceCountsDuplicates()
 {
     const QString dir = repo();
-    const QString file = fixture(QStringLiteral("second.csv"));
+    const QString file = CliFixture(QStringLiteral("second.csv"));
     QCOMPARE(cli({QStringLiteral("import"), dir, file}).status, 0);
     const Run again = cli({QStringLiteral("import"), dir, file});
     QCOMPARE(again.status, 0);
@@ -559,17 +532,17 @@ void TestCli::impactOutputs()
     QFETCH(QString, expected);
     const QString dir = repo();
     QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                  CliFixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
                  .status,
              0);
-    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
     const QString xml = m_env->path(QStringLiteral("out.xml"));
     const QString csv = m_env->path(QStringLiteral("out.csv"));
     const Run r = cli(QStringList{QStringLiteral("impact"), dir} + options +
                       QStringList{QStringLiteral("--xml"), xml, QStringLiteral("--csv"), csv});
     QVERIFY2(r.status == 0, qPrintable(r.err));
-    QCOMPARE(readText(xml), readText(fixture(QStringLiteral("expected/%1.xml").arg(expected))));
-    QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/%1.csv").arg(expected))));
+    QCOMPARE(readText(xml), readText(CliFixture(QStringLiteral("expected/%1.xml").arg(expected))));
+    QCOMPARE(readText(csv), readText(CliFixture(QStringLiteral("expected/%1.csv").arg(expected))));
     // Standard output carries the same text.
     const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options +
                              QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
@@ -594,14 +567,14 @@ void TestCli::impactPicture()
     QFETCH(int, entities);
     const QString dir = repo();
     QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                  CliFixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
                  .status,
              0);
-    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
     const Run dot = cli(QStringList{QStringLiteral("impact"), dir} + options +
                         QStringList{QStringLiteral("--dot"), QStringLiteral("-")});
     QVERIFY2(dot.status == 0, qPrintable(dot.err));
-    QCOMPARE(dot.out, readText(fixture(QStringLiteral("expected/%1.dot").arg(expected))));
+    QCOMPARE(dot.out, readText(CliFixture(QStringLiteral("expected/%1.dot").arg(expected))));
     const QString svg = m_env->path(QStringLiteral("picture.svg"));
     const Run drawn =
         cli(QStringList{QStringLiteral("impact"), dir} + options + QStringList{QStringLiteral("--svg"), svg});
@@ -612,7 +585,7 @@ void TestCli::impactPicture()
 void TestCli::impactLimitFromConfiguration()
 {
     const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
     m_env->writeFile(QStringLiteral("bin/Quorvane.INI"), QStringLiteral("MaxImpactSize=2\n"));
     const QStringList args{QStringLiteral("impact"),   dir,
                            QStringLiteral("--bwd"),    QStringLiteral("--type"),
@@ -633,7 +606,7 @@ void TestCli::impactLimitFromConfiguration()
 void TestCli::impactMany()
 {
     const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
     const QString out = m_env->path(QStringLiteral("many"));
     const Run r = cli({QStringLiteral("impact-many"), dir, QStringLiteral("--type"), QStringLiteral("PGM"),
                        QStringLiteral("--name"), QStringLiteral("ORDERS"), QStringLiteral("--relation"),
@@ -653,7 +626,7 @@ void TestCli::labelsRoundTrip()
 {
     const QString dir = repo();
     QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  fixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
+                  CliFixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
                  .status,
              0);
     const QString csv = m_env->path(QStringLiteral("rel.csv"));
@@ -666,8 +639,8 @@ void TestCli::labelsRoundTrip()
         cli({QStringLiteral("labels"), dir, QStringLiteral("export"), sql, QStringLiteral("--relations")})
             .status,
         0);
-    QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/relations.csv"))));
-    QCOMPARE(readText(sql), readText(fixture(QStringLiteral("expected/relations.sql"))));
+    QCOMPARE(readText(csv), readText(CliFixture(QStringLiteral("expected/relations.csv"))));
+    QCOMPARE(readText(sql), readText(CliFixture(QStringLiteral("expected/relations.sql"))));
     // The SQL form read back into a second repository gives the same CSV.
     const QString other = m_env->path(QStringLiteral("other"));
     QCOMPARE(cli({QStringLiteral("create"), other}).status, 0);
@@ -703,19 +676,19 @@ void TestCli::tree()
     QFETCH(QString, expected);
     const QString dir = repo();
     QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                  CliFixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
                  .status,
              0);
     QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  fixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
+                  CliFixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
                  .status,
              0);
-    QCOMPARE(cli({QStringLiteral("import"), dir, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
     const QString file = m_env->path(QStringLiteral("tree.txt"));
     const Run written =
         cli(QStringList{QStringLiteral("tree"), dir} + options + QStringList{QStringLiteral("--out"), file});
     QVERIFY2(written.status == 0, qPrintable(written.err));
-    QCOMPARE(readText(file), readText(fixture(QStringLiteral("expected/") + expected)));
+    QCOMPARE(readText(file), readText(CliFixture(QStringLiteral("expected/") + expected)));
     QVERIFY2(written.out.endsWith(QStringLiteral(" nodes written to %1\n").arg(file)),
              qPrintable(written.out));
     // Standard output carries the same text and nothing else.

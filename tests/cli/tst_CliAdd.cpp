@@ -1,4 +1,5 @@
 // quorvane-cli add: the built program on repositories it creates itself.
+#include "tests/cli/CliRunner.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -10,12 +11,7 @@
 #include <utility>
 
 namespace {
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 } // namespace
 
 class TestCliAdd : public QObject
@@ -39,19 +35,13 @@ private:
     static QString rows(const QString& dir);
 
     std::unique_ptr<TestEnv> m_env;
-    QString m_program;
+    CliRunner m_cli;
 };
 
 void TestCliAdd::init()
 {
     m_env = std::make_unique<TestEnv>();
-    const QString bin = m_env->path(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin));
-    m_program = QDir(bin).filePath(QStringLiteral("quorvane-cli"));
-    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("quorvane-cli")), m_program));
-    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
-                        QDir(bin).filePath(QStringLiteral("Quorvane.scr"))));
-    QFile::setPermissions(m_program, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    m_cli.Install(*m_env);
 }
 
 void TestCliAdd::cleanup()
@@ -61,19 +51,7 @@ void TestCliAdd::cleanup()
 
 Run TestCliAdd::cli(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_env->path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->path(QStringLiteral("home/.config")));
-    p.setProcessEnvironment(env);
-    p.start(m_program, args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return m_cli.Run(args);
 }
 
 QString TestCliAdd::create(const QString& name)
@@ -94,14 +72,12 @@ Run TestCliAdd::add(const QString& dir, const QString& line)
 
 QString TestCliAdd::rows(const QString& dir)
 {
-    QProcess shell;
-    shell.start("sqlite3",
-                {QDir(dir).filePath("QuorvaneBaseDB.DB"),
-                 "select * from Types_LDB order by 1; select * from Relations_LDB order by 1, 2; "
-                 "select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
-                 "Target_Descr from QuorvaneBaseDB order by 1; select * from Type_Code order by 1; "
-                 "select * from Relation_Code order by 1"});
-    return shell.waitForFinished(30000) ? QString::fromUtf8(shell.readAllStandardOutput()) : QString();
+    return SqliteOutput(dir,
+                        "select * from Types_LDB order by 1; select * from Relations_LDB order by 1, 2; "
+                        "select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
+                        "Target_Descr from QuorvaneBaseDB order by 1; select * from Type_Code order by 1; "
+                        "select * from Relation_Code order by 1")
+        .value_or(QString());
 }
 
 void TestCliAdd::usage_data()

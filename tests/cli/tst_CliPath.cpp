@@ -1,3 +1,4 @@
+#include "tests/cli/CliRunner.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -25,12 +26,7 @@ private slots:
     void listedInHelp();
 
 private:
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
+    using Run = CliRun;
     Run cli(const QStringList& args);
     Run path(const QStringList& options)
     {
@@ -38,16 +34,11 @@ private:
     }
 
     std::unique_ptr<TestEnv> m_env;
-    QString m_program;
+    CliRunner m_cli;
     QString m_repo;
 };
 
 namespace {
-
-QString fixture(const QString& name)
-{
-    return QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli/") + name);
-}
 
 const QString kHeader = QStringLiteral("Path;Distance;Relation;EntityType;EntityName\r\n");
 const QString kByPricing = QStringLiteral("1;0;;Program;ORDERS\r\n"
@@ -66,18 +57,14 @@ const QStringList kOrdersToArea{"--from-type", "PGM",  "--from", "ORDERS",
 void TestCliPath::init()
 {
     m_env = std::make_unique<TestEnv>();
-    const QString bin = m_env->path(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin));
-    m_program = QDir(bin).filePath(QStringLiteral("quorvane-cli"));
-    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("quorvane-cli")), m_program));
-    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
-                        QDir(bin).filePath(QStringLiteral("Quorvane.scr"))));
-    QFile::setPermissions(m_program, QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    m_cli.Install(*m_env);
+    if (QTest::currentTestFailed())
+        return;
     m_repo = m_env->path(QStringLiteral("repo"));
     QCOMPARE(cli({QStringLiteral("create"), m_repo}).status, 0);
-    QCOMPARE(cli({"labels", m_repo, "import", fixture("types.csv"), "--types"}).status, 0);
-    QCOMPARE(cli({"labels", m_repo, "import", fixture("relations.csv"), "--relations"}).status, 0);
-    QCOMPARE(cli({"import", m_repo, fixture("portfolio.csv")}).status, 0);
+    QCOMPARE(cli({"labels", m_repo, "import", CliFixture("types.csv"), "--types"}).status, 0);
+    QCOMPARE(cli({"labels", m_repo, "import", CliFixture("relations.csv"), "--relations"}).status, 0);
+    QCOMPARE(cli({"import", m_repo, CliFixture("portfolio.csv")}).status, 0);
 }
 
 void TestCliPath::cleanup()
@@ -87,19 +74,7 @@ void TestCliPath::cleanup()
 
 TestCliPath::Run TestCliPath::cli(const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), m_env->path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->path(QStringLiteral("home/.config")));
-    p.setProcessEnvironment(env);
-    p.start(m_program, args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return m_cli.Run(args);
 }
 
 void TestCliPath::chains_data()

@@ -5,6 +5,7 @@
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
+#include "tree/ui/SelectionControls.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DBGridWithDrag.h"
 #include "widgets/IncCombo.h"
@@ -18,32 +19,19 @@
 #include <QLineEdit>
 #include <QTimer>
 
+using namespace SelectionControls;
+
 namespace {
 const char* const EntityName = "Entity_Name";
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString NewCodeText()
 {
     return QString::number(TNewRelationQueries::NewCode);
 }
-
-// Fits the columns once the grid has laid out its rows.
-void FitSoon(QTableView* grid)
-{
-    FitGridColumns(grid);
-    QTimer::singleShot(0, grid, [grid] { FitGridColumns(grid); });
-}
 } // namespace
 
 TfrmNewRelation::TfrmNewRelation(TDM_BDE& dm, const TViewFilters& view, QWidget* parent)
-    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_queries(dm, view)
+    : TfrmEntityLists(parent), m_dm(dm), m_queries(dm, view)
 {
     setObjectName(QStringLiteral("frmNewRelation"));
     setWindowTitle(QStringLiteral("Add a new relation"));
@@ -52,9 +40,9 @@ TfrmNewRelation::TfrmNewRelation(TDM_BDE& dm, const TViewFilters& view, QWidget*
     resize(700, 520);
     buildControls();
     m_queries.Inserter().SetMessageSink(MyStB);
-    watch(IncCAddNew_SourceTypes, m_sourceWatch, &TfrmNewRelation::IncCAddNew_SourceTypesChange);
-    watch(IncCAddNew_Relations, m_relationWatch, &TfrmNewRelation::IncCAddNew_RelationsChange);
-    watch(IncCAddNew_TargetTypes, m_targetWatch, &TfrmNewRelation::IncCAddNew_TargetTypesChange);
+    Watch(this, IncCAddNew_SourceTypes, m_sourceWatch, MyStB, [this] { IncCAddNew_SourceTypesChange(); });
+    Watch(this, IncCAddNew_Relations, m_relationWatch, MyStB, [this] { IncCAddNew_RelationsChange(); });
+    Watch(this, IncCAddNew_TargetTypes, m_targetWatch, MyStB, [this] { IncCAddNew_TargetTypesChange(); });
     attachGrid(DBGridBase, m_queries.SourceEntitiesModel(), true);
     attachGrid(DBGridTargets, m_queries.TargetEntitiesModel(), false);
 }
@@ -96,7 +84,7 @@ int TfrmNewRelation::MaxRelationType() const
 
 void TfrmNewRelation::showEvent(QShowEvent* e)
 {
-    TfrmQuorvaneBaseForm::showEvent(e);
+    TfrmEntityLists::showEvent(e);
     m_inserted = 0;
     ActionDispatcher::Run(MyStB, [this] { FormShow(); });
     FitSoon(DBGridBase);
@@ -105,32 +93,12 @@ void TfrmNewRelation::showEvent(QShowEvent* e)
 
 void TfrmNewRelation::hideEvent(QHideEvent* e)
 {
-    TfrmQuorvaneBaseForm::hideEvent(e);
+    TfrmEntityLists::hideEvent(e);
     ActionDispatcher::Run(MyStB, [this] {
         m_dm.TableRelation_Code->Close();
         if (ApplyLabels)
             ApplyLabels();
     });
-}
-
-void TfrmNewRelation::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    TfrmQuorvaneBaseForm::keyPressEvent(e);
-}
-
-bool TfrmNewRelation::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Resize) {
-        if (watched == PanelBase)
-            FitSoon(DBGridBase);
-        else if (watched == PanelTargets)
-            FitSoon(DBGridTargets);
-    }
-    return TfrmQuorvaneBaseForm::eventFilter(watched, e);
 }
 
 void TfrmNewRelation::FormShow()
@@ -202,33 +170,12 @@ void TfrmNewRelation::applyPresets()
 
 void TfrmNewRelation::ClearLists()
 {
-    clearCombo(IncCAddNew_SourceTypes, m_sourceWatch);
-    clearCombo(IncCAddNew_TargetTypes, m_targetWatch);
-    clearCombo(IncCAddNew_Relations, m_relationWatch);
+    ClearCombo(IncCAddNew_SourceTypes, m_sourceWatch);
+    ClearCombo(IncCAddNew_TargetTypes, m_targetWatch);
+    ClearCombo(IncCAddNew_Relations, m_relationWatch);
 }
 
 // ---- Combos ------------------------------------------------------------------------------------
-
-void TfrmNewRelation::watch(TIncCombo* combo, ComboWatch& state, void (TfrmNewRelation::*handler)())
-{
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, &state, handler] {
-        if (state.queued)
-            return;
-        state.queued = true;
-        QTimer::singleShot(0, this, [this, combo, &state, handler] {
-            state.queued = false;
-            if (combo->SelectedPosition() != state.handled)
-                ActionDispatcher::Run(MyStB, [this, handler] { (this->*handler)(); });
-        });
-    });
-}
-
-void TfrmNewRelation::clearCombo(TIncCombo* combo, ComboWatch& state)
-{
-    const QSignalBlocker block(combo);
-    combo->ClearAll();
-    state.handled = -1;
-}
 
 void TfrmNewRelation::select(TIncCombo* combo, const QString& text, void (TfrmNewRelation::*handler)())
 {
@@ -314,14 +261,7 @@ void TfrmNewRelation::attachGrid(TDBGridWithDrag* grid, LazyTableModel* model, b
 
 void TfrmNewRelation::moveGrid(QTableView* grid, int row)
 {
-    QAbstractItemModel* model = grid->model();
-    if (!model || model->rowCount() == 0)
-        return;
-    row = qBound(0, row, model->rowCount() - 1);
-    const QModelIndex index = model->index(row, 0);
-    grid->selectionModel()->setCurrentIndex(index,
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    grid->scrollTo(index);
+    MoveGrid(grid, row, 0);
 }
 
 void TfrmNewRelation::stepGrid(TDBGridWithDrag* grid, int delta)
@@ -348,16 +288,10 @@ void TfrmNewRelation::targetRowChanged(int row)
 
 void TfrmNewRelation::EditSearchSourceChange(const QString& text)
 {
-    MyStB->ClearMessages();
-    const QString wanted = TrimSet(text);
-    if (wanted.isEmpty())
+    const int row = SearchRow(MyStB, text, m_queries.SourceEntitiesModel(),
+                              [this](const QString& wanted) { return m_queries.LocateSource(wanted); });
+    if (row < 0)
         return;
-    const QVariantList key = m_queries.LocateSource(wanted);
-    const int row = key.isEmpty() ? -1 : m_queries.SourceEntitiesModel()->rowOfKey(key);
-    if (row < 0) {
-        MyStB->ShowError(QStringLiteral("Searched item not found"), false);
-        return;
-    }
     // A find is a move, also onto the row the list stands on.
     if (DBGridBase->currentIndex().isValid() && DBGridBase->currentIndex().row() == row)
         sourceRowChanged(row);
@@ -367,16 +301,10 @@ void TfrmNewRelation::EditSearchSourceChange(const QString& text)
 
 void TfrmNewRelation::EditSearchTargetChange(const QString& text)
 {
-    MyStB->ClearMessages();
-    const QString wanted = TrimSet(text);
-    if (wanted.isEmpty())
+    const int row = SearchRow(MyStB, text, m_queries.TargetEntitiesModel(),
+                              [this](const QString& wanted) { return m_queries.LocateTarget(wanted); });
+    if (row < 0)
         return;
-    const QVariantList key = m_queries.LocateTarget(wanted);
-    const int row = key.isEmpty() ? -1 : m_queries.TargetEntitiesModel()->rowOfKey(key);
-    if (row < 0) {
-        MyStB->ShowError(QStringLiteral("Searched item not found"), false);
-        return;
-    }
     if (DBGridTargets->currentIndex().isValid() && DBGridTargets->currentIndex().row() == row)
         targetRowChanged(row);
     else
@@ -413,15 +341,15 @@ void TfrmNewRelation::ActAddRelationExecute()
     if (sourceCode == NewCodeText() || targetCode == NewCodeText() || relationCode == NewCodeText()) {
         KeepSourceType = selectedText(IncCAddNew_SourceTypes);
         KeepTargetType = selectedText(IncCAddNew_TargetTypes);
-        clearCombo(IncCAddNew_SourceTypes, m_sourceWatch);
-        clearCombo(IncCAddNew_TargetTypes, m_targetWatch);
+        ClearCombo(IncCAddNew_SourceTypes, m_sourceWatch);
+        ClearCombo(IncCAddNew_TargetTypes, m_targetWatch);
         m_dm.TypeShortName(-1);
         m_dm.TypeLongName(-1);
         rebuild = true;
     }
     if (relationCode == NewCodeText()) {
         KeepRelation = selectedText(IncCAddNew_Relations);
-        clearCombo(IncCAddNew_Relations, m_relationWatch);
+        ClearCombo(IncCAddNew_Relations, m_relationWatch);
         m_dm.RelationShortName(-1);
         m_dm.RelationLongName(-1);
         m_dm.RelationReverseName(-1);

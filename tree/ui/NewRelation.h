@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tree/core/NewRelationQueries.h"
-#include "widgets/QuorvaneBaseForm.h"
+#include "tree/ui/EntityLists.h"
 
 #include <QPoint>
 #include <QRect>
@@ -10,15 +10,12 @@
 class LazyTableModel;
 class QAction;
 class QCheckBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSplitter;
 class QTableView;
 class TDBGridWithDrag;
-class TDBNavigator;
 class TDM_BDE;
 class TIncCombo;
 
@@ -27,7 +24,7 @@ class TIncCombo;
 // shown, picks type and relation labels the repository does not use yet), and adds the
 // relation with "Add relation". The row is stored by InsertRelation of the import. The window
 // keeps its lists between showings; opened at a tree node it starts with the presets.
-class TfrmNewRelation : public TfrmQuorvaneBaseForm
+class TfrmNewRelation : public TfrmEntityLists
 {
     Q_OBJECT
 
@@ -72,8 +69,8 @@ public:
     void IncCAddNew_TargetTypesChange();
     void IncCAddNew_RelationsChange();
     void CheckBoxClick();
-    void EditSearchSourceChange(const QString& text);
-    void EditSearchTargetChange(const QString& text);
+    void EditSearchSourceChange(const QString& text) override;
+    void EditSearchTargetChange(const QString& text) override;
     void ActAddRelationExecute();
 
     // ---- Controls --------------------------------------------------------------------------
@@ -93,23 +90,10 @@ public:
     QLineEdit* EditTargetNewRelation = nullptr;
     QLineEdit* EditRelation = nullptr;
     QLineEdit* EditDescrNewRelation = nullptr;
-    QSplitter* SplitterLists = nullptr;
-    QFrame* PanelBase = nullptr;
-    QFrame* PanelTargets = nullptr;
-    QLabel* LabelSearchSource = nullptr;
-    QLineEdit* EditSearchSource = nullptr;
-    TDBNavigator* DBNavigator1 = nullptr;
-    TDBGridWithDrag* DBGridBase = nullptr;
-    QLabel* LabelSearchTarget = nullptr;
-    QLineEdit* EditSearchTarget = nullptr;
-    TDBNavigator* DBNavigator2 = nullptr;
-    TDBGridWithDrag* DBGridTargets = nullptr;
     QPushButton* BitBtnAddRelation = nullptr;
     QPushButton* BitBtnCancel = nullptr;
 
     QAction* ActAddRelation = nullptr;
-    QAction* ActFindSource = nullptr;
-    QAction* ActFindTarget = nullptr;
 
 public slots:
     // Empties the three combos: the next showing builds them anew (a repository connected).
@@ -118,24 +102,9 @@ public slots:
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // The selection a combo's handler last ran for; a change is handled once the combo has
-    // settled (a search passes through other states).
-    struct ComboWatch
-    {
-        int handled = -1;
-        bool queued = false;
-    };
-
     void buildControls();
-    QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
-    TDBGridWithDrag* makeGrid(QFrame* panel, const char* name, QLabel*& label, const QString& labelText,
-                              QLineEdit*& search, TDBNavigator*& navigator, const char* navigatorName);
-    void watch(TIncCombo* combo, ComboWatch& state, void (TfrmNewRelation::*handler)());
-    void clearCombo(TIncCombo* combo, ComboWatch& state);
     // Selects the entry with the text (none: the first) without a change event, then runs the
     // handler.
     void select(TIncCombo* combo, const QString& text, void (TfrmNewRelation::*handler)());
@@ -144,15 +113,15 @@ private:
     void applyPresets();
     void attachGrid(TDBGridWithDrag* grid, LazyTableModel* model, bool source);
     void moveGrid(QTableView* grid, int row);
-    void stepGrid(TDBGridWithDrag* grid, int delta);
+    void stepGrid(TDBGridWithDrag* grid, int delta) override;
     void sourceRowChanged(int row);
     void targetRowChanged(int row);
     static QString selectedText(const TIncCombo* combo);
 
     TDM_BDE& m_dm;
     TNewRelationQueries m_queries;
-    ComboWatch m_sourceWatch;
-    ComboWatch m_relationWatch;
-    ComboWatch m_targetWatch;
+    SelectionControls::ComboWatch m_sourceWatch;
+    SelectionControls::ComboWatch m_relationWatch;
+    SelectionControls::ComboWatch m_targetWatch;
     int m_inserted = 0;
 };

@@ -4,14 +4,12 @@
 // NewRelation.cpp.
 #include "tree/ui/NewRelation.h"
 
-#include "base/Configuration.h"
 #include "base/TextRoutines.h"
+#include "tree/ui/SelectionControls.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DBGridWithDrag.h"
-#include "widgets/DBNavigator.h"
 #include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
-#include "widgets/SharedRoutinesUi.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,7 +17,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,60 +30,22 @@ QString L(const char* s)
 }
 } // namespace
 
-QAction* TfrmNewRelation::makeAction(const char* name, const QString& caption, std::function<void()> handler)
-{
-    auto* a = new QAction(caption, this);
-    a->setObjectName(L(name));
-    addAction(a);
-    ActionDispatcher::Connect(a, MyStB, std::move(handler));
-    return a;
-}
+using namespace SelectionControls;
 
 void TfrmNewRelation::buildControls()
 {
-    ActAddRelation =
-        makeAction("ActAddRelation", QStringLiteral("Add relation"), [this] { ActAddRelationExecute(); });
-    // Entries of a hidden menu: only their shortcuts reach them.
-    ActFindSource = makeAction("ActFindSource", QStringLiteral("ActFindSource"), [this] {
-        MyStB->ClearMessages();
-        EditSearchSource->setFocus(Qt::ShortcutFocusReason);
-        EditSearchSource->selectAll();
-    });
-    ActFindSource->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    ActFindTarget = makeAction("ActFindTarget", QStringLiteral("ActFindTarget"), [this] {
-        MyStB->ClearMessages();
-        EditSearchTarget->setFocus(Qt::ShortcutFocusReason);
-        EditSearchTarget->selectAll();
-    });
-    ActFindTarget->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
+    ActAddRelation = MakeAction(this, MyStB, "ActAddRelation", QStringLiteral("Add relation"),
+                                [this] { ActAddRelationExecute(); });
+    buildFindActions(true);
 
-    auto* content = new QVBoxLayout(ContentWidget());
-    content->setContentsMargins(4, 4, 4, 4);
-    content->setSpacing(4);
-
-    auto* combos = new QGridLayout;
-    combos->setHorizontalSpacing(6);
-    combos->setVerticalSpacing(1);
-    auto combo = [this, combos](const char* name, const char* labelName, QLabel*& label,
-                                const QString& caption, int column) {
-        label = new QLabel(caption, ContentWidget());
-        label->setObjectName(L(labelName));
-        auto* c = new TIncCombo(ContentWidget());
-        c->setObjectName(L(name));
-        c->setToolTip(QString::fromLatin1(TIncCombo::DefaultHint));
-        c->setMinimumContentsLength(14);
-        label->setBuddy(c);
-        combos->addWidget(label, 0, column);
-        combos->addWidget(c, 1, column);
-        combos->setColumnStretch(column, 1);
-        return c;
-    };
-    IncCAddNew_SourceTypes = combo("IncCAddNew_SourceTypes", "LabelSourceTypes", LabelSourceTypes,
-                                   QStringLiteral("Object type"), 0);
-    IncCAddNew_Relations =
-        combo("IncCAddNew_Relations", "LabelRelations", LabelRelations, QStringLiteral("Relations"), 1);
-    IncCAddNew_TargetTypes = combo("IncCAddNew_TargetTypes", "LabelTargetTypes", LabelTargetTypes,
-                                   QStringLiteral("Target type"), 2);
+    QGridLayout* combos = nullptr;
+    QVBoxLayout* content = buildContent(combos);
+    IncCAddNew_SourceTypes = AddCombo(combos, ContentWidget(), "IncCAddNew_SourceTypes", "LabelSourceTypes",
+                                      LabelSourceTypes, QStringLiteral("Object type"), 0);
+    IncCAddNew_Relations = AddCombo(combos, ContentWidget(), "IncCAddNew_Relations", "LabelRelations",
+                                    LabelRelations, QStringLiteral("Relations"), 1);
+    IncCAddNew_TargetTypes = AddCombo(combos, ContentWidget(), "IncCAddNew_TargetTypes", "LabelTargetTypes",
+                                      LabelTargetTypes, QStringLiteral("Target type"), 2);
     content->addLayout(combos);
 
     auto* checks = new QHBoxLayout;
@@ -142,27 +101,8 @@ void TfrmNewRelation::buildControls()
     details->setColumnStretch(2, 2);
     content->addWidget(GroupBoxNewNode);
 
-    SplitterLists = new QSplitter(Qt::Horizontal, ContentWidget());
-    SplitterLists->setObjectName(QStringLiteral("SplitterLists"));
-    SplitterLists->setChildrenCollapsible(false);
-    PanelBase = new QFrame(SplitterLists);
-    PanelBase->setObjectName(QStringLiteral("PanelBase"));
-    PanelTargets = new QFrame(SplitterLists);
-    PanelTargets->setObjectName(QStringLiteral("PanelTargets"));
-    SplitterLists->addWidget(PanelBase);
-    SplitterLists->addWidget(PanelTargets);
-    DBGridBase = makeGrid(PanelBase, "DBGridBase", LabelSearchSource, QStringLiteral("Search source:"),
-                          EditSearchSource, DBNavigator1, "DBNavigator1");
-    EditSearchSource->setObjectName(QStringLiteral("EditSearchSource"));
-    LabelSearchSource->setObjectName(QStringLiteral("LabelSearchSource"));
-    DBGridTargets =
-        makeGrid(PanelTargets, "DBGridTargets", LabelSearchTarget, QStringLiteral("Search target:"),
-                 EditSearchTarget, DBNavigator2, "DBNavigator2");
-    EditSearchTarget->setObjectName(QStringLiteral("EditSearchTarget"));
-    LabelSearchTarget->setObjectName(QStringLiteral("LabelSearchTarget"));
-    for (QFrame* panel : {PanelBase, PanelTargets})
-        panel->installEventFilter(this);
-    content->addWidget(SplitterLists, 1);
+    // The navigator above moves the list below it.
+    buildLists(content, NavigatorPlace::Above, true);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -192,61 +132,5 @@ void TfrmNewRelation::buildControls()
                                                   TrimSet(text)));
         });
     });
-    connect(EditSearchSource, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ActionDispatcher::Run(MyStB, [this, text] { EditSearchSourceChange(text); });
-    });
-    connect(EditSearchTarget, &QLineEdit::textChanged, this, [this](const QString& text) {
-        ActionDispatcher::Run(MyStB, [this, text] { EditSearchTargetChange(text); });
-    });
-}
-
-TDBGridWithDrag* TfrmNewRelation::makeGrid(QFrame* panel, const char* name, QLabel*& label,
-                                           const QString& labelText, QLineEdit*& search,
-                                           TDBNavigator*& navigator, const char* navigatorName)
-{
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* searchRow = new QHBoxLayout;
-    label = new QLabel(labelText, panel);
-    search = new QLineEdit(panel);
-    search->setToolTip(QStringLiteral("Enter search text here"));
-    label->setBuddy(search);
-    searchRow->addWidget(label);
-    searchRow->addWidget(search, 1);
-    layout->addLayout(searchRow);
-
-    auto* grid = new TDBGridWithDrag(panel);
-    grid->setObjectName(L(name));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    grid->verticalHeader()->setMinimumWidth(12);
-    grid->horizontalHeader()->setHighlightSections(false);
-    // The navigator above moves the list below it.
-    navigator = new TDBNavigator(grid, panel);
-    navigator->setObjectName(L(navigatorName));
-    using B = TDBNavigator::Button;
-    navigator->SetVisibleButtons({B::First, B::Prior, B::Next, B::Last});
-    layout->addWidget(navigator);
-    layout->addWidget(grid, 1);
-
-    connect(grid, &TDBGridWithDrag::OnMouseUp, this, [this, grid] {
-        MyStB->ClearMessages();
-        FitGridColumns(grid);
-    });
-    connect(grid, &TDBGridWithDrag::OnMouseWheelDown, this,
-            [this, grid](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                ActionDispatcher::Run(
-                    nullptr, [this, grid] { stepGrid(grid, Configuration::Current().MouseWheelMult); });
-                handled = true;
-            });
-    connect(grid, &TDBGridWithDrag::OnMouseWheelUp, this,
-            [this, grid](Qt::KeyboardModifiers, const QPoint&, bool& handled) {
-                ActionDispatcher::Run(
-                    nullptr, [this, grid] { stepGrid(grid, -Configuration::Current().MouseWheelMult); });
-                handled = true;
-            });
-    return grid;
+    connectSearches();
 }

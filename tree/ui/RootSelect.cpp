@@ -3,26 +3,26 @@
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
 #include "base/QuorvaneErrors.h"
-#include "base/TextRoutines.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
+#include "tree/ui/SelectionControls.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DBGridWithDrag.h"
 #include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
 #include "widgets/SharedRoutinesUi.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QTimer>
 
 #include <climits>
+
+using namespace SelectionControls;
 
 namespace {
 using namespace Schema::Col;
@@ -35,13 +35,6 @@ QString L(const char* s)
 // The first entry of the relation and target combos.
 const char* const AllCode = "-1";
 
-// Keeps the wait cursor while a handler runs.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 // The leftmost column the grid shows.
 int FirstShownColumn(const QTableView* grid)
 {
@@ -50,13 +43,6 @@ int FirstShownColumn(const QTableView* grid)
         if (!header->isSectionHidden(header->logicalIndex(v)))
             return header->logicalIndex(v);
     return 0;
-}
-
-// Fits the columns once the grid has laid out its rows (its row indicator may have grown).
-void FitSoon(QTableView* grid)
-{
-    FitGridColumns(grid);
-    QTimer::singleShot(0, grid, [grid] { FitGridColumns(grid); });
 }
 
 // The code of a combo entry by its position.
@@ -76,7 +62,7 @@ std::optional<int> Restriction(const TIncCombo* combo)
 } // namespace
 
 TfrmRootSelect::TfrmRootSelect(TDM_BDE& dm, const TViewFilters& view, QWidget* parent)
-    : TfrmQuorvaneBaseForm(parent), m_dm(dm), m_selection(dm, view)
+    : TfrmEntityLists(parent), m_dm(dm), m_selection(dm, view)
 {
     setObjectName(QStringLiteral("frmRootSelect"));
     setWindowTitle(QStringLiteral("Select a  root entity"));
@@ -87,9 +73,9 @@ TfrmRootSelect::TfrmRootSelect(TDM_BDE& dm, const TViewFilters& view, QWidget* p
     m_relations = m_selection.RelationListModel();
     buildControls();
 
-    watch(IncCTypes, m_typesWatch, &TfrmRootSelect::IncCTypesChange);
-    watch(IncCRelations, m_relationsWatch, &TfrmRootSelect::IncCRelationsChange);
-    watch(IncCTargets, m_targetsWatch, &TfrmRootSelect::IncCTargetsChange);
+    Watch(this, IncCTypes, m_typesWatch, MyStB, [this] { IncCTypesChange(); });
+    Watch(this, IncCRelations, m_relationsWatch, MyStB, [this] { IncCRelationsChange(); });
+    Watch(this, IncCTargets, m_targetsWatch, MyStB, [this] { IncCTargetsChange(); });
     for (Query* q : {m_dm.QBaseDB_L1, m_dm.QBaseDB_L2}) {
         connect(q, &Query::Opened, this,
                 [this] { ActionDispatcher::Run(nullptr, [this] { attachLists(); }); });
@@ -128,7 +114,7 @@ int TfrmRootSelect::ShowRootSelection(QWidget* anchorButton)
 
 void TfrmRootSelect::showEvent(QShowEvent* e)
 {
-    TfrmQuorvaneBaseForm::showEvent(e);
+    TfrmEntityLists::showEvent(e);
     ActionDispatcher::Run(MyStB, [this] { formShow(); });
 }
 
@@ -149,7 +135,7 @@ void TfrmRootSelect::formShow()
 
 void TfrmRootSelect::ClearRootTypes()
 {
-    clearCombo(IncCTypes, m_typesWatch);
+    ClearCombo(IncCTypes, m_typesWatch);
 }
 
 void TfrmRootSelect::SetRelationListFor(int sourceType, int targetType, int relation,
@@ -158,54 +144,13 @@ void TfrmRootSelect::SetRelationListFor(int sourceType, int targetType, int rela
     m_selection.SetRelationListFor(sourceType, targetType, relation, sourceName);
 }
 
-void TfrmRootSelect::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    TfrmQuorvaneBaseForm::keyPressEvent(e);
-}
-
-bool TfrmRootSelect::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::Resize) {
-        if (watched == PanelBase)
-            FitSoon(DBGridBase);
-        else if (watched == PanelTargets)
-            FitSoon(DBGridTargets);
-    }
-    return TfrmQuorvaneBaseForm::eventFilter(watched, e);
-}
-
 // ---- Combos ------------------------------------------------------------------------------------
-
-void TfrmRootSelect::watch(TIncCombo* combo, ComboWatch& state, void (TfrmRootSelect::*handler)())
-{
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, &state, handler] {
-        if (state.queued)
-            return;
-        state.queued = true;
-        QTimer::singleShot(0, this, [this, combo, &state, handler] {
-            state.queued = false;
-            if (combo->SelectedPosition() != state.handled)
-                ActionDispatcher::Run(MyStB, [this, handler] { (this->*handler)(); });
-        });
-    });
-}
-
-void TfrmRootSelect::clearCombo(TIncCombo* combo, ComboWatch& state)
-{
-    const QSignalBlocker block(combo);
-    combo->ClearAll();
-    state.handled = -1;
-}
 
 void TfrmRootSelect::IncCTypesChange()
 {
     WaitCursor wait;
     m_typesWatch.handled = IncCTypes->SelectedPosition();
-    clearCombo(IncCRelations, m_relationsWatch);
+    ClearCombo(IncCRelations, m_relationsWatch);
     if (m_typesWatch.handled < 0)
         return;
     {
@@ -222,7 +167,7 @@ void TfrmRootSelect::IncCRelationsChange()
 {
     WaitCursor wait;
     m_relationsWatch.handled = IncCRelations->SelectedPosition();
-    clearCombo(IncCTargets, m_targetsWatch);
+    ClearCombo(IncCTargets, m_targetsWatch);
     if (m_relationsWatch.handled < 0 || IncCTypes->SelectedPosition() < 0)
         return;
     QList<int> codes;
@@ -339,14 +284,7 @@ void TfrmRootSelect::showListRow(QTableView* grid, int row)
 // Moves a grid's current row as the analyst does; its list follows.
 void TfrmRootSelect::moveGrid(QTableView* grid, int row)
 {
-    QAbstractItemModel* model = grid->model();
-    if (!model || model->rowCount() == 0)
-        return;
-    row = qBound(0, row, model->rowCount() - 1);
-    const QModelIndex index = model->index(row, FirstShownColumn(grid));
-    grid->selectionModel()->setCurrentIndex(index,
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    grid->scrollTo(index);
+    MoveGrid(grid, row, FirstShownColumn(grid));
 }
 
 void TfrmRootSelect::stepGrid(TDBGridWithDrag* grid, int delta)
@@ -376,16 +314,10 @@ void TfrmRootSelect::relationRowChanged(int row)
 
 void TfrmRootSelect::EditSearchSourceChange(const QString& text)
 {
-    MyStB->ClearMessages();
-    const QString wanted = TrimSet(text);
-    if (wanted.isEmpty())
+    const int row = SearchRow(MyStB, text, m_sources,
+                              [this](const QString& wanted) { return m_selection.LocateSource(wanted); });
+    if (row < 0)
         return;
-    const QVariantList key = m_selection.LocateSource(wanted);
-    const int row = key.isEmpty() ? -1 : m_sources->rowOfKey(key);
-    if (row < 0) {
-        MyStB->ShowError(QStringLiteral("Searched item not found"), false);
-        return;
-    }
     // A find is a move, also onto the row the list stands on.
     const QModelIndex current = DBGridBase->currentIndex();
     if (current.isValid() && current.row() == row) {
@@ -398,16 +330,10 @@ void TfrmRootSelect::EditSearchSourceChange(const QString& text)
 
 void TfrmRootSelect::EditSearchTargetChange(const QString& text)
 {
-    MyStB->ClearMessages();
-    const QString wanted = TrimSet(text);
-    if (wanted.isEmpty())
+    const int row = SearchRow(MyStB, text, m_relations,
+                              [this](const QString& wanted) { return m_selection.LocateTarget(wanted); });
+    if (row < 0)
         return;
-    const QVariantList key = m_selection.LocateTarget(wanted);
-    const int row = key.isEmpty() ? -1 : m_relations->rowOfKey(key);
-    if (row < 0) {
-        MyStB->ShowError(QStringLiteral("Searched item not found"), false);
-        return;
-    }
     moveGrid(DBGridTargets, row);
 }
 

@@ -1,21 +1,18 @@
 #pragma once
 
 #include "tree/core/RootSelection.h"
-#include "widgets/QuorvaneBaseForm.h"
+#include "tree/ui/EntityLists.h"
 
 #include <QPoint>
 #include <QRect>
 
 class LazyTableModel;
 class QAction;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSplitter;
 class QTableView;
 class TDBGridWithDrag;
-class TDBNavigator;
 class TDM_BDE;
 class TIncCombo;
 
@@ -25,7 +22,7 @@ class TIncCombo;
 // the data module's QBaseDB_L1 and QBaseDB_L2 (the relation list follows the source list);
 // they stay open, positioned on the chosen row, when the window closes, and the window keeps
 // its combo contents and list positions between showings until ClearRootTypes.
-class TfrmRootSelect : public TfrmQuorvaneBaseForm
+class TfrmRootSelect : public TfrmEntityLists
 {
     Q_OBJECT
 
@@ -58,8 +55,8 @@ public:
     void IncCTypesChange();
     void IncCRelationsChange();
     void IncCTargetsChange();
-    void EditSearchSourceChange(const QString& text);
-    void EditSearchTargetChange(const QString& text);
+    void EditSearchSourceChange(const QString& text) override;
+    void EditSearchTargetChange(const QString& text) override;
     void ActAddPathExecute();
     void ActAddSubtreeExecute();
 
@@ -70,25 +67,12 @@ public:
     TIncCombo* IncCTypes = nullptr;
     TIncCombo* IncCRelations = nullptr;
     TIncCombo* IncCTargets = nullptr;
-    QSplitter* SplitterLists = nullptr;
-    QFrame* PanelBase = nullptr;
-    QFrame* PanelTargets = nullptr;
-    QLabel* LabelSearchSource = nullptr;
-    QLineEdit* EditSearchSource = nullptr;
-    TDBGridWithDrag* DBGridBase = nullptr;
-    TDBNavigator* DBNavigator1 = nullptr;
-    QLabel* LabelSearchTarget = nullptr;
-    QLineEdit* EditSearchTarget = nullptr;
-    TDBGridWithDrag* DBGridTargets = nullptr;
-    TDBNavigator* DBNavigator2 = nullptr;
     QPushButton* BitBtnAddPath = nullptr;
     QPushButton* BitBtnAddSubtree = nullptr;
     QPushButton* BitBtnCancel = nullptr;
 
     QAction* ActAddPath = nullptr;
     QAction* ActAddSubtree = nullptr;
-    QAction* ActFindSource = nullptr;
-    QAction* ActFindTarget = nullptr;
 
 public slots:
     // Empties IncCTypes: the next showing builds the combos and the lists anew. After a view
@@ -97,30 +81,15 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // The selection a combo's handler last ran for; a change is handled once the combo has
-    // settled (a search passes through other states).
-    struct ComboWatch
-    {
-        int handled = -1;
-        bool queued = false;
-    };
-
     void buildControls();
-    QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
-    TDBGridWithDrag* makeGrid(QFrame* panel, const char* name, QLabel*& label, const QString& labelText,
-                              QLineEdit*& search, TDBNavigator*& navigator, const char* navigatorName);
-    void watch(TIncCombo* combo, ComboWatch& state, void (TfrmRootSelect::*handler)());
-    void clearCombo(TIncCombo* combo, ComboWatch& state);
     void formShow();
     void attachLists();
     void arrangeRelationColumns();
     void showListRow(QTableView* grid, int row);
     void moveGrid(QTableView* grid, int row);
-    void stepGrid(TDBGridWithDrag* grid, int delta);
+    void stepGrid(TDBGridWithDrag* grid, int delta) override;
     void sourceRowChanged(int row);
     void relationRowChanged(int row);
 
@@ -128,8 +97,8 @@ private:
     TRootSelection m_selection;
     LazyTableModel* m_sources = nullptr;
     LazyTableModel* m_relations = nullptr;
-    ComboWatch m_typesWatch;
-    ComboWatch m_relationsWatch;
-    ComboWatch m_targetsWatch;
+    SelectionControls::ComboWatch m_typesWatch;
+    SelectionControls::ComboWatch m_relationsWatch;
+    SelectionControls::ComboWatch m_targetsWatch;
     bool m_syncing = false; // a grid shows the row its list stands on: no move back
 };

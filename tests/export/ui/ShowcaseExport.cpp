@@ -3,7 +3,6 @@
 // screenshot of each (for looking at them, under xvfb). Not installed.
 //
 //   quorvane_export_showcase <build dir> <source dir> <output dir>
-#include "base/Paths.h"
 #include "export/ui/ExportNode.h"
 #include "import/core/LabelMaintenance.h"
 #include "import/ui/Dataimporter.h"
@@ -11,6 +10,7 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "tests/support/ShowcaseSupport.h"
 #include "widgets/DBGridWithDrag.h"
 #include "widgets/IncCombo.h"
 #include "widgets/Progress.h"
@@ -62,30 +62,14 @@ int main(int argc, char** argv)
 
     QTemporaryDir temp;
     const QString dir = temp.path() + QStringLiteral("/repo");
-    QDir().mkpath(dir);
     TDM_BDE dm;
-    dm.ExeDir = WithTrailingSeparator(build);
-    CreateDB(dm).BuildRepository(Engine::DatabaseFileIn(dir));
-    dm.SetDatabasePath(dir);
-    dm.ParadoxDB().Open();
+    OpenNewRepository(dm, build, dir);
 
     TfrmProgress progress;
     TfrmDataimporter content(dm, progress);
     TfrmMaintainLabels labels(dm);
     content.setGeometry(20, 20, 1000, 640);
-    const QString sample = temp.path() + QStringLiteral("/portfolio.csv");
-    QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
-    content.ImportRelationFile(sample);
-    content.BuildIndices();
-    labels.Labels().AddMissingLabels();
-    labels.Labels().ClearTable(LabelMaintenance::Page::Types);
-    labels.Labels().ClearTable(LabelMaintenance::Page::Relations);
-    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"),
-                                    LabelMaintenance::Page::Types);
-    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
-                                    LabelMaintenance::Page::Relations);
-    labels.Labels().AddMissingLabels();
-    labels.Labels().Apply();
+    LoadSamplePortfolio(content, labels.Labels(), source, temp.path());
     dm.ReloadLookups();
 
     content.ShowForViewing();

@@ -4,7 +4,6 @@
 //
 //   quorvane_import_showcase <build dir> <source dir> <output dir>
 #include "base/Configuration.h"
-#include "base/Paths.h"
 #include "import/core/LabelMaintenance.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
@@ -12,6 +11,7 @@
 #include "store/CreateDB.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
+#include "tests/support/ShowcaseSupport.h"
 #include "widgets/DBGridWithDrag.h"
 #include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
@@ -63,12 +63,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir temp;
     const QString dir = temp.path() + QStringLiteral("/repo");
-    QDir().mkpath(dir);
     TDM_BDE dm;
-    dm.ExeDir = WithTrailingSeparator(build);
-    CreateDB(dm).BuildRepository(Engine::DatabaseFileIn(dir));
-    dm.SetDatabasePath(dir);
-    dm.ParadoxDB().Open();
+    OpenNewRepository(dm, build, dir);
 
     TfrmProgress progress;
     TfrmDataimporter content(dm, progress);
@@ -78,20 +74,7 @@ int main(int argc, char** argv)
     labels.setGeometry(120, 80, 640, 460);
 
     // The sample portfolio with its labels.
-    // A copy, so that no errors file lands in the source tree.
-    const QString sample = temp.path() + QStringLiteral("/portfolio.csv");
-    QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
-    content.ImportRelationFile(sample);
-    content.BuildIndices();
-    labels.Labels().AddMissingLabels();
-    labels.Labels().ClearTable(LabelMaintenance::Page::Types);
-    labels.Labels().ClearTable(LabelMaintenance::Page::Relations);
-    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"),
-                                    LabelMaintenance::Page::Types);
-    labels.Labels().ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
-                                    LabelMaintenance::Page::Relations);
-    labels.Labels().AddMissingLabels();
-    labels.Labels().Apply();
+    LoadSamplePortfolio(content, labels.Labels(), source, temp.path());
 
     content.ShowForViewing();
     QTimer::singleShot(300, [&] {

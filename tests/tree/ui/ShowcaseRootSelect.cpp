@@ -4,12 +4,12 @@
 //   quorvane_tree_showcase <build dir> <source dir> <root shot> <limit shot>
 //
 // The shots are taken with ImageMagick's "import -window root" when it is there, else by Qt.
-#include "base/Paths.h"
 #include "import/core/LabelMaintenance.h"
 #include "import/ui/Dataimporter.h"
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "tests/support/ShowcaseSupport.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/RootSelect.h"
 #include "widgets/DBGridWithDrag.h"
@@ -35,11 +35,7 @@ namespace {
 void shoot(const QString& file)
 {
     QApplication::processEvents();
-    if (!QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() &&
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), file}) == 0)
-        return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    ShootScreen(file);
 }
 
 // Runs body and a screenshot once the modal window runs, then closes it.
@@ -77,31 +73,15 @@ int main(int argc, char** argv)
 
     QTemporaryDir temp;
     const QString dir = temp.path() + QStringLiteral("/repo");
-    QDir().mkpath(dir);
     TDM_BDE dm;
-    dm.ExeDir = WithTrailingSeparator(build);
-    CreateDB(dm).BuildRepository(Engine::DatabaseFileIn(dir));
-    dm.SetDatabasePath(dir);
-    dm.ParadoxDB().Open();
+    OpenNewRepository(dm, build, dir);
 
     // The sample portfolio with its labels, read as the content window reads it.
     {
         TfrmProgress progress;
         TfrmDataimporter content(dm, progress);
-        const QString sample = temp.path() + QStringLiteral("/portfolio.csv");
-        QFile::copy(source + QStringLiteral("/resources/samples/portfolio.csv"), sample);
-        content.ImportRelationFile(sample);
-        content.BuildIndices();
         LabelMaintenance labels(dm);
-        labels.AddMissingLabels();
-        labels.ClearTable(LabelMaintenance::Page::Types);
-        labels.ClearTable(LabelMaintenance::Page::Relations);
-        labels.ImportLabelFile(source + QStringLiteral("/resources/samples/labels_types.csv"),
-                               LabelMaintenance::Page::Types);
-        labels.ImportLabelFile(source + QStringLiteral("/resources/samples/labels_relations.csv"),
-                               LabelMaintenance::Page::Relations);
-        labels.AddMissingLabels();
-        labels.Apply();
+        LoadSamplePortfolio(content, labels, source, temp.path());
         dm.ReloadLookups();
     }
 
