@@ -1,5 +1,6 @@
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 #include "tests/support/TestServer.h"
 
 #include <QtTest>
@@ -19,6 +20,10 @@ private slots:
     void keyViolationLeavesTheTransaction();
     void recreateTableEmptiesAndDropsIndexes();
     void dataVersionSeesOtherWriters();
+    void insertHandsBackItsKey_data();
+    void insertHandsBackItsKey();
+    void postStandsOnTheNewRow_data();
+    void postStandsOnTheNewRow();
 
 private:
     QString m_server;
@@ -119,6 +124,87 @@ void TestEngineServer::dataVersionSeesOtherWriters()
     other.Exec(QStringLiteral("insert into Rel (Name, Kind) values ('theirs', 1)"));
     other.Commit();
     QVERIFY(m_db->DataVersion() != before);
+}
+
+void TestEngineServer::insertHandsBackItsKey_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addRow("counted key") << "insert into Rel.DB (Name, Kind) values (:name, 1)" << false;
+    QTest::addRow("counted key in a transaction")
+        << "insert into Rel (Name, Kind) values (:name, 1);" << true;
+    QTest::addRow("given key") << "insert into Rel (AutoKey, Name, Kind) values (40 + :n, :name, 1)" << false;
+    QTest::addRow("without column list") << "insert into Rel values (40 + :n, :name, 1)" << true;
+}
+
+void TestEngineServer::insertHandsBackItsKey()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, inTransaction);
+    // Another sequence moved on since, so the key is the insert's own and not the session's last.
+    m_db->Exec(QStringLiteral("create table Other (AutoKey autoinc, Name char(5))"));
+    m_db->Exec(QStringLiteral("insert into Other (Name) values ('x')"));
+    if (inTransaction)
+        m_db->Begin();
+    PreparedStatement insert(*m_db, sql);
+    const bool given = sql.contains(QLatin1String("40 + :n"));
+    for (int n = 0; n < 3; ++n) {
+        const QString name = QStringLiteral("name%1").arg(n);
+        if (given)
+            insert.SetParam(QStringLiteral("n"), n);
+        insert.SetParam(QStringLiteral("name"), name);
+        QCOMPARE(insert.Exec(), 1);
+        m_db->Exec(QStringLiteral("insert into Other (Name) values ('y')"));
+        const QVariant stored = m_db->SelectValue(
+            QStringLiteral("select AutoKey from Rel where Name = :name"), {{QStringLiteral("name"), name}});
+        QVERIFY(stored.isValid());
+        QCOMPARE(insert.LastInsertId().toInt(), stored.toInt());
+    }
+    if (given)
+        QCOMPARE(insert.LastInsertId().toInt(), 42);
+    if (inTransaction)
+        m_db->Commit();
+    QCOMPARE(m_db->SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 3);
+}
+
+void TestEngineServer::postStandsOnTheNewRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("order");
+    QTest::addRow("by its AutoKey") << "Rel"
+                                    << "";
+    QTest::addRow("by a name") << "Rel"
+                               << "Name";
+    QTest::addRow("table without AutoKey") << "Plain"
+                                           << "";
+}
+
+void TestEngineServer::postStandsOnTheNewRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, order);
+    m_db->Exec(QStringLiteral("create table Plain (Name char(5), Kind integer)"));
+    for (const QString& t : {QStringLiteral("Rel"), QStringLiteral("Plain")})
+        for (const char* name : {"a", "b", "z"})
+            m_db->Exec(QStringLiteral("insert into %1 (Name, Kind) values (:n, 0)").arg(t),
+                       {{QStringLiteral("n"), QString::fromLatin1(name)}});
+    Table rows(*m_db, table);
+    if (!order.isEmpty())
+        rows.SetIndexFieldNames(order);
+    rows.Open();
+    QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("a"));
+    rows.Insert();
+    rows.SetValue(QStringLiteral("Name"), QStringLiteral("mmmmmmmm"));
+    rows.SetValue(QStringLiteral("Kind"), 7);
+    rows.Post();
+    // Stored cut to its width, and the table stands on it.
+    QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("mmmmm"));
+    QCOMPARE(rows.AsInteger(QStringLiteral("Kind")), 7);
+    rows.Next();
+    if (order.isEmpty())
+        QVERIFY(rows.Eof());
+    else
+        QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("z"));
 }
 
 QTEST_GUILESS_MAIN(TestEngineServer)
