@@ -557,6 +557,9 @@ void Engine::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    // A server's connection that is gone took its transaction with it: nothing to connect for.
+    if (m_server && !IsOpen())
+        return;
     Exec(QStringLiteral("ROLLBACK"));
 }
 

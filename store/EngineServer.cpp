@@ -155,6 +155,8 @@ void Engine::openServer(bool create)
 
 bool Engine::serverRun(const QString& sql)
 {
+    if (!Database().isOpen()) // the connection is gone, and its transaction with it
+        return false;
     QSqlQuery q(Database());
     return q.exec(sql);
 }
@@ -201,6 +203,14 @@ void Engine::serverBegin()
 
 void Engine::serverCommit()
 {
+    // A connection that is gone took its transaction with it: connecting anew to commit would
+    // report the lost writes as stored.
+    if (!IsOpen()) {
+        m_inTransaction = false;
+        throw EDatabaseError(
+            QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
+                .arg(m_server->ServerName(), QStringLiteral("the transaction was rolled back")));
+    }
     try {
         if (!m_readOnly) {
             SelectValue(QStringLiteral("select nextval('%1')").arg(kCommitCounter));

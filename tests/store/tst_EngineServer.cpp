@@ -3,6 +3,7 @@
 #include "store/PreparedStatement.h"
 #include "tests/support/TestServer.h"
 
+#include <QUrl>
 #include <QtTest>
 
 // The engine on a schema of the private PostgreSQL server: the program's SQL and the
@@ -24,6 +25,7 @@ private slots:
     void insertHandsBackItsKey();
     void postStandsOnTheNewRow_data();
     void postStandsOnTheNewRow();
+    void lostConnectionFailsTheCommit();
 
 private:
     QString m_server;
@@ -205,6 +207,43 @@ void TestEngineServer::postStandsOnTheNewRow()
         QVERIFY(rows.Eof());
     else
         QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("z"));
+}
+
+// The server ends the connection inside a transaction: the commit fails naming the server,
+// without connecting anew, and the transaction's rows are not stored.
+void TestEngineServer::lostConnectionFailsTheCommit()
+{
+    m_db->Begin();
+    m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('gone', 1)"));
+    const QVariant pid = m_db->SelectValue(QStringLiteral("select pg_backend_pid()"));
+    Engine other(QStringLiteral("other"));
+    other.SetPath(m_url);
+    other.OpenOrCreate();
+    QVERIFY(other.SelectValue(QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}})
+                .toBool());
+    const QString server = QStringLiteral("%1:%2").arg(QUrl(m_url).host()).arg(QUrl(m_url).port());
+    try {
+        m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('after', 1)"));
+        QFAIL("a statement ran on the ended connection");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(
+            e.message().startsWith(QStringLiteral("Lost the connection to the PostgreSQL server ") + server),
+            qPrintable(e.message()));
+    }
+    try {
+        m_db->Commit();
+        QFAIL("the commit of the lost transaction succeeded");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(
+            e.message().startsWith(QStringLiteral("Lost the connection to the PostgreSQL server ") + server),
+            qPrintable(e.message()));
+    }
+    QVERIFY(!m_db->InTransaction());
+    QCOMPARE(other.SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 0);
+    // Opened again, the engine works on a new connection.
+    m_db->OpenOrCreate();
+    m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('new', 1)"));
+    QCOMPARE(other.SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngineServer)
