@@ -3,7 +3,9 @@
 #include "store/PreparedStatement.h"
 #include "tests/support/TestServer.h"
 
+#include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 
 // The engine on a schema of the private PostgreSQL server: the program's SQL and the
@@ -26,6 +28,7 @@ private slots:
     void postStandsOnTheNewRow_data();
     void postStandsOnTheNewRow();
     void lostConnectionFailsTheCommit();
+    void oneEngineMovesBetweenDirectoryAndServer();
 
 private:
     QString m_server;
@@ -244,6 +247,31 @@ void TestEngineServer::lostConnectionFailsTheCommit()
     m_db->OpenOrCreate();
     m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('new', 1)"));
     QCOMPARE(other.SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 1);
+}
+
+// The main connection of the program goes from a repository directory to a server and back
+// (connect): each time on the driver of the new place.
+void TestEngineServer::oneEngineMovesBetweenDirectoryAndServer()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Engine e(QStringLiteral("moving"));
+    for (int round = 0; round < 2; ++round) {
+        e.SetPath(dir.path());
+        e.OpenOrCreate();
+        QVERIFY(!e.IsServer());
+        if (round == 0)
+            e.Exec(QStringLiteral("create table Local (x integer)"));
+        QVERIFY(e.TableExists(QStringLiteral("Local")));
+        QCOMPARE(e.SelectValue(QStringLiteral("select sqlite_version() is not null")).toInt(), 1);
+        e.SetPath(m_url);
+        e.OpenOrCreate();
+        QVERIFY(e.IsServer());
+        QVERIFY(e.TableExists(QStringLiteral("Rel")));
+        QVERIFY(!e.TableExists(QStringLiteral("Local")));
+        QCOMPARE(e.SelectValue(QStringLiteral("select current_schema()")).toString(),
+                 QUrlQuery(QUrl(m_url)).queryItemValue(QStringLiteral("schema")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineServer)
