@@ -76,6 +76,8 @@ private slots:
     void connectByUrl_data();
     void connectByUrl();
     void createByUrl();
+    void startOnUrl_data();
+    void startOnUrl();
 
 private:
     // A repository in a new schema of the server; its URL holds the password.
@@ -269,6 +271,39 @@ void TestRepositoryServer::createByUrl()
     QVERIFY(scripted.lastFileOptions().offerServerUrl);
     QVERIFY(Engine::IsRepository(url));
     QCOMPARE(ReadSetting(Setting::DBPath), withoutPassword(url));
+    QVERIFY(!readText(m_env->settingsFile()).contains(TestServer::PasswordOf(url)));
+}
+
+void TestRepositoryServer::startOnUrl_data()
+{
+    QTest::addColumn<bool>("fromCommandLine");
+    QTest::newRow("-DB=URL") << true;
+    QTest::newRow("remembered URL") << false;
+}
+
+// The program started on a server repository whose password was given nowhere: the password
+// dialog, then the repository opens; "DBPath" never holds the password.
+void TestRepositoryServer::startOnUrl()
+{
+    QFETCH(bool, fromCommandLine);
+    const QString url = buildServerRepository();
+    const QString shown = withoutPassword(url);
+    if (!fromCommandLine)
+        WriteSetting(Setting::DBPath, shown);
+    ScriptedDialogs scripted;
+    DialogsScope scope(&scripted);
+    scripted.expectPassword(QUrl(url).host() + ":" + QString::number(QUrl(url).port()),
+                            TestServer::PasswordOf(url));
+    TDM_BDE dm;
+    auto w = std::make_unique<TfrmQuorvaneMain>(
+        dm, m_env->path("bin/quorvane"), fromCommandLine ? QStringList{"-DB=" + shown} : QStringList{});
+    w->show();
+    QVERIFY_DIALOGS(scripted);
+    QVERIFY(dm.ParadoxDB().IsOpen());
+    QCOMPARE(dm.DatabasePath(), shown);
+    QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + shown);
+    QCOMPARE(ReadSetting(Setting::DBPath), shown);
+    w.reset();
     QVERIFY(!readText(m_env->settingsFile()).contains(TestServer::PasswordOf(url)));
 }
 
