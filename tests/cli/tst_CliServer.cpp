@@ -75,6 +75,7 @@ private slots:
     void failedConnection();
     void concurrentImportsMatchSequential();
     void lostConnectionLeavesWholeBatches();
+    void serverStoppedMidImport();
 
 private:
     Run cli(const QStringList& args);
@@ -388,6 +389,64 @@ void TestCliServer::lostConnectionLeavesWholeBatches()
     QCOMPARE(cli({QStringLiteral("import"), once, file}).status, 0);
     QCOMPARE(serverLines(m_url, RepositoryWords::ByWordsStatements()),
              serverLines(once, RepositoryWords::ByWordsStatements()));
+}
+
+// The server itself stops in the middle of an import (a server of this test's own, so that
+// the tests beside it keep theirs): the import stops, first telling that the connection to
+// that server is lost.
+void TestCliServer::serverStoppedMidImport()
+{
+    const QString script = QDir(TestEnv::sourceDir()).filePath(QStringLiteral("scripts/pg-test-server.sh"));
+    const QString state = m_env->path(QStringLiteral("own-server"));
+    QCOMPARE(QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), state}), 0);
+    struct Stop
+    {
+        QString script, state;
+        ~Stop() { QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state}); }
+    } stop{script, state};
+    const QString url =
+        readText(state + QStringLiteral("/url")).trimmed() + QStringLiteral("?schema=stopped");
+    QCOMPARE(cli({QStringLiteral("create"), url}).status, 0);
+    const QString file = m_env->path(QStringLiteral("long.csv"));
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 11, 40000));
+
+    QProcess import;
+    startCli(import, {QStringLiteral("import"), url, file});
+    {
+        Engine watch(QStringLiteral("watch"));
+        watch.SetPath(url);
+        watch.Open();
+        bool writing = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!writing && waited.elapsed() < 30000) {
+            writing = watch
+                          .SelectValue(QStringLiteral(
+                              "select count(*) from pg_stat_activity where pid <> pg_backend_pid() and "
+                              "application_name = 'quorvane' and xact_start is not null and "
+                              "backend_start < now() - interval '1200 milliseconds'"))
+                          .toInt() > 0;
+            QThread::msleep(20);
+        }
+        QVERIFY2(writing, "the import did not start writing");
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state}), 0);
+    QVERIFY(import.waitForFinished(120000));
+    const QString err = QString::fromUtf8(import.readAllStandardError());
+    QCOMPARE(import.exitCode(), 1);
+    const QUrl server(url);
+    QStringList told;
+    for (const QString& line : err.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("PostgreSQL server")))
+            told.append(line);
+    QVERIFY2(!told.isEmpty(), qPrintable(err));
+    QVERIFY2(
+        told.first().startsWith(QStringLiteral("Processing stopped - Lost the connection to the PostgreSQL "
+                                               "server %1:%2: ")
+                                    .arg(server.host())
+                                    .arg(server.port())),
+        qPrintable(err));
+    QVERIFY(!err.contains(server.password()));
 }
 
 QTEST_GUILESS_MAIN(TestCliServer)
