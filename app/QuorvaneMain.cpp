@@ -225,6 +225,15 @@ void TfrmQuorvaneMain::ShowHiddenActions()
 
 void TfrmQuorvaneMain::FormShow()
 {
+    // A repository on a server whose password was given nowhere: the password dialog first.
+    try {
+        TRepositoryCommands::ProvideServerPassword(
+            m_dm.UseCommandLineDatabase
+                ? m_dm.CommandLineDatabaseDir
+                : ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath()));
+    } catch (const EQuorvaneError&) {
+        // A URL that is not one: the open below reports it.
+    }
     if (!m_dm.OpenRepository() && !OpenOrInstallRepository())
         MyStB->ShowError(QStringLiteral("Unable to open Database - ") + m_dm.DatabasePath(), false);
 

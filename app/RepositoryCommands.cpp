@@ -9,6 +9,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
 #include "store/BDE_Data.h"
+#include "store/ConnectionUrl.h"
 #include "store/CreateDB.h"
 #include "store/IndexRebuild.h"
 #include "store/RepositorySchema.h"
@@ -79,15 +80,19 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
     options.title = QStringLiteral("Search for a Quorvane Database");
     options.filter = QStringLiteral("Quorvane Databases (QuorvaneBaseDB.DB)");
     options.fileName = QString::fromLatin1(Schema::DatabaseFileName);
-    options.directory = startDir.isEmpty() ? dm.DatabasePath() : startDir;
+    options.directory = startDir.isEmpty() || ConnectionUrl::IsUrl(startDir) ? dm.DatabasePath() : startDir;
+    if (ConnectionUrl::IsUrl(options.directory))
+        options.directory.clear();
+    options.offerServerUrl = true;
     const FileDialogResult chosen = Dialogs::Current().OpenFile(options);
     if (!chosen.accepted || chosen.file().isEmpty()) {
         returnToPrevious(false);
         return;
     }
     const QString file = chosen.file();
+    const bool server = ConnectionUrl::IsUrl(file);
 
-    if (!IsLocalDrive(file)) {
+    if (!server && !IsLocalDrive(file)) {
         m_main.NetworkWarned = false;
         if (Dialogs::Current().Message(NetworkWarningText(), MsgIcon::Warning,
                                        MsgButton::Abort | MsgButton::Ignore) == MsgButton::Abort)
@@ -97,15 +102,20 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
 
     // The chosen repository is remembered only once it has opened; one that cannot be opened
     // (its box names the file) leaves the one before open and remembered.
-    const QString dir = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    // A server's repository is remembered by its URL without the password.
+    const QString dir = server ? file.trimmed() : QDir::toNativeSeparators(QFileInfo(file).absolutePath());
     const bool wasOpen = dm.ParadoxDB().IsOpen();
     const QString previous = dm.DatabasePath();
+    if (server && !ProvideServerPassword(dir)) {
+        returnToPrevious(wasOpen);
+        return;
+    }
     if (!dm.OpenRepositoryIn(dir)) {
         dm.SetDatabasePath(previous);
         returnToPrevious(wasOpen);
         return;
     }
-    WriteSetting(QString::fromLatin1(Setting::DBPath), dir);
+    WriteSetting(QString::fromLatin1(Setting::DBPath), server ? dm.DatabasePath() : dir);
     dm.UseCommandLineDatabase = false;
 
     m_main.RunShowProcessing();
@@ -152,10 +162,17 @@ bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)
     options.defaultSuffix = QStringLiteral("DB");
     options.directory = creator.NewRepositoryStartDirectory();
     options.overwritePrompt = true;
+    options.offerServerUrl = true;
     const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
     if (!chosen.accepted || chosen.file().isEmpty())
         return false;
     const QString target = chosen.file();
+    if (ConnectionUrl::IsUrl(target)) {
+        if (!ProvideServerPassword(target))
+            return false;
+        creator.BuildServerRepository(target.trimmed());
+        return true;
+    }
 
     if (!IsLocalDrive(target)) {
         emit creator.NetworkWarningShown();
@@ -179,6 +196,21 @@ bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)
         }
     }
     creator.CreateRepositoryAt(target);
+    return true;
+}
+
+bool TRepositoryCommands::ProvideServerPassword(const QString& repository)
+{
+    if (!ConnectionUrl::IsUrl(repository) || !Engine::ServerAsksPassword(repository))
+        return true;
+    const ConnectionUrl url = ConnectionUrl::Parse(repository);
+    const std::optional<QString> password = Dialogs::Current().AskPassword(
+        QStringLiteral("Password of %1 for the database %2 on the PostgreSQL server %3:")
+            .arg(url.User().isEmpty() ? QStringLiteral("your user") : url.User(), url.DatabaseName(),
+                 url.ServerName()));
+    if (!password)
+        return false;
+    ConnectionUrl::RememberPassword(repository, *password);
     return true;
 }
 

@@ -39,6 +39,12 @@ public:
     // creator's message sink showed why.
     static bool CreateNewRepository(::CreateDB& creator);
 
+    // Before a repository on a server (a connection URL) opens: when its server asks for a
+    // password that neither the URL, nor one typed before, nor PGPASSWORD or ~/.pgpass gives,
+    // the password dialog asks for it; it is kept for the session only. False when the dialog
+    // was cancelled; true for a directory.
+    static bool ProvideServerPassword(const QString& repository);
+
 private:
     void confirmTreeClear(const QString& question);
     void leaveRepository();

@@ -47,6 +47,9 @@ struct FileDialogOptions
     QStringList filterSuffixes;
     bool allowMultiple = false;  // open dialogs only
     bool overwritePrompt = true; // save dialogs only
+    // Beside the files, a field for the connection URL of a repository on a server
+    // (postgresql://...): a URL given there comes back as the one file chosen.
+    bool offerServerUrl = false;
 };
 
 struct FileDialogResult
@@ -84,6 +87,8 @@ public:
     virtual FileDialogResult SaveFile(const FileDialogOptions& options) = 0;
     virtual std::optional<QString> ChooseDirectory(const QString& title, const QString& start) = 0;
     virtual std::optional<FontSpec> ChooseFont(const FontSpec& initial) = 0;
+    // A password typed without being shown, asked with the text; none when cancelled.
+    virtual std::optional<QString> AskPassword(const QString& text) = 0;
 
     // The installed implementation. Before one is installed a non-interactive one answers:
     // it writes the text to standard error and presses the default button.
@@ -113,6 +118,7 @@ public:
     FileDialogResult SaveFile(const FileDialogOptions&) override { return {}; }
     std::optional<QString> ChooseDirectory(const QString&, const QString&) override { return std::nullopt; }
     std::optional<FontSpec> ChooseFont(const FontSpec&) override { return std::nullopt; }
+    std::optional<QString> AskPassword(const QString&) override { return std::nullopt; }
 
 private:
     bool m_quiet;

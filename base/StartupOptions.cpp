@@ -43,6 +43,10 @@ QString ResolveDatabaseDir(const QString& value)
     // An empty value would otherwise become the current directory.
     if (value.trimmed().isEmpty())
         return {};
+    // A repository on a server, named by its connection URL, is taken as given.
+    if (value.trimmed().startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+        value.trimmed().startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return value.trimmed();
     const QFileInfo info(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(value.trimmed())));
     QString dir;
     if (info.isFile())

@@ -32,7 +32,8 @@ bool IsJobFile(const QString& path);
 // empty when the file cannot be read or has no such line.
 QString ReadJobDbDir(const QString& path);
 // The directory a database value stands for: the value made absolute, a file's directory,
-// and only when that directory exists; empty otherwise.
+// and only when that directory exists; empty otherwise. A connection URL of a repository on a
+// server (postgresql://...) stands for itself.
 QString ResolveDatabaseDir(const QString& value);
 
 // Registers the job file type for the program at programPath: its MIME type, icon and the

@@ -86,6 +86,13 @@ QString ConnectionUrl::Password() const
     return passwords().value(Text());
 }
 
+void ConnectionUrl::RememberPassword(const QString& url, const QString& password)
+{
+    const QString shown = Parse(url).Text();
+    QMutexLocker locker(&passwordsLock());
+    passwords().insert(shown, password);
+}
+
 QString ConnectionUrl::Text() const
 {
     QUrl url;

@@ -23,6 +23,8 @@ public:
     QString Schema() const { return m_schema; } // empty: the user's default schema
     // The password of the URL, or the one an earlier URL of the same server gave.
     QString Password() const;
+    // Keeps a password (typed in a dialog) for the URL's repository for the rest of the session.
+    static void RememberPassword(const QString& url, const QString& password);
 
     // The URL without its password, in a fixed form: equal repositories give equal texts.
     QString Text() const;

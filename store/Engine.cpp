@@ -199,6 +199,10 @@ void Engine::openFile(bool create)
     // repository can only be read.
     m_readOnly = info.exists() && (!info.isWritable() || !QFileInfo(m_path).isWritable());
 
+    // A connection that was on a server before is made anew for the file.
+    if (QSqlDatabase::contains(m_connectionName) &&
+        QSqlDatabase::database(m_connectionName, false).driverName() != kDriver)
+        QSqlDatabase::removeDatabase(m_connectionName);
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
                           : QSqlDatabase::addDatabase(kDriver, m_connectionName);
@@ -553,6 +557,9 @@ void Engine::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
+    // A server's connection that is gone took its transaction with it: nothing to connect for.
+    if (m_server && !IsOpen())
+        return;
     Exec(QStringLiteral("ROLLBACK"));
 }
 

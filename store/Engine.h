@@ -63,6 +63,9 @@ public:
     void SetFileName(const QString& name);
     static QString DatabaseFileIn(const QString& directory);
     static bool IsRepository(const QString& directory);
+    // Whether the server of a connection URL refuses it for want of a password: none in the
+    // URL, none given before, none in PGPASSWORD or ~/.pgpass.
+    static bool ServerAsksPassword(const QString& url);
     // Deletes the database file of a repository with the engine's companion files (journal,
     // write-ahead log). No connection may be open on it. False when a file stays.
     static bool RemoveRepositoryFiles(const QString& directory);

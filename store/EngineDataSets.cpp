@@ -623,8 +623,10 @@ void Table::Post()
                                             : QStringLiteral("insert into %1 (%2) values (%3)")
                                                   .arg(m_table, names.join(QLatin1String(", ")),
                                                        placeholders.join(QLatin1String(", ")));
-        QSqlQuery q = m_engine.Execute(sql, params);
-        rowKey = q.lastInsertId();
+        // The server's driver knows no key of an inserted row: the insert hands it back.
+        QSqlQuery q =
+            m_engine.Execute(m_engine.IsServer() ? sql + QStringLiteral(" returning ") + key : sql, params);
+        rowKey = m_engine.IsServer() ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
     } else {
         rowKey = Key();
         if (!names.isEmpty()) {

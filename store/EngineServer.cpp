@@ -71,11 +71,28 @@ bool Engine::serverIsRepository(const QString& url)
     }
 }
 
+bool Engine::ServerAsksPassword(const QString& url)
+{
+    try {
+        Engine probe(QStringLiteral("password probe"));
+        probe.SetPath(url);
+        probe.Open();
+        return false;
+    } catch (const EDatabaseError& e) {
+        // The client library's own words when the server wants a password it does not have.
+        return e.message().contains(QLatin1String("no password supplied"));
+    }
+}
+
 void Engine::openServer(bool create)
 {
     if (!QSqlDatabase::isDriverAvailable(kServerDriver))
         throw EDatabaseError(QStringLiteral("The PostgreSQL driver of Qt (%1) is not installed - %2")
                                  .arg(kServerDriver, m_path));
+    // A connection that was on a repository directory before is made anew for the server.
+    if (QSqlDatabase::contains(m_connectionName) &&
+        QSqlDatabase::database(m_connectionName, false).driverName() != kServerDriver)
+        QSqlDatabase::removeDatabase(m_connectionName);
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
                           ? QSqlDatabase::database(m_connectionName, false)
                           : QSqlDatabase::addDatabase(kServerDriver, m_connectionName);
@@ -138,6 +155,8 @@ void Engine::openServer(bool create)
 
 bool Engine::serverRun(const QString& sql)
 {
+    if (!Database().isOpen()) // the connection is gone, and its transaction with it
+        return false;
     QSqlQuery q(Database());
     return q.exec(sql);
 }
@@ -184,6 +203,14 @@ void Engine::serverBegin()
 
 void Engine::serverCommit()
 {
+    // A connection that is gone took its transaction with it: connecting anew to commit would
+    // report the lost writes as stored.
+    if (!IsOpen()) {
+        m_inTransaction = false;
+        throw EDatabaseError(
+            QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
+                .arg(m_server->ServerName(), QStringLiteral("the transaction was rolled back")));
+    }
     try {
         if (!m_readOnly) {
             SelectValue(QStringLiteral("select nextval('%1')").arg(kCommitCounter));

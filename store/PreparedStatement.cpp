@@ -4,6 +4,7 @@
 #include "store/Engine.h"
 #include "store/SqlDialect.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,6 +22,15 @@ PreparedStatement::PreparedStatement(Engine& engine, const QString& sql) : m_eng
         columnOf = write->columnOfParam;
         table = write->table;
         literals = write->literals;
+        // The server's driver knows no key of an inserted row: the insert hands it back.
+        static const QRegularExpression insert(QStringLiteral("^\\s*insert\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (m_engine.IsServer() && insert.match(mapped).hasMatch()) {
+            while (mapped.endsWith(QLatin1Char(';')) || mapped.endsWith(QLatin1Char(' ')))
+                mapped.chop(1);
+            mapped += QStringLiteral(" returning ") + m_engine.RowKeyColumn(table);
+            m_returnsKey = true;
+        }
     }
     m_query = std::make_unique<QSqlQuery>(m_engine.Database());
     if (!m_query->prepare(mapped))
@@ -71,7 +81,10 @@ int PreparedStatement::Exec()
         m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
     if (!m_engine.ExecPrepared(*m_query))
         m_engine.RaiseError(m_query->lastError(), m_sql);
-    return m_query->numRowsAffected();
+    const int affected = m_query->numRowsAffected();
+    if (m_returnsKey)
+        m_lastKey = m_query->next() ? m_query->value(0) : QVariant();
+    return affected;
 }
 
 void PreparedStatement::Select()
@@ -101,5 +114,5 @@ QVariant PreparedStatement::Value(int column) const
 
 QVariant PreparedStatement::LastInsertId() const
 {
-    return m_query->lastInsertId();
+    return m_returnsKey ? m_lastKey : m_query->lastInsertId();
 }

@@ -42,5 +42,7 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
     QStringList m_names; // parameters in the statement
     QList<QVariant> m_values;
-    QList<int> m_widths; // char width per parameter, 0: none
+    QList<int> m_widths;       // char width per parameter, 0: none
+    bool m_returnsKey = false; // the insert reads back the row key it stored (a server)
+    QVariant m_lastKey;
 };

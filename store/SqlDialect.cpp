@@ -168,7 +168,7 @@ SqlDialect::ParseWrite(const QString& sql, const std::function<QStringList(const
 {
     static const QRegularExpression insertRe(
         QStringLiteral("^\\s*insert\\s+into\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(\\(([^)]*)\\))?\\s*values\\s*\\(("
-                       ".*)\\)\\s*;?\\s*$"),
+                       ".*)\\)\\s*(returning\\s+[A-Za-z_][A-Za-z0-9_]*\\s*)?;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression updateRe(
         QStringLiteral("^\\s*update\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+set\\s+(.*?)(\\swhere\\s.*)?$"),

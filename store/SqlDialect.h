@@ -50,7 +50,7 @@ public:
         QHash<QString, QString> columnOfParam; // lower parameter name -> column
         QVariantMap literals;                  // parameter name -> literal text
     };
-    // The write target of "insert into T [(columns)] values (...)" or "update T set ...";
+    // The write target of "insert into T [(columns)] values (...) [returning C]" or "update T set ...";
     // none for any other statement, or when the values do not match the columns. columnsOf
     // gives the columns of a table for an insert without a column list.
     static std::optional<WriteTarget> ParseWrite(const QString& sql,

@@ -4,6 +4,10 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -70,8 +74,38 @@ FileDialogResult runFileDialog(QFileDialog& dialog, const FileDialogOptions& opt
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
     }
 
+    // A row below the files for a repository on a server: its button takes the URL typed.
+    QLineEdit* serverUrl = nullptr;
+    if (options.offerServerUrl) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            const int row = grid->rowCount();
+            auto* label = new QLabel(QStringLiteral("Server URL:"), &dialog);
+            serverUrl = new QLineEdit(&dialog);
+            serverUrl->setObjectName(QStringLiteral("ServerUrlEdit"));
+            serverUrl->setPlaceholderText(QStringLiteral("postgresql://user@host:port/dbname?schema=name"));
+            label->setBuddy(serverUrl);
+            auto* use = new QPushButton(QStringLiteral("Use server"), &dialog);
+            use->setObjectName(QStringLiteral("ServerUrlButton"));
+            use->setEnabled(false);
+            QObject::connect(serverUrl, &QLineEdit::textChanged, use,
+                             [use](const QString& text) { use->setEnabled(!text.trimmed().isEmpty()); });
+            QObject::connect(use, &QPushButton::clicked, &dialog,
+                             [&dialog] { static_cast<QDialog&>(dialog).done(QDialog::Accepted + 1); });
+            grid->addWidget(label, row, 0);
+            grid->addWidget(serverUrl, row, 1, 1, grid->columnCount() - 2);
+            grid->addWidget(use, row, grid->columnCount() - 1);
+        }
+    }
+
     FileDialogResult result;
-    if (dialog.exec() != QDialog::Accepted)
+    const int outcome = dialog.exec();
+    if (serverUrl && outcome == QDialog::Accepted + 1) {
+        result.accepted = true;
+        result.files = QStringList{serverUrl->text().trimmed()};
+        return result;
+    }
+    if (outcome != QDialog::Accepted)
         return result;
     result.accepted = true;
     result.files = dialog.selectedFiles();
@@ -110,6 +144,18 @@ MsgButton QtDialogs::Message(const QString& text, MsgIcon icon, MsgButtons butto
         if (b.qt == pressed)
             return b.ours;
     return MsgButton::NoButton;
+}
+
+std::optional<QString> QtDialogs::AskPassword(const QString& text)
+{
+    QInputDialog dialog(dialogParent());
+    dialog.setObjectName(QStringLiteral("PasswordDialog"));
+    dialog.setWindowTitle(QApplication::applicationName());
+    dialog.setLabelText(text);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 FileDialogResult QtDialogs::OpenFile(const FileDialogOptions& options)

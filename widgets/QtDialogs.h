@@ -16,6 +16,7 @@ public:
     FileDialogResult SaveFile(const FileDialogOptions& options) override;
     std::optional<QString> ChooseDirectory(const QString& title, const QString& start) override;
     std::optional<FontSpec> ChooseFont(const FontSpec& initial) override;
+    std::optional<QString> AskPassword(const QString& text) override;
 };
 
 QFont FontFromSpec(const FontSpec& fontSpec);

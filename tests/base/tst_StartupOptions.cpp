@@ -57,6 +57,11 @@ void tst_StartupOptions::parse_data()
     QTest::newRow("-Register-") << QStringList{"-Register-"} << false << false << "";
     QTest::newRow("-shell+") << QStringList{"-shell+"} << true << false << "";
     QTest::newRow("-SHELL- with -DB") << QStringList{"-SHELL-", "-DB=<repo>"} << false << false << "<repo>";
+    QTest::newRow("-DB=server URL") << QStringList{"-DB=postgresql://ann@db.example:5433/team?schema=q"}
+                                    << false << false << "postgresql://ann@db.example:5433/team?schema=q";
+    QTest::newRow("-DataBase postgres URL, any case")
+        << QStringList{"-DataBase", " POSTGRES://db.example/team "} << false << false
+        << "POSTGRES://db.example/team";
 }
 
 void tst_StartupOptions::parse()

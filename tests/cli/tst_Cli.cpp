@@ -1,4 +1,5 @@
 #include "tests/cli/CliRunner.h"
+#include "tests/cli/RepositoryWords.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,27 +24,9 @@ QString readText(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-// Lines of a relation file over a small pool of type and relation words, so that two files of
-// different seeds share most of their words and some of their relations.
 void writeGeneratedRelations(const QString& path, unsigned seed, int lines)
 {
-    std::mt19937 rng(seed);
-    const auto word = [&](char first) { return QString(QLatin1Char(first)) + QChar('A' + int(rng() % 26)); };
-    QByteArray text;
-    for (int i = 0; i < lines; ++i) {
-        const QString baseType = word('T');
-        const QString relation = word('R');
-        const QString targetType = word('T');
-        const auto baseName = rng() % 400;
-        const auto targetName = rng() % 400;
-        text +=
-            QStringLiteral("%1;N%2;%3;%4;N%5;\r\n")
-                .arg(baseType, QString::number(baseName), relation, targetType, QString::number(targetName))
-                .toLatin1();
-    }
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(path, seed, lines));
 }
 
 QStringList sqliteLines(const QString& dir, const QString& sql)
@@ -55,43 +37,16 @@ QStringList sqliteLines(const QString& dir, const QString& sql)
     return out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The code tables and the relation rows by words, not codes: two repositories that hold the
-// same words, pairs and relations compare equal however their codes were numbered. A code
-// that names two words makes its rows appear twice.
 QStringList repositoryByWords(const QString& dir)
 {
-    QStringList lines = sqliteLines(
-        dir,
-        QStringLiteral(
-            "select 'T ' || Type_SName from Types_LDB;"
-            "select 'R ' || r.Relation_SName || ' ' || t.Type_SName from Relations_LDB r "
-            "left join Types_LDB t on t.Type_Code = r.Relation_Type_Code;"
-            "select 'Q ' || s.Type_SName || ';' || q.Source_Name || ';' || r.Relation_SName || ';' || "
-            "t.Type_SName || ';' || q.Target_Name || ';' || ifnull(q.Target_Descr, '') || ';' || q.AutoHash "
-            "from QuorvaneBaseDB q left join Types_LDB s on s.Type_Code = q.Source_Type "
-            "left join (select distinct Relation_Code, Relation_SName from Relations_LDB) r "
-            "on r.Relation_Code = q.Relation left join Types_LDB t on t.Type_Code = q.Target_Type;"
-            "select 'L ' || type_short from Type_Code; select 'M ' || rel_short from Relation_Code;"));
+    QStringList lines = sqliteLines(dir, RepositoryWords::ByWordsStatements().join(QLatin1Char(';')));
     lines.sort();
     return lines;
 }
 
-// Every word has one code and every code one word; a relation has one row per base type.
 QStringList codeConflicts(const QString& dir)
 {
-    return sqliteLines(
-        dir,
-        QStringLiteral(
-            "select 'type code ' || Type_Code || ' twice' from Types_LDB group by Type_Code having count(*) "
-            "> 1;"
-            "select 'type ' || upper(Type_SName) || ' twice' from Types_LDB group by upper(Type_SName) "
-            "having count(*) > 1;"
-            "select 'relation code ' || Relation_Code || ' of two words' from Relations_LDB "
-            "group by Relation_Code having count(distinct Relation_SName) > 1;"
-            "select 'relation ' || Relation_SName || ' of two codes' from Relations_LDB "
-            "group by upper(Relation_SName) having count(distinct Relation_Code) > 1;"
-            "select 'relation ' || Relation_Code || '+' || Relation_Type_Code || ' twice' from Relations_LDB "
-            "group by Relation_Code, Relation_Type_Code having count(*) > 1;"));
+    return sqliteLines(dir, RepositoryWords::CodeConflictStatements().join(QLatin1Char(';')));
 }
 
 } // namespace

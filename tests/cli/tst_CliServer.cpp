@@ -1,11 +1,17 @@
+#include "base/QuorvaneErrors.h"
+#include "store/Engine.h"
+#include "tests/cli/RepositoryWords.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +41,21 @@ QString fixture(const QString& name)
     return QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli/") + name);
 }
 
+// The one-column rows of statements on a server repository, sorted, without empty ones.
+QStringList serverLines(const QString& url, const QStringList& statements)
+{
+    Engine db(QStringLiteral("words"));
+    db.SetPath(url);
+    db.Open();
+    QStringList lines;
+    for (const QString& sql : statements)
+        for (const QSqlRecord& r : db.SelectAll(sql))
+            if (!r.value(0).toString().isEmpty())
+                lines.append(r.value(0).toString());
+    lines.sort();
+    return lines;
+}
+
 } // namespace
 
 class TestCliServer : public QObject
@@ -52,9 +73,13 @@ private slots:
     void impactOutputs();
     void failedConnection_data();
     void failedConnection();
+    void concurrentImportsMatchSequential();
+    void lostConnectionLeavesWholeBatches();
+    void serverStoppedMidImport();
 
 private:
     Run cli(const QStringList& args);
+    void startCli(QProcess& process, const QStringList& args);
     // The URL without its password, as the program shows it.
     static QString shown(const QString& url);
     QString normalised(QString text) const;
@@ -91,15 +116,20 @@ void TestCliServer::cleanup()
     m_env.reset();
 }
 
-Run TestCliServer::cli(const QStringList& args)
+void TestCliServer::startCli(QProcess& p, const QStringList& args)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_env->path(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_env->path(QStringLiteral("home/.config")));
     env.remove(QStringLiteral("PGPASSWORD"));
     p.setProcessEnvironment(env);
     p.start(m_program, args);
+}
+
+Run TestCliServer::cli(const QStringList& args)
+{
+    QProcess p;
+    startCli(p, args);
     Run r;
     if (!p.waitForFinished(120000))
         return r;
@@ -245,6 +275,178 @@ void TestCliServer::failedConnection()
         QCOMPARE(r.err, expected);
         QVERIFY(!r.err.contains(QStringLiteral("not-the-password")));
     }
+}
+
+// Two imports started together into one repository, with files sharing new type and relation
+// words, end with the tables the same imports give one after the other.
+void TestCliServer::concurrentImportsMatchSequential()
+{
+    for (int round = 0; round < 3; ++round) {
+        const QString a = m_env->path(QStringLiteral("a%1.csv").arg(round));
+        const QString b = m_env->path(QStringLiteral("b%1.csv").arg(round));
+        QVERIFY(RepositoryWords::WriteGeneratedRelations(a, 2 * round + 1, 6000));
+        QVERIFY(RepositoryWords::WriteGeneratedRelations(b, 2 * round + 2, 6000));
+        const QString together = TestServer::FreshSchemaUrl(m_server);
+        const QString inTurn = TestServer::FreshSchemaUrl(m_server);
+        QCOMPARE(cli({QStringLiteral("create"), together}).status, 0);
+        QCOMPARE(cli({QStringLiteral("create"), inTurn}).status, 0);
+
+        QProcess first, second;
+        startCli(first, {QStringLiteral("import"), together, a});
+        startCli(second, {QStringLiteral("import"), together, b});
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY(second.waitForFinished(120000));
+        QVERIFY2(first.exitCode() == 0, first.readAllStandardError().constData());
+        QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+        QCOMPARE(cli({QStringLiteral("import"), inTurn, a}).status, 0);
+        QCOMPARE(cli({QStringLiteral("import"), inTurn, b}).status, 0);
+
+        QCOMPARE(serverLines(together, RepositoryWords::CodeConflictStatements()), QStringList());
+        const QStringList expected = serverLines(inTurn, RepositoryWords::ByWordsStatements());
+        QVERIFY(expected.size() > 6000);
+        QCOMPARE(serverLines(together, RepositoryWords::ByWordsStatements()), expected);
+    }
+}
+
+// The server ends an import's connection in the middle of its run: one message naming the
+// server, and what stayed is whole, so that the same import run again ends with the tables
+// of one import.
+void TestCliServer::lostConnectionLeavesWholeBatches()
+{
+    const QString file = m_env->path(QStringLiteral("long.csv"));
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 7, 40000));
+    QCOMPARE(cli({QStringLiteral("create"), m_url}).status, 0);
+    // The import connects as a user of its own, so that its connection is told from the ones
+    // of the tests running beside it.
+    Engine admin(QStringLiteral("admin"));
+    admin.SetPath(m_url);
+    admin.Open();
+    const QString role =
+        QStringLiteral("k") + QUrlQuery(QUrl(m_url)).queryItemValue(QStringLiteral("schema"));
+    const QString password = QStringLiteral("pw") + role;
+    admin.Exec(QStringLiteral("create role %1 login superuser password '%2'").arg(role, password));
+    struct DropRole
+    {
+        Engine& admin;
+        QString role;
+        ~DropRole()
+        {
+            try {
+                admin.Exec(QStringLiteral("drop owned by %1").arg(role));
+                admin.Exec(QStringLiteral("drop role %1").arg(role));
+            } catch (const EDatabaseError&) {
+            }
+        }
+    } dropRole{admin, role};
+    QUrl asRole(m_url);
+    asRole.setUserName(role);
+    asRole.setPassword(password);
+
+    QProcess import;
+    startCli(import, {QStringLiteral("import"), asRole.toString(), file});
+    // Its connection is ended once it has written for more than a second (a batch is committed
+    // by then); the short ones it makes to look at the repository first are gone.
+    bool ended = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 30000) {
+        const QVariant pid = admin.SelectValue(
+            QStringLiteral(
+                "select pid from pg_stat_activity where usename = :u and xact_start is not null and "
+                "backend_start < now() - interval '1200 milliseconds'"),
+            {{QStringLiteral("u"), role}});
+        QThread::msleep(20);
+        ended =
+            pid.isValid() &&
+            admin.SelectValue(QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}})
+                .toBool();
+    }
+    QVERIFY2(ended, "the import did not start writing");
+    QVERIFY(import.waitForFinished(120000));
+    const QString err = QString::fromUtf8(import.readAllStandardError());
+    QCOMPARE(import.exitCode(), 1);
+    const QUrl server(m_server);
+    // One line tells what happened, naming the server.
+    const QString lost = QStringLiteral("Lost the connection to the PostgreSQL server %1:%2: ")
+                             .arg(server.host())
+                             .arg(server.port());
+    QStringList told;
+    for (const QString& line : err.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("PostgreSQL server")))
+            told.append(line);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().startsWith(QStringLiteral("Processing stopped - ") + lost), qPrintable(err));
+    QVERIFY(!err.contains(password));
+    // A part of the file is stored, committed before the connection ended.
+    const int stored = admin.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt();
+    QVERIFY(stored > 0);
+    QVERIFY(stored < 40000);
+
+    QCOMPARE(serverLines(m_url, RepositoryWords::CodeConflictStatements()), QStringList());
+    QCOMPARE(cli({QStringLiteral("import"), m_url, file}).status, 0);
+    const QString once = TestServer::FreshSchemaUrl(m_server);
+    QCOMPARE(cli({QStringLiteral("create"), once}).status, 0);
+    QCOMPARE(cli({QStringLiteral("import"), once, file}).status, 0);
+    QCOMPARE(serverLines(m_url, RepositoryWords::ByWordsStatements()),
+             serverLines(once, RepositoryWords::ByWordsStatements()));
+}
+
+// The server itself stops in the middle of an import (a server of this test's own, so that
+// the tests beside it keep theirs): the import stops, first telling that the connection to
+// that server is lost.
+void TestCliServer::serverStoppedMidImport()
+{
+    const QString script = QDir(TestEnv::sourceDir()).filePath(QStringLiteral("scripts/pg-test-server.sh"));
+    const QString state = m_env->path(QStringLiteral("own-server"));
+    QCOMPARE(QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), state}), 0);
+    struct Stop
+    {
+        QString script, state;
+        ~Stop() { QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state}); }
+    } stop{script, state};
+    const QString url =
+        readText(state + QStringLiteral("/url")).trimmed() + QStringLiteral("?schema=stopped");
+    QCOMPARE(cli({QStringLiteral("create"), url}).status, 0);
+    const QString file = m_env->path(QStringLiteral("long.csv"));
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 11, 40000));
+
+    QProcess import;
+    startCli(import, {QStringLiteral("import"), url, file});
+    {
+        Engine watch(QStringLiteral("watch"));
+        watch.SetPath(url);
+        watch.Open();
+        bool writing = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!writing && waited.elapsed() < 30000) {
+            writing = watch
+                          .SelectValue(QStringLiteral(
+                              "select count(*) from pg_stat_activity where pid <> pg_backend_pid() and "
+                              "application_name = 'quorvane' and xact_start is not null and "
+                              "backend_start < now() - interval '1200 milliseconds'"))
+                          .toInt() > 0;
+            QThread::msleep(20);
+        }
+        QVERIFY2(writing, "the import did not start writing");
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), state}), 0);
+    QVERIFY(import.waitForFinished(120000));
+    const QString err = QString::fromUtf8(import.readAllStandardError());
+    QCOMPARE(import.exitCode(), 1);
+    const QUrl server(url);
+    QStringList told;
+    for (const QString& line : err.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("PostgreSQL server")))
+            told.append(line);
+    QVERIFY2(!told.isEmpty(), qPrintable(err));
+    QVERIFY2(
+        told.first().startsWith(QStringLiteral("Processing stopped - Lost the connection to the PostgreSQL "
+                                               "server %1:%2: ")
+                                    .arg(server.host())
+                                    .arg(server.port())),
+        qPrintable(err));
+    QVERIFY(!err.contains(server.password()));
 }
 
 QTEST_GUILESS_MAIN(TestCliServer)

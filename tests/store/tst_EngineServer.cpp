@@ -1,7 +1,11 @@
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 #include "tests/support/TestServer.h"
 
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QtTest>
 
 // The engine on a schema of the private PostgreSQL server: the program's SQL and the
@@ -19,6 +23,12 @@ private slots:
     void keyViolationLeavesTheTransaction();
     void recreateTableEmptiesAndDropsIndexes();
     void dataVersionSeesOtherWriters();
+    void insertHandsBackItsKey_data();
+    void insertHandsBackItsKey();
+    void postStandsOnTheNewRow_data();
+    void postStandsOnTheNewRow();
+    void lostConnectionFailsTheCommit();
+    void oneEngineMovesBetweenDirectoryAndServer();
 
 private:
     QString m_server;
@@ -119,6 +129,149 @@ void TestEngineServer::dataVersionSeesOtherWriters()
     other.Exec(QStringLiteral("insert into Rel (Name, Kind) values ('theirs', 1)"));
     other.Commit();
     QVERIFY(m_db->DataVersion() != before);
+}
+
+void TestEngineServer::insertHandsBackItsKey_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addRow("counted key") << "insert into Rel.DB (Name, Kind) values (:name, 1)" << false;
+    QTest::addRow("counted key in a transaction")
+        << "insert into Rel (Name, Kind) values (:name, 1);" << true;
+    QTest::addRow("given key") << "insert into Rel (AutoKey, Name, Kind) values (40 + :n, :name, 1)" << false;
+    QTest::addRow("without column list") << "insert into Rel values (40 + :n, :name, 1)" << true;
+}
+
+void TestEngineServer::insertHandsBackItsKey()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, inTransaction);
+    // Another sequence moved on since, so the key is the insert's own and not the session's last.
+    m_db->Exec(QStringLiteral("create table Other (AutoKey autoinc, Name char(5))"));
+    m_db->Exec(QStringLiteral("insert into Other (Name) values ('x')"));
+    if (inTransaction)
+        m_db->Begin();
+    PreparedStatement insert(*m_db, sql);
+    const bool given = sql.contains(QLatin1String("40 + :n"));
+    for (int n = 0; n < 3; ++n) {
+        const QString name = QStringLiteral("name%1").arg(n);
+        if (given)
+            insert.SetParam(QStringLiteral("n"), n);
+        insert.SetParam(QStringLiteral("name"), name);
+        QCOMPARE(insert.Exec(), 1);
+        m_db->Exec(QStringLiteral("insert into Other (Name) values ('y')"));
+        const QVariant stored = m_db->SelectValue(
+            QStringLiteral("select AutoKey from Rel where Name = :name"), {{QStringLiteral("name"), name}});
+        QVERIFY(stored.isValid());
+        QCOMPARE(insert.LastInsertId().toInt(), stored.toInt());
+    }
+    if (given)
+        QCOMPARE(insert.LastInsertId().toInt(), 42);
+    if (inTransaction)
+        m_db->Commit();
+    QCOMPARE(m_db->SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 3);
+}
+
+void TestEngineServer::postStandsOnTheNewRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("order");
+    QTest::addRow("by its AutoKey") << "Rel"
+                                    << "";
+    QTest::addRow("by a name") << "Rel"
+                               << "Name";
+    QTest::addRow("table without AutoKey") << "Plain"
+                                           << "";
+}
+
+void TestEngineServer::postStandsOnTheNewRow()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, order);
+    m_db->Exec(QStringLiteral("create table Plain (Name char(5), Kind integer)"));
+    for (const QString& t : {QStringLiteral("Rel"), QStringLiteral("Plain")})
+        for (const char* name : {"a", "b", "z"})
+            m_db->Exec(QStringLiteral("insert into %1 (Name, Kind) values (:n, 0)").arg(t),
+                       {{QStringLiteral("n"), QString::fromLatin1(name)}});
+    Table rows(*m_db, table);
+    if (!order.isEmpty())
+        rows.SetIndexFieldNames(order);
+    rows.Open();
+    QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("a"));
+    rows.Insert();
+    rows.SetValue(QStringLiteral("Name"), QStringLiteral("mmmmmmmm"));
+    rows.SetValue(QStringLiteral("Kind"), 7);
+    rows.Post();
+    // Stored cut to its width, and the table stands on it.
+    QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("mmmmm"));
+    QCOMPARE(rows.AsInteger(QStringLiteral("Kind")), 7);
+    rows.Next();
+    if (order.isEmpty())
+        QVERIFY(rows.Eof());
+    else
+        QCOMPARE(rows.AsString(QStringLiteral("Name")), QStringLiteral("z"));
+}
+
+// The server ends the connection inside a transaction: the commit fails naming the server,
+// without connecting anew, and the transaction's rows are not stored.
+void TestEngineServer::lostConnectionFailsTheCommit()
+{
+    m_db->Begin();
+    m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('gone', 1)"));
+    const QVariant pid = m_db->SelectValue(QStringLiteral("select pg_backend_pid()"));
+    Engine other(QStringLiteral("other"));
+    other.SetPath(m_url);
+    other.OpenOrCreate();
+    QVERIFY(other.SelectValue(QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}})
+                .toBool());
+    const QString server = QStringLiteral("%1:%2").arg(QUrl(m_url).host()).arg(QUrl(m_url).port());
+    try {
+        m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('after', 1)"));
+        QFAIL("a statement ran on the ended connection");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(
+            e.message().startsWith(QStringLiteral("Lost the connection to the PostgreSQL server ") + server),
+            qPrintable(e.message()));
+    }
+    try {
+        m_db->Commit();
+        QFAIL("the commit of the lost transaction succeeded");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(
+            e.message().startsWith(QStringLiteral("Lost the connection to the PostgreSQL server ") + server),
+            qPrintable(e.message()));
+    }
+    QVERIFY(!m_db->InTransaction());
+    QCOMPARE(other.SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 0);
+    // Opened again, the engine works on a new connection.
+    m_db->OpenOrCreate();
+    m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('new', 1)"));
+    QCOMPARE(other.SelectValue(QStringLiteral("select count(*) from Rel")).toInt(), 1);
+}
+
+// The main connection of the program goes from a repository directory to a server and back
+// (connect): each time on the driver of the new place.
+void TestEngineServer::oneEngineMovesBetweenDirectoryAndServer()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Engine e(QStringLiteral("moving"));
+    for (int round = 0; round < 2; ++round) {
+        e.SetPath(dir.path());
+        e.OpenOrCreate();
+        QVERIFY(!e.IsServer());
+        if (round == 0)
+            e.Exec(QStringLiteral("create table Local (x integer)"));
+        QVERIFY(e.TableExists(QStringLiteral("Local")));
+        QCOMPARE(e.SelectValue(QStringLiteral("select sqlite_version() is not null")).toInt(), 1);
+        e.SetPath(m_url);
+        e.OpenOrCreate();
+        QVERIFY(e.IsServer());
+        QVERIFY(e.TableExists(QStringLiteral("Rel")));
+        QVERIFY(!e.TableExists(QStringLiteral("Local")));
+        QCOMPARE(e.SelectValue(QStringLiteral("select current_schema()")).toString(),
+                 QUrlQuery(QUrl(m_url)).queryItemValue(QStringLiteral("schema")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngineServer)

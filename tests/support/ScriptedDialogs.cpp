@@ -40,6 +40,17 @@ ScriptedDialogs& ScriptedDialogs::expectFont(const FontSpec& font)
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectPassword(const QString& textPart, const QString& password)
+{
+    m_script.push_back({QStringLiteral("password"),
+                        textPart,
+                        MsgButton::NoButton,
+                        password.isEmpty() ? QStringList() : QStringList{password},
+                        0,
+                        {}});
+    return *this;
+}
+
 bool ScriptedDialogs::take(const QString& kind, const QString& text, Step& step)
 {
     if (m_script.empty()) {
@@ -107,6 +118,15 @@ std::optional<FontSpec> ScriptedDialogs::ChooseFont(const FontSpec&)
     if (!take(QStringLiteral("font"), QString(), step))
         return std::nullopt;
     return step.font;
+}
+
+std::optional<QString> ScriptedDialogs::AskPassword(const QString& text)
+{
+    m_shown.append({QStringLiteral("password"), text, MsgIcon::None, {}});
+    Step step;
+    if (!take(QStringLiteral("password"), text, step) || step.files.isEmpty())
+        return std::nullopt;
+    return step.files.first();
 }
 
 QStringList ScriptedDialogs::messages() const

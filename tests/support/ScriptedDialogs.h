@@ -15,7 +15,7 @@ class ScriptedDialogs : public Dialogs
 public:
     struct Shown
     {
-        QString kind; // "message", "open", "save", "directory", "font"
+        QString kind; // "message", "open", "save", "directory", "font", "password"
         QString text; // message text or dialog title
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons;
@@ -26,12 +26,14 @@ public:
     ScriptedDialogs& expectSaveFile(const QString& file, int filterIndex = 0);      // empty: cancel
     ScriptedDialogs& expectDirectory(const QString& dir);                           // empty: cancel
     ScriptedDialogs& expectFont(const FontSpec& font);
+    ScriptedDialogs& expectPassword(const QString& textPart, const QString& password); // empty: cancel
 
     MsgButton Message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption) override;
     FileDialogResult OpenFile(const FileDialogOptions& options) override;
     FileDialogResult SaveFile(const FileDialogOptions& options) override;
     std::optional<QString> ChooseDirectory(const QString& title, const QString& start) override;
     std::optional<FontSpec> ChooseFont(const FontSpec& initial) override;
+    std::optional<QString> AskPassword(const QString& text) override;
 
     // Everything shown, in order.
     const QList<Shown>& shown() const { return m_shown; }
