@@ -103,6 +103,7 @@ void LazyTableModel::reset()
     m_layout.clear();
     m_key.clear();
     m_pages.clear();
+    m_marks.clear();
 }
 
 void LazyTableModel::setHeaderLabel(const QString& column, const QString& label)
@@ -127,6 +128,12 @@ void LazyTableModel::setPageSize(int rows)
     m_pageSize = std::max(1, rows);
     reset();
     endResetModel();
+}
+
+void LazyTableModel::setMarksFrom(int rows)
+{
+    m_marksFrom = std::max(0, rows);
+    m_marks.clear();
 }
 
 void LazyTableModel::setMaxPages(int pages)
@@ -541,6 +548,10 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
                                .arg(base, glue, equal.join(QLatin1String(" and ")));
     if (const_cast<Engine&>(m_engine).SelectValue(exists, params).toInt() == 0)
         return -1;
+    if (marksFit())
+        if (const int row = rowByMarks(keyValues); row >= 0)
+            return row;
+    // A plain count:
     // The rows from the key on, counted as one range of the order's index per key column:
     // (c0 > v0) + (c0 = v0 and c1 > v1) + ... + (c0 = v0 and ... and cn >= vn). An engine counts
     // a plain range far faster than a row-value comparison or a limited subselect, and this
