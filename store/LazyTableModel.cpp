@@ -372,8 +372,25 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
-    // A jump into the middle: count off from the nearer end.
+    // A jump into the middle: count off from the nearer end, or from the nearest row whose
+    // key is known (rowOfKey's marks) when that is nearer.
     ++m_offsetFetches;
+    const int last = first + size - 1;
+    if (const Mark* mark = nearestMark(first, last); mark) {
+        const int distance = mark->row <= first ? first - mark->row : mark->row - last;
+        if (distance < std::min(first, fromEnd)) {
+            const bool forward = mark->row <= first;
+            const QString cond = m_engine.KeysetCondition(keys, mark->key, forward, true, params,
+                                                          QStringLiteral("k"), !forward && nullsInOrder());
+            QList<QSqlRecord> rows = select(withCondition(cond) + Engine::OrderByText(keys, !forward) +
+                                                QStringLiteral(" limit %1 offset %2")
+                                                    .arg(QString::number(size), QString::number(distance)),
+                                            params);
+            if (!forward)
+                std::reverse(rows.begin(), rows.end());
+            return rows;
+        }
+    }
     if (fromEnd < first) {
         QList<QSqlRecord> rows = select(
             base + Engine::OrderByText(keys, true) +

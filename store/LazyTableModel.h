@@ -133,6 +133,9 @@ private:
     bool marksFit() const;
     int rowByMarks(const QVariantList& keyValues) const;
     void noteMark(int row, const QVariantList& keyValues) const;
+    QVariantList keyAtDistance(const QVariantList& from, int distance) const;
+    void scheduleFill() const;
+    const Mark* nearestMark(int first, int last) const;
     QStringList rangeTerms(Bound lower, Bound upper, QVariantMap& params) const;
     int countRange(Bound lower, Bound upper) const;
 
@@ -164,6 +167,8 @@ private:
     mutable QList<int> m_prefetchQueued;
     int m_marksFrom = 4096;
     static constexpr qsizetype MaxMarks = 4096;
+    static constexpr int FillSpacing = 65536;
+    mutable bool m_fillQueued = false;
     mutable QList<Mark> m_marks;
     QString m_lastError;
 };

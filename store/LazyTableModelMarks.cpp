@@ -3,6 +3,7 @@
 #include "store/Engine.h"
 
 #include <QSqlRecord>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -117,7 +118,8 @@ double GuessFraction(const QVariantList& lo, const QVariantList& key, const QVar
 // a key is counted from the nearer of the two marks around it, guessed from where its value
 // lies between theirs. A lookup costs at most the rows between those marks, however far from
 // an end of the order it lies, and lookups near one another (a search typed key by key) cost
-// a short count each.
+// a short count each. While the program waits, marks are added every FillSpacing rows from the
+// first row on, so that a later lookup anywhere costs a short count.
 
 bool LazyTableModel::marksFit() const
 {
@@ -213,6 +215,84 @@ int LazyTableModel::countRange(Bound lower, Bound upper) const
         .toInt();
 }
 
+QVariantList LazyTableModel::keyAtDistance(const QVariantList& from, int distance) const
+{
+    const QStringList keys = keyColumns();
+    // Of a table, only the key columns: the engine walks the order's index alone.
+    QString base = sourceSql();
+    if (!m_table.isEmpty()) {
+        base = QStringLiteral("select %1 from %2").arg(keys.join(QLatin1String(", ")), m_table);
+        if (!m_filter.isEmpty())
+            base += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
+    }
+    const QString glue = sourceHasWhere() ? QStringLiteral(" and (") : QStringLiteral(" where (");
+    QVariantMap params = sourceParams();
+    int remaining = distance;
+    for (const QString& term : rangeTerms({&from, true}, {}, params)) {
+        const QList<QSqlRecord> rows =
+            select(base + glue + term + QLatin1Char(')') + Engine::OrderByText(keys, false) +
+                       QStringLiteral(" limit 1 offset %1").arg(remaining),
+                   params);
+        if (!rows.isEmpty()) {
+            QVariantList key;
+            for (const QString& k : keys)
+                key.append(rows.first().value(k));
+            return key;
+        }
+        remaining -=
+            const_cast<Engine&>(m_engine)
+                .SelectValue(
+                    QStringLiteral("select count(*) from (%1%2%3)) as q__part").arg(base, glue, term), params)
+                .toInt();
+    }
+    return {};
+}
+
+void LazyTableModel::scheduleFill() const
+{
+    if (m_fillQueued || rowCount() <= 2 * FillSpacing)
+        return;
+    m_fillQueued = true;
+    const quint64 generation = m_generation;
+    auto* self = const_cast<LazyTableModel*>(this);
+    QTimer::singleShot(0, self, [self, generation] {
+        self->m_fillQueued = false;
+        if (generation != self->m_generation || self->m_marks.size() < 2 || self->m_marks.size() >= MaxMarks)
+            return;
+        try {
+            for (qsizetype i = 0; i + 1 < self->m_marks.size(); ++i) {
+                const Mark& lo = self->m_marks.at(i);
+                if (self->m_marks.at(i + 1).row - lo.row <= FillSpacing)
+                    continue;
+                const int row = lo.row + FillSpacing;
+                const QVariantList key = self->keyAtDistance(lo.key, FillSpacing);
+                if (key.isEmpty() || CompareKeys(lo.key, key) >= 0 ||
+                    CompareKeys(key, self->m_marks.at(i + 1).key) >= 0)
+                    return; // the engine orders otherwise than assumed: no more marks
+                self->m_marks.insert(i + 1, Mark{row, key});
+                self->scheduleFill();
+                return;
+            }
+        } catch (...) {
+            // Marks are only a help: a failing read leaves the lookups to their counts.
+        }
+    });
+}
+
+const LazyTableModel::Mark* LazyTableModel::nearestMark(int first, int last) const
+{
+    // The mark at or before first, or the one at or after last, whichever is nearer.
+    const auto after = std::lower_bound(m_marks.cbegin(), m_marks.cend(), last,
+                                        [](const Mark& m, int r) { return m.row < r; });
+    const auto before = std::upper_bound(m_marks.cbegin(), m_marks.cend(), first,
+                                         [](int r, const Mark& m) { return r < m.row; });
+    const Mark* up = after == m_marks.cend() ? nullptr : &*after;
+    const Mark* down = before == m_marks.cbegin() ? nullptr : &*(before - 1);
+    if (up && down)
+        return up->row - last < first - down->row ? up : down;
+    return up ? up : down;
+}
+
 void LazyTableModel::noteMark(int row, const QVariantList& keyValues) const
 {
     if (m_marks.size() < 2 || !marksFit())
@@ -248,6 +328,7 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
             b.key.append(last.first().value(k));
         }
         m_marks = {a, b};
+        scheduleFill();
     }
     const auto it =
         std::upper_bound(m_marks.cbegin(), m_marks.cend(), keyValues,

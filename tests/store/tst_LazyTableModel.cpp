@@ -325,6 +325,8 @@ void TestLazyTableModel::rowOfKeyFromMarks()
     marked.setOrder({order});
     marked.setFilter(filter);
     marked.setMarksFrom(0);
+    marked.setPageSize(10);
+    marked.setMaxPages(2);
     LazyTableModel plain(*m_db);
     plain.setTable(QStringLiteral("QuorvaneBaseDB"));
     plain.setOrder({order});
@@ -354,6 +356,9 @@ void TestLazyTableModel::rowOfKeyFromMarks()
     // Every row found is kept: none was left to a plain count.
     QCOMPARE(marked.marksHeld(), int(known.size()) + 2);
     QCOMPARE(plain.marksHeld(), 0);
+    // Pages far from the ones held are read from the nearest of those rows.
+    for (int row : rows.mid(0, 30))
+        QCOMPARE(marked.record(row).value(QStringLiteral("AutoKey")).toString(), expected.at(row));
     QVariantList missing = plain.keyOfRow(5);
     missing.last() = -1;
     QCOMPARE(marked.rowOfKey(missing), -1);
