@@ -376,6 +376,21 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
     // key is known (rowOfKey's marks) when that is nearer.
     ++m_offsetFetches;
     const int last = first + size - 1;
+    if (const Mark* inside = markWithin(first + 1, last)) {
+        // The rows before the mark read backwards from it, the rest forwards from it.
+        QVariantMap back = params;
+        const QString before = m_engine.KeysetCondition(keys, inside->key, false, false, back,
+                                                        QStringLiteral("k"), nullsInOrder());
+        QList<QSqlRecord> rows = select(withCondition(before) + Engine::OrderByText(keys, true) +
+                                            QStringLiteral(" limit %1").arg(inside->row - first),
+                                        back);
+        std::reverse(rows.begin(), rows.end());
+        const QString from = m_engine.KeysetCondition(keys, inside->key, true, true, params);
+        rows += select(withCondition(from) + Engine::OrderByText(keys, false) +
+                           QStringLiteral(" limit %1").arg(last - inside->row + 1),
+                       params);
+        return rows;
+    }
     if (const Mark* mark = nearestMark(first, last); mark) {
         const int distance = mark->row <= first ? first - mark->row : mark->row - last;
         if (distance < std::min(first, fromEnd)) {

@@ -136,6 +136,7 @@ private:
     QVariantList keyAtDistance(const QVariantList& from, int distance) const;
     void scheduleFill() const;
     const Mark* nearestMark(int first, int last) const;
+    const Mark* markWithin(int first, int last) const;
     QStringList rangeTerms(Bound lower, Bound upper, QVariantMap& params) const;
     int countRange(Bound lower, Bound upper) const;
 

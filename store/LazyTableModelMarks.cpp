@@ -279,6 +279,13 @@ void LazyTableModel::scheduleFill() const
     });
 }
 
+const LazyTableModel::Mark* LazyTableModel::markWithin(int first, int last) const
+{
+    const auto it = std::lower_bound(m_marks.cbegin(), m_marks.cend(), first,
+                                     [](const Mark& m, int r) { return m.row < r; });
+    return it != m_marks.cend() && it->row <= last ? &*it : nullptr;
+}
+
 const LazyTableModel::Mark* LazyTableModel::nearestMark(int first, int last) const
 {
     // The mark at or before first, or the one at or after last, whichever is nearer.
