@@ -355,8 +355,10 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
         m_marks.clear(); // the engine orders otherwise than assumed: count plainly
         return -1;
     }
-    if (m_marks.size() >= MaxMarks)
+    if (m_marks.size() >= MaxMarks) {
         m_marks = {m_marks.first(), m_marks.last()};
+        scheduleFill();
+    }
     noteMark(row, keyValues);
     return row;
 }
