@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 
@@ -141,23 +142,64 @@ int main(int argc, char** argv)
     }
     std::printf("slowest of the orders: %lld ms\n", worst);
 
-    // A search typed one key at a time, in the window's own order.
-    content.SortByField(QStringLiteral("Source_Name"));
-    settle(content);
-    const QString typed = QStringLiteral("pgm0200000");
+    // A search typed one key at a time, in each order the search works in (the button beside
+    // it switches between base and target names): right after the order was chosen, then
+    // another name once the window stood idle until the model's marks were all added.
+    auto typeIn = [&](const QString& typed) {
+        qint64 slowest = 0;
+        std::printf("  typing \"%s\" (ms):", qPrintable(typed));
+        for (int i = 1; i <= typed.size(); ++i) {
+            clock.restart();
+            content.EditLocate->setText(typed.left(i));
+            settle(content);
+            const qint64 ms = clock.elapsed();
+            slowest = std::max(slowest, ms);
+            std::printf(" %lld", ms);
+        }
+        std::printf("; found row %d (%s)\n", content.DBGridBaseDB->currentIndex().row(),
+                    qPrintable(content.CurrentValue(QStringLiteral("Source_Name")) + QStringLiteral(" / ") +
+                               content.CurrentValue(QStringLiteral("Target_Name"))));
+        return slowest;
+    };
     qint64 slowest = 0;
-    std::printf("search keystrokes (ms):");
-    for (int i = 1; i <= typed.size(); ++i) {
+    qint64 slowestIdle = 0;
+    struct Search
+    {
+        bool byTarget;
+        const char* now;
+        const char* later;
+    };
+    for (const Search& search :
+         {Search{false, "pgm0200000", "pgm1700001"}, Search{true, "rec0500000", "ds0300007"}}) {
+        content.EditLocate->clear();
         clock.restart();
-        content.EditLocate->setText(typed.left(i));
+        if (content.SpeedButtonLocate->isChecked() != search.byTarget)
+            content.SpeedButtonLocate->setChecked(search.byTarget); // which sorts
+        else
+            content.SortByField(search.byTarget ? QStringLiteral("Target_Name")
+                                                : QStringLiteral("Source_Name"));
         settle(content);
-        const qint64 ms = clock.elapsed();
-        slowest = std::max(slowest, ms);
-        std::printf(" %lld", ms);
+        std::printf("search by %s name, right after the order was chosen (%lld ms):\n",
+                    search.byTarget ? "target" : "base", clock.elapsed());
+        slowest = std::max(slowest, typeIn(QString::fromLatin1(search.now)));
+        content.EditLocate->clear();
+        QElapsedTimer idle;
+        idle.start();
+        int marks = -1;
+        qint64 stableSince = 0;
+        while (idle.elapsed() < 20000 && idle.elapsed() - stableSince < 200) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (model->marksHeld() != marks) {
+                marks = model->marksHeld();
+                stableSince = idle.elapsed();
+            }
+        }
+        std::printf("marks added while idle: %d in %lld ms\n", marks, stableSince);
+        slowestIdle = std::max(slowestIdle, typeIn(QString::fromLatin1(search.later)));
     }
-    std::printf("\nslowest keystroke: %lld ms; found row %d (%s)\npeak memory: %ld MB\n", slowest,
-                content.DBGridBaseDB->currentIndex().row(),
-                qPrintable(content.CurrentValue(QStringLiteral("Source_Name"))), BenchPortfolio::PeakRssMb());
+    std::printf("slowest keystroke right after choosing the order: %lld ms; after the marks: %lld ms\n",
+                slowest, slowestIdle);
+    std::printf("peak memory: %ld MB\n", BenchPortfolio::PeakRssMb());
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         main.grab().save(QDir(shots).filePath(QStringLiteral("main.png")));

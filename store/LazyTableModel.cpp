@@ -103,6 +103,7 @@ void LazyTableModel::reset()
     m_layout.clear();
     m_key.clear();
     m_pages.clear();
+    m_marks.clear();
 }
 
 void LazyTableModel::setHeaderLabel(const QString& column, const QString& label)
@@ -127,6 +128,12 @@ void LazyTableModel::setPageSize(int rows)
     m_pageSize = std::max(1, rows);
     reset();
     endResetModel();
+}
+
+void LazyTableModel::setMarksFrom(int rows)
+{
+    m_marksFrom = std::max(0, rows);
+    m_marks.clear();
 }
 
 void LazyTableModel::setMaxPages(int pages)
@@ -365,8 +372,40 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
-    // A jump into the middle: count off from the nearer end.
+    // A jump into the middle: count off from the nearer end, or from the nearest row whose
+    // key is known (rowOfKey's marks) when that is nearer.
     ++m_offsetFetches;
+    const int last = first + size - 1;
+    if (const Mark* inside = markWithin(first + 1, last)) {
+        // The rows before the mark read backwards from it, the rest forwards from it.
+        QVariantMap back = params;
+        const QString before = m_engine.KeysetCondition(keys, inside->key, false, false, back,
+                                                        QStringLiteral("k"), nullsInOrder());
+        QList<QSqlRecord> rows = select(withCondition(before) + Engine::OrderByText(keys, true) +
+                                            QStringLiteral(" limit %1").arg(inside->row - first),
+                                        back);
+        std::reverse(rows.begin(), rows.end());
+        const QString from = m_engine.KeysetCondition(keys, inside->key, true, true, params);
+        rows += select(withCondition(from) + Engine::OrderByText(keys, false) +
+                           QStringLiteral(" limit %1").arg(last - inside->row + 1),
+                       params);
+        return rows;
+    }
+    if (const Mark* mark = nearestMark(first, last); mark) {
+        const int distance = mark->row <= first ? first - mark->row : mark->row - last;
+        if (distance < std::min(first, fromEnd)) {
+            const bool forward = mark->row <= first;
+            const QString cond = m_engine.KeysetCondition(keys, mark->key, forward, true, params,
+                                                          QStringLiteral("k"), !forward && nullsInOrder());
+            QList<QSqlRecord> rows = select(withCondition(cond) + Engine::OrderByText(keys, !forward) +
+                                                QStringLiteral(" limit %1 offset %2")
+                                                    .arg(QString::number(size), QString::number(distance)),
+                                            params);
+            if (!forward)
+                std::reverse(rows.begin(), rows.end());
+            return rows;
+        }
+    }
     if (fromEnd < first) {
         QList<QSqlRecord> rows = select(
             base + Engine::OrderByText(keys, true) +
@@ -541,6 +580,10 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
                                .arg(base, glue, equal.join(QLatin1String(" and ")));
     if (const_cast<Engine&>(m_engine).SelectValue(exists, params).toInt() == 0)
         return -1;
+    if (marksFit())
+        if (const int row = rowByMarks(keyValues); row >= 0)
+            return row;
+    // A plain count:
     // The rows from the key on, counted as one range of the order's index per key column:
     // (c0 > v0) + (c0 = v0 and c1 > v1) + ... + (c0 = v0 and ... and cn >= vn). An engine counts
     // a plain range far faster than a row-value comparison or a limited subselect, and this

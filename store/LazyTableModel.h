@@ -79,6 +79,11 @@ public:
     // when there is no such row.
     QVariantList keyOfRow(int row) const;
 
+    // rowOfKey counts from the keys of rows found before (marks) in models of more rows than
+    // this; for tests.
+    void setMarksFrom(int rows);
+    int marksHeld() const { return static_cast<int>(m_marks.size()); }
+
     // For tests and the benchmark.
     int pagesHeld() const { return static_cast<int>(m_pages.size()); }
     int pageFetches() const { return m_fetches; }
@@ -93,6 +98,18 @@ private:
     {
         int number = 0;
         QList<QSqlRecord> rows;
+    };
+    // The key of a row whose number is known; held in the order of rows (and keys).
+    struct Mark
+    {
+        int row = 0;
+        QVariantList key;
+    };
+    // One end of a range of keys: rows from (or up to) the key, with or without it.
+    struct Bound
+    {
+        const QVariantList* key = nullptr;
+        bool inclusive = true;
     };
     struct Lookup
     {
@@ -113,6 +130,15 @@ private:
     bool nullsInOrder() const;
     void schedulePrefetch(int number) const;
     QList<QSqlRecord> select(const QString& sql, const QVariantMap& params) const;
+    bool marksFit() const;
+    int rowByMarks(const QVariantList& keyValues) const;
+    void noteMark(int row, const QVariantList& keyValues) const;
+    QVariantList keyAtDistance(const QVariantList& from, int distance) const;
+    void scheduleFill() const;
+    const Mark* nearestMark(int first, int last) const;
+    const Mark* markWithin(int first, int last) const;
+    QStringList rangeTerms(Bound lower, Bound upper, QVariantMap& params) const;
+    int countRange(Bound lower, Bound upper) const;
 
     Engine& m_engine;
     QString m_table;
@@ -140,5 +166,10 @@ private:
     mutable int m_offsetFetches = 0;
     mutable int m_staleDropped = 0;
     mutable QList<int> m_prefetchQueued;
+    int m_marksFrom = 4096;
+    static constexpr qsizetype MaxMarks = 4096;
+    static constexpr int FillSpacing = 65536;
+    mutable bool m_fillQueued = false;
+    mutable QList<Mark> m_marks;
     QString m_lastError;
 };

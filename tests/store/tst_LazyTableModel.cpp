@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+#include <limits>
 
 namespace {
 const int kRows = 1000;
@@ -58,6 +59,8 @@ private slots:
     void queryModelPagesByItsKey();
     void lookupColumnsAndLabels();
     void rowOfKey();
+    void rowOfKeyFromMarks_data();
+    void rowOfKeyFromMarks();
     void refusedEditKeepsStoredValue_data();
     void refusedEditKeepsStoredValue();
     void failingLookupShowsEmptyCell();
@@ -285,6 +288,82 @@ void TestLazyTableModel::rowOfKey()
         QCOMPARE(r.value(QStringLiteral("AutoKey")).toString(), expected.at(row));
     }
     QCOMPARE(m.rowOfKey({QStringLiteral("nobody"), 1}), -1);
+}
+
+void TestLazyTableModel::rowOfKeyFromMarks_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("wideCharacters"); // names beyond the basic plane and near its end
+    QTest::newRow("repeated names") << "Source_Name" << QString() << false;
+    QTest::newRow("repeated names, filtered") << "Source_Name"
+                                              << "Source_Type = 1" << false;
+    QTest::newRow("nulls in the order") << "Target_Descr" << QString() << false;
+    QTest::newRow("three values") << "Source_Type" << QString() << false;
+    QTest::newRow("unique names") << "Target_Name" << QString() << false;
+    QTest::newRow("unique names, wide characters") << "Target_Name" << QString() << true;
+}
+
+void TestLazyTableModel::rowOfKeyFromMarks()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, filter);
+    QFETCH(bool, wideCharacters);
+    if (wideCharacters) {
+        // In UTF-16 a character beyond the basic plane sorts before U+FF5E, in UTF-8 after it.
+        const QStringList odd{QStringLiteral("\U0001F600x"), QStringLiteral("\uFF5Ey"),
+                              QStringLiteral("\u00E9z"), QStringLiteral("\U00010000"),
+                              QStringLiteral("\uFFFD")};
+        for (int i = 0; i < kRows; i += 3)
+            m_db->Exec(QStringLiteral("update QuorvaneBaseDB set Target_Name = :n where AutoKey = :k"),
+                       {{QStringLiteral("n"), odd.at(i % odd.size()) + QString::number(i)},
+                        {QStringLiteral("k"), i + 1}});
+    }
+    const QStringList expected = keysInOrder(*m_db, filter, {}, order);
+    LazyTableModel marked(*m_db);
+    marked.setTable(QStringLiteral("QuorvaneBaseDB"));
+    marked.setOrder({order});
+    marked.setFilter(filter);
+    marked.setMarksFrom(0);
+    marked.setPageSize(10);
+    marked.setMaxPages(2);
+    LazyTableModel plain(*m_db);
+    plain.setTable(QStringLiteral("QuorvaneBaseDB"));
+    plain.setOrder({order});
+    plain.setFilter(filter);
+    plain.setMarksFrom(std::numeric_limits<int>::max());
+    QCOMPARE(marked.rowCount(), expected.size());
+    const int n = int(expected.size());
+    QList<int> rows;
+    for (int i = 0; i < n; ++i)
+        rows << i;
+    QRandomGenerator random(7);
+    std::shuffle(rows.begin(), rows.end(), random);
+    QSet<int> known;
+    // Far apart first, then one after another as a search typed key by key goes.
+    rows = rows.mid(0, 60) + QList<int>{1, 2, 3, 40, 41, n / 2, n / 2 + 1, n - 2, n - 1, 0};
+    for (int row : rows) {
+        const QVariantList key = plain.keyOfRow(row);
+        QCOMPARE(key.value(1).toString(), expected.at(row));
+        const int found = marked.rowOfKey(key);
+        QCOMPARE(found, plain.rowOfKey(key));
+        if (!key.first().isNull()) {
+            QCOMPARE(found, row);
+            if (row > 0 && row < n - 1)
+                known.insert(row);
+        }
+    }
+    // Every row found is kept: none was left to a plain count.
+    QCOMPARE(marked.marksHeld(), int(known.size()) + 2);
+    QCOMPARE(plain.marksHeld(), 0);
+    // Pages far from the ones held are read from the nearest of those rows.
+    for (int row : rows.mid(0, 30))
+        QCOMPARE(marked.record(row).value(QStringLiteral("AutoKey")).toString(), expected.at(row));
+    QVariantList missing = plain.keyOfRow(5);
+    missing.last() = -1;
+    QCOMPARE(marked.rowOfKey(missing), -1);
+    marked.setOrder({QStringLiteral("AutoHash")});
+    QCOMPARE(marked.marksHeld(), 0);
 }
 
 void TestLazyTableModel::refusedEditKeepsStoredValue_data()

@@ -1,0 +1,364 @@
+#include "store/LazyTableModel.h"
+
+#include "store/Engine.h"
+
+#include <QSqlRecord>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+// The order of the engine's stored values: nulls, then numbers, then texts (their UTF-8
+// bytes), then blobs.
+int StorageClass(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return 1;
+    case QMetaType::QByteArray:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+int CompareStored(const QVariant& a, const QVariant& b)
+{
+    const int ca = StorageClass(a);
+    const int cb = StorageClass(b);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    if (ca == 0)
+        return 0;
+    if (ca == 1) {
+        const bool integral = a.typeId() != QMetaType::Double && a.typeId() != QMetaType::Float &&
+                              b.typeId() != QMetaType::Double && b.typeId() != QMetaType::Float;
+        if (integral) {
+            const qlonglong x = a.toLongLong();
+            const qlonglong y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QByteArray x = ca == 2 ? a.toString().toUtf8() : a.toByteArray();
+    const QByteArray y = cb == 2 ? b.toString().toUtf8() : b.toByteArray();
+    const int common = std::min(x.size(), y.size());
+    const int c = common > 0 ? std::memcmp(x.constData(), y.constData(), size_t(common)) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+int CompareKeys(const QVariantList& a, const QVariantList& b)
+{
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (const int c = CompareStored(a.at(i), b.at(i)); c != 0)
+            return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Where key lies between lo and hi (0 to 1), from the first column in which they differ: by
+// value for numbers, by the eight bytes after their common start for texts; 1 when unknown
+// (counting from the upper mark, as a plain count of the rows after a key does).
+quint64 Leading(const QByteArray& text, int from)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | (from + i < text.size() ? quint8(text.at(from + i)) : 0u);
+    return v;
+}
+
+double GuessFraction(const QVariantList& lo, const QVariantList& key, const QVariantList& hi)
+{
+    for (int i = 0; i < std::min({lo.size(), key.size(), hi.size()}); ++i) {
+        if (CompareStored(lo.at(i), hi.at(i)) == 0)
+            continue;
+        const int c = StorageClass(key.at(i));
+        if (c != StorageClass(lo.at(i)) || c != StorageClass(hi.at(i)))
+            return 1.0;
+        double a = 0;
+        double k = 0;
+        double b = 0;
+        if (c == 1) {
+            a = lo.at(i).toDouble();
+            k = key.at(i).toDouble();
+            b = hi.at(i).toDouble();
+        } else if (c >= 2) {
+            const QByteArray x = c == 2 ? lo.at(i).toString().toUtf8() : lo.at(i).toByteArray();
+            const QByteArray y = c == 2 ? key.at(i).toString().toUtf8() : key.at(i).toByteArray();
+            const QByteArray z = c == 2 ? hi.at(i).toString().toUtf8() : hi.at(i).toByteArray();
+            int common = 0;
+            while (common < x.size() && common < z.size() && x.at(common) == z.at(common))
+                ++common;
+            a = double(Leading(x, common));
+            k = double(Leading(y, common));
+            b = double(Leading(z, common));
+        }
+        return b > a ? std::clamp((k - a) / (b - a), 0.0, 1.0) : 1.0;
+    }
+    return 1.0;
+}
+} // namespace
+
+// ---- Rows of keys by marks ---------------------------------------------------------------------
+//
+// Counting the rows before a key costs a walk over them. The model keeps the keys of the rows
+// whose numbers it has found (the first, the last, every row looked up since the last reset);
+// a key is counted from the nearer of the two marks around it, guessed from where its value
+// lies between theirs. A lookup costs at most the rows between those marks, however far from
+// an end of the order it lies, and lookups near one another (a search typed key by key) cost
+// a short count each. While the program waits, marks are added every FillSpacing rows from the
+// first row on, so that a later lookup anywhere costs a short count.
+
+bool LazyTableModel::marksFit() const
+{
+    return (!m_table.isEmpty() || m_keyed) && rowCount() > m_marksFrom;
+}
+
+QStringList LazyTableModel::rangeTerms(Bound lower, Bound upper, QVariantMap& params) const
+{
+    // Disjoint conditions, in the order of the keys, each a range of one index: with an equal
+    // prefix, the next column from or up to its value.
+    const QStringList keys = keyColumns();
+    const bool nulls = nullsInOrder();
+    QStringList terms;
+    auto bind = [&params](const QVariant& v) {
+        QString name;
+        int n = static_cast<int>(params.size());
+        do
+            name = QStringLiteral("mk%1").arg(n++);
+        while (params.contains(name));
+        params.insert(name, v);
+        return QLatin1Char(':') + name;
+    };
+    auto eq = [&](int i, const QVariant& v) {
+        return v.isNull() ? keys[i] + QStringLiteral(" is null") : keys[i] + QStringLiteral(" = ") + bind(v);
+    };
+    // Empty text: always true; no value: never.
+    auto above = [&](int i, const QVariant& v, bool inclusive) -> std::optional<QString> {
+        if (v.isNull())
+            return inclusive ? QString() : keys[i] + QStringLiteral(" is not null");
+        return keys[i] + (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > ")) + bind(v);
+    };
+    auto below = [&](int i, const QVariant& v, bool inclusive) -> std::optional<QString> {
+        if (v.isNull())
+            return inclusive ? std::optional<QString>(keys[i] + QStringLiteral(" is null")) : std::nullopt;
+        const QString test = keys[i] + (inclusive ? QStringLiteral(" <= ") : QStringLiteral(" < ")) + bind(v);
+        return nulls && i + 1 < keys.size() ? QStringLiteral("(%1 is null or %2)").arg(keys[i], test) : test;
+    };
+    auto add = [&](QStringList conditions, std::initializer_list<std::optional<QString>> more) {
+        for (const std::optional<QString>& c : more) {
+            if (!c)
+                return;
+            if (!c->isEmpty())
+                conditions.append(*c);
+        }
+        terms.append(conditions.isEmpty() ? QStringLiteral("1 = 1")
+                                          : conditions.join(QLatin1String(" and ")));
+    };
+    std::function<void(int, const QStringList&, const QVariantList*, bool, const QVariantList*, bool)> walk;
+    walk = [&](int i, const QStringList& prefix, const QVariantList* lo, bool loIn, const QVariantList* hi,
+               bool hiIn) {
+        const bool last = i + 1 == keys.size();
+        if (lo && hi) {
+            const int c = CompareStored(lo->value(i), hi->value(i));
+            if (c > 0)
+                return;
+            if (c == 0) {
+                if (!last)
+                    walk(i + 1, prefix + QStringList{eq(i, lo->value(i))}, lo, loIn, hi, hiIn);
+                else if (loIn && hiIn)
+                    add(prefix, {eq(i, lo->value(i))});
+                return;
+            }
+        }
+        const QString none;
+        if (last) {
+            add(prefix, {lo ? above(i, lo->value(i), loIn) : none, hi ? below(i, hi->value(i), hiIn) : none});
+            return;
+        }
+        if (lo)
+            walk(i + 1, prefix + QStringList{eq(i, lo->value(i))}, lo, loIn, nullptr, false);
+        add(prefix, {lo ? above(i, lo->value(i), false) : none, hi ? below(i, hi->value(i), false) : none});
+        if (hi)
+            walk(i + 1, prefix + QStringList{eq(i, hi->value(i))}, nullptr, false, hi, hiIn);
+    };
+    walk(0, {}, lower.key, lower.inclusive, upper.key, upper.inclusive);
+    return terms;
+}
+
+int LazyTableModel::countRange(Bound lower, Bound upper) const
+{
+    QVariantMap params = sourceParams();
+    const QString base = sourceSql();
+    const QString glue = sourceHasWhere() ? QStringLiteral(" and (") : QStringLiteral(" where (");
+    const QStringList terms = rangeTerms(lower, upper, params);
+    if (terms.isEmpty())
+        return 0;
+    QStringList counts;
+    for (int i = 0; i < terms.size(); ++i)
+        counts.append(QStringLiteral("(select count(*) from (%2%3%4)) as q__range%1)")
+                          .arg(QString::number(i), base, glue, terms[i]));
+    return const_cast<Engine&>(m_engine)
+        .SelectValue(QStringLiteral("select ") + counts.join(QLatin1String(" + ")), params)
+        .toInt();
+}
+
+QVariantList LazyTableModel::keyAtDistance(const QVariantList& from, int distance) const
+{
+    const QStringList keys = keyColumns();
+    // Of a table, only the key columns: the engine walks the order's index alone.
+    QString base = sourceSql();
+    if (!m_table.isEmpty()) {
+        base = QStringLiteral("select %1 from %2").arg(keys.join(QLatin1String(", ")), m_table);
+        if (!m_filter.isEmpty())
+            base += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
+    }
+    const QString glue = sourceHasWhere() ? QStringLiteral(" and (") : QStringLiteral(" where (");
+    QVariantMap params = sourceParams();
+    int remaining = distance;
+    for (const QString& term : rangeTerms({&from, true}, {}, params)) {
+        const QList<QSqlRecord> rows =
+            select(base + glue + term + QLatin1Char(')') + Engine::OrderByText(keys, false) +
+                       QStringLiteral(" limit 1 offset %1").arg(remaining),
+                   params);
+        if (!rows.isEmpty()) {
+            QVariantList key;
+            for (const QString& k : keys)
+                key.append(rows.first().value(k));
+            return key;
+        }
+        remaining -=
+            const_cast<Engine&>(m_engine)
+                .SelectValue(
+                    QStringLiteral("select count(*) from (%1%2%3)) as q__part").arg(base, glue, term), params)
+                .toInt();
+    }
+    return {};
+}
+
+void LazyTableModel::scheduleFill() const
+{
+    if (m_fillQueued || rowCount() <= 2 * FillSpacing)
+        return;
+    m_fillQueued = true;
+    const quint64 generation = m_generation;
+    auto* self = const_cast<LazyTableModel*>(this);
+    QTimer::singleShot(0, self, [self, generation] {
+        self->m_fillQueued = false;
+        if (generation != self->m_generation || self->m_marks.size() < 2 || self->m_marks.size() >= MaxMarks)
+            return;
+        try {
+            for (qsizetype i = 0; i + 1 < self->m_marks.size(); ++i) {
+                const Mark& lo = self->m_marks.at(i);
+                if (self->m_marks.at(i + 1).row - lo.row <= FillSpacing)
+                    continue;
+                const int row = lo.row + FillSpacing;
+                const QVariantList key = self->keyAtDistance(lo.key, FillSpacing);
+                if (key.isEmpty() || CompareKeys(lo.key, key) >= 0 ||
+                    CompareKeys(key, self->m_marks.at(i + 1).key) >= 0)
+                    return; // the engine orders otherwise than assumed: no more marks
+                self->m_marks.insert(i + 1, Mark{row, key});
+                self->scheduleFill();
+                return;
+            }
+        } catch (...) {
+            // Marks are only a help: a failing read leaves the lookups to their counts.
+        }
+    });
+}
+
+const LazyTableModel::Mark* LazyTableModel::markWithin(int first, int last) const
+{
+    const auto it = std::lower_bound(m_marks.cbegin(), m_marks.cend(), first,
+                                     [](const Mark& m, int r) { return m.row < r; });
+    return it != m_marks.cend() && it->row <= last ? &*it : nullptr;
+}
+
+const LazyTableModel::Mark* LazyTableModel::nearestMark(int first, int last) const
+{
+    // The mark at or before first, or the one at or after last, whichever is nearer.
+    const auto after = std::lower_bound(m_marks.cbegin(), m_marks.cend(), last,
+                                        [](const Mark& m, int r) { return m.row < r; });
+    const auto before = std::upper_bound(m_marks.cbegin(), m_marks.cend(), first,
+                                         [](int r, const Mark& m) { return r < m.row; });
+    const Mark* up = after == m_marks.cend() ? nullptr : &*after;
+    const Mark* down = before == m_marks.cbegin() ? nullptr : &*(before - 1);
+    if (up && down)
+        return up->row - last < first - down->row ? up : down;
+    return up ? up : down;
+}
+
+void LazyTableModel::noteMark(int row, const QVariantList& keyValues) const
+{
+    if (m_marks.size() < 2 || !marksFit())
+        return;
+    const auto it =
+        std::upper_bound(m_marks.cbegin(), m_marks.cend(), keyValues,
+                         [](const QVariantList& k, const Mark& m) { return CompareKeys(k, m.key) < 0; });
+    if (it == m_marks.cbegin() || it == m_marks.cend())
+        return;
+    const Mark& lo = *(it - 1);
+    if (CompareKeys(lo.key, keyValues) == 0 || row <= lo.row || row >= it->row)
+        return;
+    m_marks.insert(it - m_marks.cbegin(), Mark{row, keyValues});
+}
+
+int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
+{
+    const int count = rowCount();
+    const QStringList keys = keyColumns();
+    if (m_marks.isEmpty()) {
+        const QString base = sourceSql();
+        const QVariantMap params = sourceParams();
+        const QList<QSqlRecord> first =
+            select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit 1"), params);
+        const QList<QSqlRecord> last =
+            select(base + Engine::OrderByText(keys, true) + QStringLiteral(" limit 1"), params);
+        if (first.isEmpty() || last.isEmpty())
+            return -1;
+        Mark a{0, {}};
+        Mark b{count - 1, {}};
+        for (const QString& k : keys) {
+            a.key.append(first.first().value(k));
+            b.key.append(last.first().value(k));
+        }
+        m_marks = {a, b};
+        scheduleFill();
+    }
+    const auto it =
+        std::upper_bound(m_marks.cbegin(), m_marks.cend(), keyValues,
+                         [](const QVariantList& k, const Mark& m) { return CompareKeys(k, m.key) < 0; });
+    if (it == m_marks.cbegin())
+        return -1; // before the first row: left to a plain count
+    const Mark& lo = *(it - 1);
+    if (CompareKeys(lo.key, keyValues) == 0)
+        return lo.row;
+    if (it == m_marks.cend())
+        return -1;
+    const Mark& hi = *it;
+    const int row = GuessFraction(lo.key, keyValues, hi.key) < 0.5
+                        ? lo.row + countRange({&lo.key, true}, {&keyValues, false})
+                        : hi.row - countRange({&keyValues, true}, {&hi.key, false});
+    if (row <= lo.row || row >= hi.row) {
+        m_marks.clear(); // the engine orders otherwise than assumed: count plainly
+        return -1;
+    }
+    if (m_marks.size() >= MaxMarks) {
+        m_marks = {m_marks.first(), m_marks.last()};
+        scheduleFill();
+    }
+    noteMark(row, keyValues);
+    return row;
+}
