@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -364,7 +365,8 @@ void RelationImporter::importRecords(FileRun& run)
     const bool refusing = m_db.IndexExists(QLatin1String(Schema::AutoHash_I));
     struct Pending
     {
-        QByteArray digest; // the AutoHash as 16 bytes
+        quint64 high = 0, low = 0; // the AutoHash as two numbers
+        std::array<char, 32> hex;  // and as it is stored, computed once
         RelationRecord record;
         RelationInserter::Codes codes;
     };
@@ -385,11 +387,11 @@ void RelationImporter::importRecords(FileRun& run)
     const size_t chunk = qMin(kChunkRows, size_t(qMax(count, 1)));
     pending.reserve(chunk);
     order.reserve(chunk);
-    const auto hexOf = [&pending](size_t i) { return QString::fromLatin1(pending[i].digest.toHex()); };
+    const auto hexOf = [&pending](size_t i) { return QByteArrayView(pending[i].hex.data(), 32); };
     const auto lookUp = [&] {
         groupHashes.clear();
         for (const quint32 i : group)
-            groupHashes.append(hexOf(i));
+            groupHashes.append(QString::fromLatin1(hexOf(i)));
         const QSet<QString> held = m_inserter.HeldHashes(groupHashes);
         for (size_t k = 0; k < group.size() && !held.isEmpty(); ++k) {
             if (held.contains(groupHashes.at(qsizetype(k))))
@@ -402,10 +404,8 @@ void RelationImporter::importRecords(FileRun& run)
         try {
             if (refusing) {
                 order.clear();
-                for (size_t i = 0; i < pending.size(); ++i) {
-                    const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
-                    order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
-                }
+                for (size_t i = 0; i < pending.size(); ++i)
+                    order.push_back({pending[i].high, pending[i].low, quint32(i)});
                 std::sort(order.begin(), order.end()); // equal digests keep their line order
                 for (size_t k = 0; k < order.size(); ++k) {
                     if (k > 0 && order[k].high == order[k - 1].high && order[k].low == order[k - 1].low) {
@@ -499,10 +499,19 @@ void RelationImporter::importRecords(FileRun& run)
                             line);
                 listCutWord(record.targetType, m_inserter.TypeWord(record.targetType), typeWidth, p, line);
                 listCut(record.targetName, targetWidth, p, line);
-                pending.push_back(
-                    {RelationInserter::AutoHashDigest(record.baseType, record.baseName, record.relation,
-                                                      record.targetType, record.targetName),
-                     record, codes});
+                const QByteArray digest = RelationInserter::AutoHashDigest(
+                    record.baseType, record.baseName, record.relation, record.targetType, record.targetName);
+                Pending& row = pending.emplace_back();
+                const uchar* d = reinterpret_cast<const uchar*>(digest.constData());
+                row.high = qFromBigEndian<quint64>(d);
+                row.low = qFromBigEndian<quint64>(d + 8);
+                static constexpr char kDigits[] = "0123456789abcdef";
+                for (int k = 0; k < 16; ++k) {
+                    row.hex[size_t(2 * k)] = kDigits[d[k] >> 4];
+                    row.hex[size_t(2 * k + 1)] = kDigits[d[k] & 15];
+                }
+                row.record = record;
+                row.codes = codes;
                 if (pending.size() >= chunk)
                     flush();
             }
