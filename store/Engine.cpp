@@ -283,7 +283,7 @@ void Engine::applySessionSettings()
     Exec(QStringLiteral("pragma busy_timeout = %1").arg(m_busyTimeout));
     // A page cache large enough for the hot pages of the relation table's six indexes; the
     // default of 2 MB makes every insert of a large import read index pages again.
-    Exec(QStringLiteral("pragma cache_size = -65536"));
+    SetPageCacheKiB(DefaultPageCacheKiB);
     if (m_readOnly)
         return;
     // WAL lets readers go on while a writer commits; it needs shared memory, which network
@@ -663,6 +663,12 @@ int Engine::PageSize()
     if (m_server)
         return SelectValue(QStringLiteral("select current_setting('block_size')")).toInt();
     return SelectValue(QStringLiteral("pragma page_size")).toInt();
+}
+
+void Engine::SetPageCacheKiB(int kib)
+{
+    if (!m_server)
+        Exec(QStringLiteral("pragma cache_size = -%1").arg(qMax(kib, 1)));
 }
 
 void Engine::UpdateStatistics(const QString& table)

@@ -168,6 +168,11 @@ public:
     void UpdateStatistics(const QString& table);
     // The page size the database file uses, in bytes.
     int PageSize();
+    // The connection's page cache, in KiB: larger for a run that writes a large table and
+    // its unique index (the file engine; a server keeps its own buffers), and back to
+    // DefaultPageCacheKiB after it.
+    static constexpr int DefaultPageCacheKiB = 65536;
+    void SetPageCacheKiB(int kib);
 
     // Keyset paging, as SqlDialect::KeysetCondition and SqlDialect::OrderByText say.
     QString KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,

@@ -4,6 +4,8 @@
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
 
+#include <QThread>
+
 namespace {
 // Statement k of the first half creates the index that statement k + Half drops.
 constexpr int Half = Schema::IndexStatementCount / 2;
@@ -26,6 +28,11 @@ void IndexRebuild::DropIndexes(DropFailure onFailure) const
 
 void IndexRebuild::CreateIndexes() const
 {
+    // The file engine sorts each index's keys with helper threads of its own (a server plans
+    // its builds itself); the setting is the connection's and is put back after.
+    const bool helpers = !m_db.IsServer();
+    if (helpers)
+        setSortThreads(qBound(1, QThread::idealThreadCount(), 8) - 1);
     const QStringList statements = Schema::ParadoxIndices();
     for (int k = m_first; k < Half; ++k) {
         try {
@@ -33,6 +40,17 @@ void IndexRebuild::CreateIndexes() const
         } catch (const EQuorvaneError&) {
             // each index on its own: one that cannot be made does not keep the others away
         }
+    }
+    if (helpers)
+        setSortThreads(0);
+}
+
+void IndexRebuild::setSortThreads(int threads) const
+{
+    try {
+        m_db.SelectValue(QStringLiteral("pragma threads = %1").arg(threads));
+    } catch (const EQuorvaneError&) {
+        // without helpers the indexes are built all the same
     }
 }
 

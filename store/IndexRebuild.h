@@ -49,6 +49,8 @@ public:
     static void DropSecondary(Engine& db);
 
 private:
+    void setSortThreads(int threads) const;
+
     Engine& m_db;
     int m_first; // the first create statement of the indexes rebuilt
 };

@@ -6,6 +6,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
 #include "base/TextRoutines.h"
+#include "import/core/ParsedLineReader.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "import/core/SortedLineFile.h"
@@ -18,7 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -31,10 +32,11 @@ using namespace RelationFile;
 
 namespace {
 
-// Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at most).
-constexpr size_t kChunkRows = 200000;
 // AutoHashes looked up in the repository at a time.
 constexpr size_t kLookUpGroup = 500;
+// The page cache while the records go in: the relation table's last pages and its unique
+// index stay in it for a file of a few million lines.
+constexpr int kRecordsCacheKiB = 192 * 1024;
 // Relation files are read and judged a block at a time.
 constexpr qsizetype kReadBlock = 64 * 1024;
 
@@ -81,6 +83,25 @@ private:
     QString m_path;
     QString m_fallback;
     QFile m_file;
+};
+
+// The connection's page cache made larger for a stage and put back after it.
+class LargerPageCache
+{
+public:
+    LargerPageCache(Engine& db, int kib) : m_db(db) { m_db.SetPageCacheKiB(kib); }
+    ~LargerPageCache()
+    {
+        try {
+            m_db.SetPageCacheKiB(Engine::DefaultPageCacheKiB);
+        } catch (const EQuorvaneError&) {
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    Engine& m_db;
 };
 
 } // namespace
@@ -348,12 +369,10 @@ void RelationImporter::importRecords(FileRun& run)
         }
     };
 
+    const LargerPageCache cache(m_db, kRecordsCacheKiB);
     BatchTransaction batch(m_db);
     RelationRecord record;
     RelationInserter::Codes codes;
-    QString text;
-    QString stored; // the current line, when the lines are in a temporary file
-    Fields fields;
     // Records are stored a chunk at a time. Which of them the repository holds already, and
     // which repeat the AutoHash of an earlier line, is found in the order of their AutoHash:
     // the look-ups then go through the unique index in one sweep over its pages instead of one
@@ -364,7 +383,7 @@ void RelationImporter::importRecords(FileRun& run)
     const bool refusing = m_db.IndexExists(QLatin1String(Schema::AutoHash_I));
     struct Pending
     {
-        QByteArray digest; // the AutoHash as 16 bytes
+        AutoHashKey hash; // computed once
         RelationRecord record;
         RelationInserter::Codes codes;
     };
@@ -382,36 +401,46 @@ void RelationImporter::importRecords(FileRun& run)
     std::vector<bool> known;    // per pending row: held already, or repeating an earlier line
     std::vector<quint32> group; // pending rows looked up together, in AutoHash order
     QStringList groupHashes;
-    const size_t chunk = qMin(kChunkRows, size_t(qMax(count, 1)));
+    // Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at most).
+    const size_t chunk = size_t(qBound(1, ChunkRows, qMax(count, 1)));
     pending.reserve(chunk);
     order.reserve(chunk);
-    const auto hexOf = [&pending](size_t i) { return QString::fromLatin1(pending[i].digest.toHex()); };
+    const auto hexOf = [&pending](size_t i) { return QByteArrayView(pending[i].hash.hex.data(), 32); };
+    // The look-ups pay when many records are held already (the same file again, a large
+    // repository); when few are, the index's refusal of the few costs less than looking up
+    // all. Either way the same rows are stored and the same duplicates counted. A chunk in
+    // which an eighth or more of the rows were held has the next one looked up.
+    bool sweep = true;
+    size_t heldFound = 0;
     const auto lookUp = [&] {
         groupHashes.clear();
         for (const quint32 i : group)
-            groupHashes.append(hexOf(i));
+            groupHashes.append(QString::fromLatin1(hexOf(i)));
         const QSet<QString> held = m_inserter.HeldHashes(groupHashes);
         for (size_t k = 0; k < group.size() && !held.isEmpty(); ++k) {
-            if (held.contains(groupHashes.at(qsizetype(k))))
+            if (held.contains(groupHashes.at(qsizetype(k)))) {
                 known[group[k]] = true;
+                ++heldFound;
+            }
         }
         group.clear();
     };
     const auto flush = [&] {
         known.assign(pending.size(), false);
+        heldFound = 0;
         try {
             if (refusing) {
                 order.clear();
-                for (size_t i = 0; i < pending.size(); ++i) {
-                    const uchar* d = reinterpret_cast<const uchar*>(pending[i].digest.constData());
-                    order.push_back({qFromBigEndian<quint64>(d), qFromBigEndian<quint64>(d + 8), quint32(i)});
-                }
+                for (size_t i = 0; i < pending.size(); ++i)
+                    order.push_back({pending[i].hash.high, pending[i].hash.low, quint32(i)});
                 std::sort(order.begin(), order.end()); // equal digests keep their line order
                 for (size_t k = 0; k < order.size(); ++k) {
                     if (k > 0 && order[k].high == order[k - 1].high && order[k].low == order[k - 1].low) {
                         known[order[k].index] = true;
                         continue;
                     }
+                    if (!sweep)
+                        continue;
                     group.push_back(order[k].index);
                     if (group.size() >= kLookUpGroup)
                         lookUp();
@@ -430,9 +459,13 @@ void RelationImporter::importRecords(FileRun& run)
             const Pending& row = pending[i];
             try {
                 // A row another writer stored since the look-up is refused by the index.
-                if (known[i] || m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
-                                    RelationInserter::StoreResult::Duplicate)
+                if (known[i])
                     ++DuplicateCount;
+                else if (m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
+                         RelationInserter::StoreResult::Duplicate) {
+                    ++DuplicateCount;
+                    ++heldFound;
+                }
             } catch (const EQuorvaneError& e) {
                 run.failed = true;
                 pending.clear();
@@ -441,46 +474,67 @@ void RelationImporter::importRecords(FileRun& run)
             }
             batch.Step();
         }
+        sweep = heldFound * 8 >= pending.size();
         pending.clear();
     };
+    // The lines are read and parsed a batch ahead on a worker thread; everything that touches
+    // the repository, the errors file or the counts is done here, line by line in order.
+    ParsedLineReader reader(
+        [&run, stored = QString()](int p) mutable {
+            if (!run.sorted)
+                return run.lines.at(p);
+            if (!run.sorted->Next(stored))
+                stored.clear();
+            return stored;
+        },
+        count, ReadBatch);
+    // However the loop ends, the lines read ahead count as read, their headers as headers.
+    bool readerStopped = false;
+    const auto settle = [&run, &reader, &readerStopped] {
+        if (std::exchange(readerStopped, true))
+            return;
+        int headers = 0;
+        run.next = reader.Stop(headers);
+        run.headers += headers;
+    };
+    const auto settled = qScopeGuard([&settle] {
+        try {
+            settle();
+        } catch (...) {
+        }
+    });
     for (int p = 0; p < count; ++p) {
-        if (run.sorted && !run.sorted->Next(stored))
-            stored.clear();
-        run.next = p + 1;
-        const QString& line = run.sorted ? stored : run.lines.at(p);
+        const ParsedLine& parsed = reader.Next();
+        const QString& line = parsed.line;
         // Short lines and comments are skipped, headers ignored.
-        text = line;
-        SplitInPlace(text, fields);
-        const bool comment = IsComment(fields);
-        if (fields.size() < MinFields || comment) {
+        if (parsed.kind == ParsedLine::Kind::Short || parsed.kind == ParsedLine::Kind::Comment) {
             ++run.skipped;
-            if (!comment)
+            if (parsed.kind == ParsedLine::Kind::Short)
                 run.errors->Append(ShortLineEntry(p, line));
-        } else if (IsHeader(fields)) {
+        } else if (parsed.kind == ParsedLine::Kind::Header) {
             ++run.headers;
         } else {
             // Codes and names; a record that fails here is rejected and written down.
             bool accepted = true;
             try {
-                record.baseType = Word(fields.at(BaseType));
-                if (ProducesDerivedLines(fields)) {
+                record.baseType = parsed.baseType;
+                if (!parsed.derivedLines.isEmpty()) {
                     if (!run.derived)
                         run.derived.emplace(UniqueTempFileName(QStringLiteral(".txt")));
-                    for (const QString& derived :
-                         DerivedLines(fields.at(BaseName).toString(), fields.at(TargetName).toString()))
+                    for (const QString& derived : parsed.derivedLines)
                         run.derived->Append(derived);
                 }
                 codes.baseType = m_inserter.TypeCodeOf(record.baseType);
-                record.baseName = TrimView(fields.at(BaseName)).toString();
-                if (!IsValidName(record.baseName))
+                record.baseName = parsed.baseName;
+                if (!parsed.baseNameValid)
                     throw EQuorvaneError(SourceNameInvalidMessage(record.baseName));
-                record.relation = Word(fields.at(RelationWord));
+                record.relation = parsed.relation;
                 codes.relation = m_inserter.RelationCodeOf(record.relation, codes.baseType);
-                record.targetType = Word(fields.at(TargetType));
+                record.targetType = parsed.targetType;
                 codes.targetType = m_inserter.TypeCodeOf(record.targetType);
-                record.targetName = TrimView(fields.at(TargetName)).toString();
-                if (!IsValidName(record.targetName)) {
-                    run.errors->Append(InvalidTargetEntry(fields.at(TargetName).toString(), p, line));
+                record.targetName = parsed.targetName;
+                if (!parsed.targetNameValid) {
+                    run.errors->Append(InvalidTargetEntry(parsed.targetField, p, line));
                     record.targetName = AutomaticTargetName(run.fileName, p);
                 }
             } catch (const EQuorvaneError& e) {
@@ -489,8 +543,7 @@ void RelationImporter::importRecords(FileRun& run)
                 run.errors->Append(RejectedEntry(e.message(), p, line));
             }
             if (accepted) {
-                record.description =
-                    fields.size() > MinFields ? TrimView(fields.at(TargetDescr)).toString() : QString();
+                record.description = parsed.description;
                 MaxNameLength =
                     qMax(MaxNameLength, int(qMax(record.baseName.size(), record.targetName.size())));
                 listCutWord(record.baseType, m_inserter.TypeWord(record.baseType), typeWidth, p, line);
@@ -499,10 +552,12 @@ void RelationImporter::importRecords(FileRun& run)
                             line);
                 listCutWord(record.targetType, m_inserter.TypeWord(record.targetType), typeWidth, p, line);
                 listCut(record.targetName, targetWidth, p, line);
-                pending.push_back(
-                    {RelationInserter::AutoHashDigest(record.baseType, record.baseName, record.relation,
-                                                      record.targetType, record.targetName),
-                     record, codes});
+                pending.push_back({parsed.targetNameValid
+                                       ? parsed.hash
+                                       : AutoHashKey::Of(RelationInserter::AutoHashDigest(
+                                             record.baseType, record.baseName, record.relation,
+                                             record.targetType, record.targetName)),
+                                   record, codes});
                 if (pending.size() >= chunk)
                     flush();
             }
@@ -513,6 +568,7 @@ void RelationImporter::importRecords(FileRun& run)
             flush();
             run.userStopped = true;
             const int readSoFar = p + 1 - run.headers;
+            settle();
             countLaterHeaders(run);
             m_messages.AddError(
                 QStringLiteral("Processing stopped after reading %1 records from %2 of %3!")

@@ -84,6 +84,13 @@ public:
     static constexpr qint64 DefaultSortBudget = 32 * 1024 * 1024;
     qint64 SortBudget = DefaultSortBudget;
 
+    // Records are looked up and stored a chunk at a time, and lines read and parsed a batch
+    // ahead on a worker thread; any sizes give the same rows, counts, messages and errors.
+    static constexpr int DefaultChunkRows = 200000;
+    int ChunkRows = DefaultChunkRows;
+    static constexpr int DefaultReadBatch = 8192;
+    int ReadBatch = DefaultReadBatch;
+
     bool CloseWhenDone = false;
     int ImportedTotal = 0;
     int DuplicateCount = 0;

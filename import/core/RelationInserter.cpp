@@ -7,6 +7,7 @@
 #include "store/BDE_Data.h"
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
+#include "store/InsertStatement.h"
 #include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
 
@@ -34,17 +35,19 @@ public:
     }
 
     // Raises EDatabaseError; a duplicate's message begins with "Key".
-    void Insert(const QString& hash, int sourceType, const QString& sourceName, int relation, int targetType,
+    void Insert(QByteArrayView hash, int sourceType, const QString& sourceName, int relation, int targetType,
                 const QString& targetName, const QString& description)
     {
-        m_statement.SetParam(m_index[0], hash);
-        m_statement.SetParam(m_index[1], sourceType);
-        m_statement.SetParam(m_index[2], sourceName);
-        m_statement.SetParam(m_index[3], relation);
-        m_statement.SetParam(m_index[4], targetType);
-        m_statement.SetParam(m_index[5], targetName);
-        m_statement.SetParam(m_index[6], description.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                               : QVariant(description));
+        m_statement.BindAscii(m_index[0], hash);
+        m_statement.BindInt(m_index[1], sourceType);
+        m_statement.BindText(m_index[2], sourceName);
+        m_statement.BindInt(m_index[3], relation);
+        m_statement.BindInt(m_index[4], targetType);
+        m_statement.BindText(m_index[5], targetName);
+        if (description.isEmpty())
+            m_statement.BindNull(m_index[6]);
+        else
+            m_statement.BindText(m_index[6], description);
         m_statement.Exec();
     }
 
@@ -52,7 +55,7 @@ private:
     static constexpr int Columns = 7;
     static constexpr const char* kColumns[Columns] = {"AutoHash",    "Source_Type", "Source_Name", "Relation",
                                                       "Target_Type", "Target_Name", "Target_Descr"};
-    PreparedStatement m_statement;
+    InsertStatement m_statement;
     int m_index[Columns];
 };
 
@@ -235,6 +238,12 @@ RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord
 
 RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes,
                                                             const QString& hash)
+{
+    return StoreRecord(record, codes, QByteArrayView(hash.toLatin1()));
+}
+
+RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord& record, const Codes& codes,
+                                                            QByteArrayView hash)
 {
     if (!m_writer)
         m_writer = std::make_unique<RowWriter>(m_db);

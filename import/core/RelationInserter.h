@@ -84,6 +84,8 @@ public:
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes);
     // The same with the record's AutoHash already computed.
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes, const QString& hash);
+    // The same with the AutoHash as its 32 ASCII digits.
+    StoreResult StoreRecord(const RelationRecord& record, const Codes& codes, QByteArrayView hash);
     // Of the AutoHashes given, those the relation table holds (a few hundred looked up in one
     // statement, each by the unique index; given in AutoHash order, they go through it in one sweep).
     QSet<QString> HeldHashes(const QStringList& hashes);

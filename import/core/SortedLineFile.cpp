@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <queue>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -220,15 +222,22 @@ qsizetype SortedLineFile::WriteRuns(const QString& path, qint64 budget)
     QStringList lines;
     qint64 held = 0;
     qsizetype total = 0;
+    // A run is sorted and written on a worker thread while the next one is read; at most
+    // two runs are held at a time.
+    std::future<void> writing;
     const auto writeRun = [&] {
-        RelationFile::SortLines(lines);
+        if (writing.valid())
+            writing.get();
         const QString run = UniqueTempFileName(QStringLiteral(".run"));
         m_runs.append(run);
-        LineWriter out(run);
-        for (const QString& line : std::as_const(lines))
-            out.Write(line);
-        out.Close();
-        lines.clear();
+        writing =
+            std::async(std::launch::async, [run, batch = std::exchange(lines, QStringList())]() mutable {
+                RelationFile::SortLines(batch);
+                LineWriter out(run);
+                for (const QString& line : std::as_const(batch))
+                    out.Write(line);
+                out.Close();
+            });
         held = 0;
     };
     QByteArray piece;
@@ -243,6 +252,8 @@ qsizetype SortedLineFile::WriteRuns(const QString& path, qint64 budget)
     }
     if (!lines.isEmpty())
         writeRun();
+    if (writing.valid())
+        writing.get();
     return total;
 }
 
