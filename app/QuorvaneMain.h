@@ -56,7 +56,7 @@ public:
     QTabWidget* PageControlEditor = nullptr;
     QMenu* PopupMenuViewer = nullptr;
     TAboutBoxDlg* AboutBoxDlg = nullptr;
-    FontSpec FontDialog1; // the font for source display
+    FontChoice FontDialog1; // the font for source display
 
     TMainActions& Actions() const { return *m_actions; }
     QAction* Act(const QString& name) const;

@@ -134,7 +134,7 @@ TFrameSimpleViewer* TViewerCommands::OpenViewerPage(const QString& path)
     page->setObjectName(QStringLiteral("tsv%1").arg(m_pageCounter++));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QFont font = m_main.FontDialog1.name.isEmpty() ? m_main.font() : FontFromSpec(m_main.FontDialog1);
+    const QFont font = m_main.FontDialog1.name.isEmpty() ? m_main.font() : FontFromChoice(m_main.FontDialog1);
     TFrameSimpleViewer* frame = nullptr;
     try {
         frame = TFrameSimpleViewer::CreateViewer(page, font, path);
@@ -190,14 +190,14 @@ void TViewerCommands::DefineCommentLibrary()
 
 void TViewerCommands::SelectFont()
 {
-    FontSpec initial = m_main.FontDialog1;
+    FontChoice initial = m_main.FontDialog1;
     if (initial.name.isEmpty())
-        initial = SpecFromFont(m_main.font());
-    const std::optional<FontSpec> chosen = Dialogs::Current().ChooseFont(initial);
+        initial = ChoiceFromFont(m_main.font());
+    const std::optional<FontChoice> chosen = Dialogs::Current().ChooseFont(initial);
     if (!chosen)
         return;
     m_main.FontDialog1 = *chosen;
-    const QFont font = FontFromSpec(*chosen);
+    const QFont font = FontFromChoice(*chosen);
     for (int i = 0; i < m_main.PageControlEditor->count(); ++i)
         if (TFrameSimpleViewer* frame = frameOf(i))
             frame->SetViewerFont(font);

@@ -61,7 +61,7 @@ struct FileDialogResult
 };
 
 // A font as a core class stores it: no QtGui type crosses the seam.
-struct FontSpec
+struct FontChoice
 {
     QString name;
     int size = 0;   // points
@@ -71,7 +71,7 @@ struct FontSpec
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontChoice&) const = default;
 };
 
 class Dialogs
@@ -86,7 +86,7 @@ public:
     virtual FileDialogResult OpenFile(const FileDialogOptions& options) = 0;
     virtual FileDialogResult SaveFile(const FileDialogOptions& options) = 0;
     virtual std::optional<QString> ChooseDirectory(const QString& title, const QString& start) = 0;
-    virtual std::optional<FontSpec> ChooseFont(const FontSpec& initial) = 0;
+    virtual std::optional<FontChoice> ChooseFont(const FontChoice& initial) = 0;
     // A password typed without being shown, asked with the text; none when cancelled.
     virtual std::optional<QString> AskPassword(const QString& text) = 0;
 
@@ -117,7 +117,7 @@ public:
     FileDialogResult OpenFile(const FileDialogOptions&) override { return {}; }
     FileDialogResult SaveFile(const FileDialogOptions&) override { return {}; }
     std::optional<QString> ChooseDirectory(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<FontSpec> ChooseFont(const FontSpec&) override { return std::nullopt; }
+    std::optional<FontChoice> ChooseFont(const FontChoice&) override { return std::nullopt; }
     std::optional<QString> AskPassword(const QString&) override { return std::nullopt; }
 
 private:

@@ -183,43 +183,43 @@ std::optional<QString> QtDialogs::ChooseDirectory(const QString& title, const QS
     return dir;
 }
 
-std::optional<FontSpec> QtDialogs::ChooseFont(const FontSpec& initial)
+std::optional<FontChoice> QtDialogs::ChooseFont(const FontChoice& initial)
 {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, FontFromSpec(initial), dialogParent());
+    const QFont font = QFontDialog::getFont(&ok, FontFromChoice(initial), dialogParent());
     if (!ok)
         return std::nullopt;
-    FontSpec chosen = SpecFromFont(font);
+    FontChoice chosen = ChoiceFromFont(font);
     chosen.charSet = initial.charSet;
     return chosen;
 }
 
-QFont FontFromSpec(const FontSpec& fontSpec)
+QFont FontFromChoice(const FontChoice& choice)
 {
     QFont font = QApplication::font();
-    if (!fontSpec.name.isEmpty())
-        font.setFamily(fontSpec.name);
-    if (fontSpec.size > 0)
-        font.setPointSize(fontSpec.size);
-    else if (fontSpec.height > 0)
-        font.setPixelSize(fontSpec.height);
-    font.setBold(fontSpec.bold);
-    font.setItalic(fontSpec.italic);
-    font.setUnderline(fontSpec.underline);
-    font.setStrikeOut(fontSpec.strikeOut);
+    if (!choice.name.isEmpty())
+        font.setFamily(choice.name);
+    if (choice.size > 0)
+        font.setPointSize(choice.size);
+    else if (choice.height > 0)
+        font.setPixelSize(choice.height);
+    font.setBold(choice.bold);
+    font.setItalic(choice.italic);
+    font.setUnderline(choice.underline);
+    font.setStrikeOut(choice.strikeOut);
     return font;
 }
 
-FontSpec SpecFromFont(const QFont& font)
+FontChoice ChoiceFromFont(const QFont& font)
 {
-    FontSpec fontSpec;
-    fontSpec.name = font.family();
+    FontChoice choice;
+    choice.name = font.family();
     const QFontInfo info(font);
-    fontSpec.size = font.pointSize() > 0 ? font.pointSize() : info.pointSize();
-    fontSpec.height = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
-    fontSpec.bold = font.bold();
-    fontSpec.italic = font.italic();
-    fontSpec.underline = font.underline();
-    fontSpec.strikeOut = font.strikeOut();
-    return fontSpec;
+    choice.size = font.pointSize() > 0 ? font.pointSize() : info.pointSize();
+    choice.height = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
+    choice.bold = font.bold();
+    choice.italic = font.italic();
+    choice.underline = font.underline();
+    choice.strikeOut = font.strikeOut();
+    return choice;
 }

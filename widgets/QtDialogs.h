@@ -15,9 +15,9 @@ public:
     FileDialogResult OpenFile(const FileDialogOptions& options) override;
     FileDialogResult SaveFile(const FileDialogOptions& options) override;
     std::optional<QString> ChooseDirectory(const QString& title, const QString& start) override;
-    std::optional<FontSpec> ChooseFont(const FontSpec& initial) override;
+    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
     std::optional<QString> AskPassword(const QString& text) override;
 };
 
-QFont FontFromSpec(const FontSpec& fontSpec);
-FontSpec SpecFromFont(const QFont& font);
+QFont FontFromChoice(const FontChoice& choice);
+FontChoice ChoiceFromFont(const QFont& font);

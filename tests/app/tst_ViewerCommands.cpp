@@ -322,11 +322,11 @@ void tst_ViewerCommands::fontGoesToPagesAndSettings()
     p.dm->SetSourceLib(p.env.path("lib/src") + "/");
     p.point("Source - PAY01");
     p.trigger("ActOpenInInternalViewer");
-    FontSpec spec;
-    spec.name = "DejaVu Sans Mono";
-    spec.size = 13;
-    spec.bold = true;
-    p.dialogs.expectFont(spec);
+    FontChoice chosen;
+    chosen.name = "DejaVu Sans Mono";
+    chosen.size = 13;
+    chosen.bold = true;
+    p.dialogs.expectFont(chosen);
     p.trigger("ActSelectFont");
     QVERIFY_DIALOGS(p.dialogs);
     QCOMPARE(p.frame(0)->RichEditSourceView->font().pointSize(), 13);

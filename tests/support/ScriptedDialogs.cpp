@@ -34,7 +34,7 @@ ScriptedDialogs& ScriptedDialogs::expectDirectory(const QString& dir)
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::expectFont(const FontSpec& font)
+ScriptedDialogs& ScriptedDialogs::expectFont(const FontChoice& font)
 {
     m_script.push_back({QStringLiteral("font"), QString(), MsgButton::NoButton, {}, 0, font});
     return *this;
@@ -111,7 +111,7 @@ std::optional<QString> ScriptedDialogs::ChooseDirectory(const QString& title, co
     return step.files.first();
 }
 
-std::optional<FontSpec> ScriptedDialogs::ChooseFont(const FontSpec&)
+std::optional<FontChoice> ScriptedDialogs::ChooseFont(const FontChoice&)
 {
     m_shown.append({QStringLiteral("font"), QString(), MsgIcon::None, {}});
     Step step;

@@ -25,14 +25,14 @@ public:
     ScriptedDialogs& expectOpenFile(const QStringList& files, int filterIndex = 0); // empty: cancel
     ScriptedDialogs& expectSaveFile(const QString& file, int filterIndex = 0);      // empty: cancel
     ScriptedDialogs& expectDirectory(const QString& dir);                           // empty: cancel
-    ScriptedDialogs& expectFont(const FontSpec& font);
+    ScriptedDialogs& expectFont(const FontChoice& font);
     ScriptedDialogs& expectPassword(const QString& textPart, const QString& password); // empty: cancel
 
     MsgButton Message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& caption) override;
     FileDialogResult OpenFile(const FileDialogOptions& options) override;
     FileDialogResult SaveFile(const FileDialogOptions& options) override;
     std::optional<QString> ChooseDirectory(const QString& title, const QString& start) override;
-    std::optional<FontSpec> ChooseFont(const FontSpec& initial) override;
+    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
     std::optional<QString> AskPassword(const QString& text) override;
 
     // Everything shown, in order.
@@ -52,7 +52,7 @@ private:
         MsgButton answer = MsgButton::NoButton;
         QStringList files;
         int filterIndex = 0;
-        FontSpec font;
+        FontChoice font;
     };
     bool take(const QString& kind, const QString& text, Step& step);
 

@@ -76,7 +76,7 @@ private slots:
     void qtOpenFile();
     void qtSaveFileSuffixFollowsType_data();
     void qtSaveFileSuffixFollowsType();
-    void fontSpecRoundTrip();
+    void fontChoiceRoundTrip();
 
     void dropTargetsDeliverLocalPaths_data();
     void dropTargetsDeliverLocalPaths();
@@ -335,18 +335,18 @@ void TestUiComponents::qtSaveFileSuffixFollowsType()
     QCOMPARE(QFileInfo(r.file()).fileName(), saved);
 }
 
-void TestUiComponents::fontSpecRoundTrip()
+void TestUiComponents::fontChoiceRoundTrip()
 {
-    FontSpec fontSpec;
-    fontSpec.name = QApplication::font().family();
-    fontSpec.size = 13;
-    fontSpec.bold = true;
-    fontSpec.underline = true;
-    const QFont font = FontFromSpec(fontSpec);
+    FontChoice choice;
+    choice.name = QApplication::font().family();
+    choice.size = 13;
+    choice.bold = true;
+    choice.underline = true;
+    const QFont font = FontFromChoice(choice);
     QCOMPARE(font.pointSize(), 13);
     QVERIFY(font.bold() && font.underline() && !font.italic() && !font.strikeOut());
-    const FontSpec back = SpecFromFont(font);
-    QCOMPARE(back.name, fontSpec.name);
+    const FontChoice back = ChoiceFromFont(font);
+    QCOMPARE(back.name, choice.name);
     QCOMPARE(back.size, 13);
     QVERIFY(back.height > 0);
     QVERIFY(back.bold && back.underline && !back.italic);
