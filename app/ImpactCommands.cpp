@@ -71,8 +71,6 @@ void TImpactCommands::PrepareSeveral()
     TTreeNode* group = p.NodeAt(p.TreeMousePos);
     if (group)
         p.SelectNode(group);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_main.MyStB->ClearMessages();
     if (!group || !group->IsGroup() || !group->GroupRecord() ||
         group->GroupRecord()->Direction != TRelationTree::Forwards)
@@ -85,23 +83,26 @@ void TImpactCommands::PrepareSeveral()
 
     TDM_BDE& dm = m_main.DM();
     Query& rows = *dm.QBaseDB_L5;
-    OpenForwardGroupRows(rows, type, name, group->GroupRecord()->Relation, m_main.View().TargetTypeFilter);
+    {
+        // Busy while the group's rows are read; the limit window and the impact window that
+        // follow have the normal cursor.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        OpenForwardGroupRows(rows, type, name, group->GroupRecord()->Relation,
+                             m_main.View().TargetTypeFilter);
+    }
     if (rows.IsEmpty()) {
         p.Tree()->SetStateImage(parent, TreeState::Bottom);
         m_main.MyStB->ShowWarning(TRelationTree::BottomWarning());
         return;
     }
     m_limit.SetLimitPosition(p.TreeViewMain->viewport()->mapToGlobal(p.TreeMousePos));
-    QApplication::restoreOverrideCursor();
     const TLimitChooser::Choice choice = m_limit.ChooseRows(rows, QStringLiteral("Target_Name"));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (choice.result == TLimitChooser::Result::Cancel)
         throw ESilentAbort();
     TDataModuleNames names(dm);
     m_window.SetSelectedEntities(SelectedEntitiesOf(rows, names, [&choice](const QString& autoKey) {
         return choice.result == TLimitChooser::Result::All || choice.autoKeys.contains(autoKey);
     }));
-    restore.dismiss();
-    QApplication::restoreOverrideCursor();
     OpenImpactWindow(true);
 }

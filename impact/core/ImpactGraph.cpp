@@ -147,7 +147,11 @@ int TImpactGraph::levelsShown(int maxNodes) const
 
 int TImpactGraph::LeftOut(int maxNodes) const
 {
-    const int level = levelsShown(maxNodes);
+    return beyond(levelsShown(maxNodes));
+}
+
+int TImpactGraph::beyond(int level) const
+{
     return static_cast<int>(
         std::count_if(m_nodes.begin(), m_nodes.end(), [level](const Node& n) { return n.distance > level; }));
 }
@@ -155,10 +159,10 @@ int TImpactGraph::LeftOut(int maxNodes) const
 QString TImpactGraph::Dot(int maxNodes) const
 {
     const int level = levelsShown(maxNodes);
-    const int leftOut = LeftOut(maxNodes);
+    const int leftOut = beyond(level);
     QString dot = QStringLiteral("digraph impact {\n");
-    // References to entities met before do not rank their ends: the layout follows the walk's
-    // own tree, and the references are drawn grey across it.
+    // References to entities met before weigh nothing in the layout, which follows the walk's own
+    // tree; they are drawn grey across it.
     dot += QStringLiteral("  graph [rankdir=%1, fontname=\"Helvetica\", fontsize=11, labelloc=t")
                .arg(m_direction == TImpactDirection::Forward ? QLatin1String("LR") : QLatin1String("RL"));
     if (leftOut > 0)

@@ -46,6 +46,7 @@ public:
 
 private:
     int levelsShown(int maxNodes) const; // the highest distance shown
+    int beyond(int level) const;         // the nodes further than level from the start
     void addEdge(const Edge& edge);
 
     TImpactDirection m_direction = TImpactDirection::Forward;

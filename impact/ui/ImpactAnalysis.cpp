@@ -335,20 +335,13 @@ void TfrmImpactAnalysis::resetForDirection()
 {
     BitBtnPrintTree->setVisible(bool(PrintTree));
     BitBtnPreViewTree->setVisible(bool(PrintTree));
-    BtnStop->setVisible(false);
-    ActStartAnal->setVisible(true);
-    ActSaveResult->setVisible(false);
-    ActCopyToClipboard->setVisible(false);
-    FrameSimpleViewerXML->RichEditSourceView->Clear();
-    FrameSimpleViewerCSV->RichEditSourceView->Clear();
-    PictureView->SetSvg({});
-    LabelPicture->clear();
+    clearViews();
     PageControlImpactOutput->setCurrentWidget(TabSheetRelationsAndTypes);
     FillCheckLists(RadioButtonFWD->isChecked());
     GroupBoxTypes->setVisible(RadioButtonFWD->isChecked());
 }
 
-void TfrmImpactAnalysis::clearResults()
+void TfrmImpactAnalysis::clearViews()
 {
     BtnStop->setVisible(false);
     ActStartAnal->setVisible(true);
@@ -356,9 +349,14 @@ void TfrmImpactAnalysis::clearResults()
     ActCopyToClipboard->setVisible(false);
     FrameSimpleViewerXML->RichEditSourceView->Clear();
     FrameSimpleViewerCSV->RichEditSourceView->Clear();
-    TreeViewImpact->clear();
     PictureView->SetSvg({});
     LabelPicture->clear();
+}
+
+void TfrmImpactAnalysis::clearResults()
+{
+    clearViews();
+    TreeViewImpact->clear();
 }
 
 void TfrmImpactAnalysis::pageChanged()

@@ -125,6 +125,8 @@ private:
     // What showing the window and a direction change do: the result actions hidden, the views
     // emptied, the filter lists filled for the direction.
     void resetForDirection();
+    // The result actions hidden and the viewers and the picture emptied (the tree stays).
+    void clearViews();
     // A check mark changed: the results shown no longer fit the filters.
     void clearResults();
     void pageChanged();

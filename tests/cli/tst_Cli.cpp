@@ -88,6 +88,9 @@ private:
     Run cli(const QStringList& args);
     void startCli(QProcess& process, const QStringList& args);
     QString repo();
+    // repo() with the type labels (and, when asked, the relation labels) and the portfolio
+    // imported; empty when a step failed.
+    QString portfolioRepo(bool relationLabels = false);
     // Paths and generated names that differ from run to run, made comparable.
     QString normalised(QString text) const;
 
@@ -124,6 +127,22 @@ QString TestCli::repo()
         if (r.status != 0)
             qWarning("create failed: %s", qPrintable(r.err));
     }
+    return dir;
+}
+
+QString TestCli::portfolioRepo(bool relationLabels)
+{
+    const QString dir = repo();
+    QStringList labels{QStringLiteral("types.csv"), QStringLiteral("--types")};
+    if (relationLabels)
+        labels << QStringLiteral("relations.csv") << QStringLiteral("--relations");
+    for (int i = 0; i < labels.size(); i += 2)
+        if (cli({QStringLiteral("labels"), dir, QStringLiteral("import"), CliFixture(labels[i]),
+                 labels[i + 1]})
+                .status != 0)
+            return QString();
+    if (cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status != 0)
+        return QString();
     return dir;
 }
 
@@ -485,12 +504,8 @@ void TestCli::impactOutputs()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
-    const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  CliFixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
-                 .status,
-             0);
-    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString dir = portfolioRepo();
+    QVERIFY(!dir.isEmpty());
     const QString xml = m_env->path(QStringLiteral("out.xml"));
     const QString csv = m_env->path(QStringLiteral("out.csv"));
     const Run r = cli(QStringList{QStringLiteral("impact"), dir} + options +
@@ -520,12 +535,8 @@ void TestCli::impactPicture()
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
     QFETCH(int, entities);
-    const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  CliFixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
-                 .status,
-             0);
-    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString dir = portfolioRepo();
+    QVERIFY(!dir.isEmpty());
     const Run dot = cli(QStringList{QStringLiteral("impact"), dir} + options +
                         QStringList{QStringLiteral("--dot"), QStringLiteral("-")});
     QVERIFY2(dot.status == 0, qPrintable(dot.err));
@@ -629,16 +640,8 @@ void TestCli::tree()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
-    const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  CliFixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
-                 .status,
-             0);
-    QCOMPARE(cli({QStringLiteral("labels"), dir, QStringLiteral("import"),
-                  CliFixture(QStringLiteral("relations.csv")), QStringLiteral("--relations")})
-                 .status,
-             0);
-    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString dir = portfolioRepo(true);
+    QVERIFY(!dir.isEmpty());
     const QString file = m_env->path(QStringLiteral("tree.txt"));
     const Run written =
         cli(QStringList{QStringLiteral("tree"), dir} + options + QStringList{QStringLiteral("--out"), file});

@@ -4,6 +4,25 @@
 
 #include <QtTest>
 
+namespace {
+
+// A row of the type labels, on every layer but the fourth.
+void labelType(TestRepository& repo, const QString& shortName, const QString& longName)
+{
+    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
+                   "values (:s,:l,1,1,1,0)",
+                   {{"s", shortName}, {"l", longName}});
+}
+
+void labelRelation(TestRepository& repo, const QString& shortName, const QString& longName,
+                   const QString& reverse)
+{
+    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values (:s,:l,:r)",
+                   {{"s", shortName}, {"l", longName}, {"r", reverse}});
+}
+
+} // namespace
+
 class TestRelationInserter : public QObject
 {
     Q_OBJECT
@@ -108,10 +127,8 @@ void TestRelationInserter::heldHashes()
 void TestRelationInserter::insertRelationNewTypesShareOneRow()
 {
     TestRepository repo;
-    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                   "values ('PROG','Program',1,1,1,0)");
-    repo.db().Exec(
-        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
+    labelType(repo, "PROG", "Program");
+    labelRelation(repo, "CALL", "calls", "called by");
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     inserter.SeedCounters();
@@ -237,14 +254,10 @@ void TestRelationInserter::newWordsSeeWhatAnotherWriterStored()
 void TestRelationInserter::insertRelationSeesWhatAnotherWriterStored()
 {
     TestRepository repo;
-    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                   "values ('PROG','Program',1,1,1,0)");
-    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                   "values ('COPY','Copybook',1,1,1,0)");
-    repo.db().Exec(
-        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
-    repo.db().Exec("insert into Relation_Code (rel_short,rel_long,rev_rel_long) values "
-                   "('INCL','includes','included by')");
+    labelType(repo, "PROG", "Program");
+    labelType(repo, "COPY", "Copybook");
+    labelRelation(repo, "CALL", "calls", "called by");
+    labelRelation(repo, "INCL", "includes", "included by");
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     inserter.SeedCounters();
@@ -276,10 +289,8 @@ void TestRelationInserter::insertRelationSeesWhatAnotherWriterStored()
 void TestRelationInserter::insertRelationFindsWordsStoredBeforeTheirLabels()
 {
     TestRepository repo;
-    repo.db().Exec("insert into Type_Code (type_short,type_long,isLayer1,isLayer2,isLayer3,isLayer4) "
-                   "values ('PROG','Program',1,1,1,0)");
-    repo.db().Exec(
-        "insert into Relation_Code (rel_short,rel_long,rev_rel_long) values ('CALL','calls','called by')");
+    labelType(repo, "PROG", "Program");
+    labelRelation(repo, "CALL", "calls", "called by");
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     inserter.SeedCounters();
