@@ -268,6 +268,58 @@ QString SqlDialect::MapStatement(const QString& sql) const
 
 // ---- Keyset paging -----------------------------------------------------------------------------
 
+QString SqlDialect::KeysetConditionWithNulls(const QStringList& columns, const QVariantList& values,
+                                             bool after, bool inclusive, QVariantMap& params,
+                                             const QString& prefix, bool nullsPossible, bool nullsFirst)
+{
+    // Reading towards the nulls (backwards when they come first, forwards when they come last)
+    // must take in the rows with a null in an order column. Without one in the position and
+    // reading away from them, a row value comparison is exact and uses the index.
+    const bool towardNulls = nullsFirst ? !after : after;
+    bool anyNull = false;
+    for (const QVariant& v : values)
+        anyNull = anyNull || v.isNull();
+    QStringList names;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString name = prefix + QString::number(i);
+        names.append(QLatin1Char(':') + name);
+        params.insert(name, values.value(i));
+    }
+    const QString op = after ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
+                             : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
+    if (!anyNull && (!towardNulls || !nullsPossible))
+        return QStringLiteral("(%1) %2 (%3)")
+            .arg(columns.join(QLatin1String(", ")), op, names.join(QLatin1String(", ")));
+
+    // Expanded form: (c1 > v1) or (c1 = v1 and c2 > v2) or ..., NULL at its end of the order.
+    QStringList alternatives;
+    for (int i = 0; i < columns.size(); ++i) {
+        QStringList terms;
+        for (int j = 0; j < i; ++j)
+            terms.append(values.value(j).isNull() ? columns[j] + QStringLiteral(" is null")
+                                                  : columns[j] + QStringLiteral(" = ") + names[j]);
+        const bool last = i == columns.size() - 1;
+        const QString strict = after ? QStringLiteral(">") : QStringLiteral("<");
+        const QString cmp = last && inclusive ? op : strict;
+        const bool orEqual = cmp.contains(QLatin1Char('='));
+        QString term;
+        if (values.value(i).isNull()) {
+            // Towards the nulls only other nulls (or this row) follow; away from them every value.
+            if (towardNulls)
+                term = orEqual ? columns[i] + QStringLiteral(" is null") : QStringLiteral("0 = 1");
+            else
+                term = orEqual ? QStringLiteral("1 = 1") : columns[i] + QStringLiteral(" is not null");
+        } else if (towardNulls) {
+            term = QStringLiteral("(%1 %2 %3 or %1 is null)").arg(columns[i], cmp, names[i]);
+        } else {
+            term = columns[i] + QLatin1Char(' ') + cmp + QLatin1Char(' ') + names[i];
+        }
+        terms.append(term);
+        alternatives.append(QLatin1Char('(') + terms.join(QLatin1String(" and ")) + QLatin1Char(')'));
+    }
+    return QLatin1Char('(') + alternatives.join(QLatin1String(" or ")) + QLatin1Char(')');
+}
+
 QString SqlDialect::OrderByText(const QStringList& columns, bool descending)
 {
     QStringList parts;

@@ -85,6 +85,10 @@ public:
                                                                            bool lowerAsciiOnly) const;
 
 protected:
+    // KeysetCondition for an engine that orders NULL before every value (nullsFirst) or after.
+    static QString KeysetConditionWithNulls(const QStringList& columns, const QVariantList& values,
+                                            bool after, bool inclusive, QVariantMap& params,
+                                            const QString& prefix, bool nullsPossible, bool nullsFirst);
     // The column definition that "autoinc" stands for in a create table statement.
     virtual QString AutoIncrementColumn() const = 0;
     // A piece of a create or alter statement outside its literals, with the column types the

@@ -9,52 +9,8 @@ QString SqliteDialect::KeysetCondition(const QStringList& columns, const QVarian
                                        bool inclusive, QVariantMap& params, const QString& prefix,
                                        bool nullsPossible) const
 {
-    // SQLite orders NULL before every value. With no NULL in the position, a row value
-    // comparison is exact and uses the index; rows with NULL in an order column then only
-    // matter when reading backwards, which the caller handles with withNulls.
-    bool anyNull = false;
-    for (const QVariant& v : values)
-        anyNull = anyNull || v.isNull();
-    QStringList names;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString name = QStringLiteral("%1%2").arg(prefix, QString::number(i));
-        names.append(QLatin1Char(':') + name);
-        params.insert(name, values.value(i));
-    }
-    const QString op = after ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
-                             : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-    if (!anyNull && (after || !nullsPossible))
-        return QStringLiteral("(%1) %2 (%3)")
-            .arg(columns.join(QLatin1String(", ")), op, names.join(QLatin1String(", ")));
-
-    // Expanded form: (c1 > v1) or (c1 = v1 and c2 > v2) or ... with NULL smallest.
-    QStringList alternatives;
-    for (int i = 0; i < columns.size(); ++i) {
-        QStringList terms;
-        for (int j = 0; j < i; ++j)
-            terms.append(values.value(j).isNull() ? columns[j] + QStringLiteral(" is null")
-                                                  : columns[j] + QStringLiteral(" = ") + names[j]);
-        const bool last = i == columns.size() - 1;
-        const QString strict = after ? QStringLiteral(">") : QStringLiteral("<");
-        const QString cmp = last && inclusive ? op : strict;
-        const QVariant& v = values.value(i);
-        QString term;
-        if (v.isNull()) {
-            if (after)
-                term = cmp.contains(QLatin1Char('=')) ? QStringLiteral("1 = 1")
-                                                      : columns[i] + QStringLiteral(" is not null");
-            else
-                term = cmp.contains(QLatin1Char('=')) ? columns[i] + QStringLiteral(" is null")
-                                                      : QStringLiteral("0 = 1");
-        } else if (after) {
-            term = columns[i] + QLatin1Char(' ') + cmp + QLatin1Char(' ') + names[i];
-        } else {
-            term = QStringLiteral("(%1 %2 %3 or %1 is null)").arg(columns[i], cmp, names[i]);
-        }
-        terms.append(term);
-        alternatives.append(QLatin1Char('(') + terms.join(QLatin1String(" and ")) + QLatin1Char(')'));
-    }
-    return QLatin1Char('(') + alternatives.join(QLatin1String(" or ")) + QLatin1Char(')');
+    // SQLite orders NULL before every value.
+    return KeysetConditionWithNulls(columns, values, after, inclusive, params, prefix, nullsPossible, true);
 }
 
 QString SqliteDialect::RowsFrom(const QString& select, int offset) const
