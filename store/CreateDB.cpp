@@ -131,11 +131,6 @@ void writeWhole(const QString& path, const QByteArray& bytes)
                                  .arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
-void errorBox(const QString& text)
-{
-    Dialogs::Current().Message(text, MsgIcon::Error, MsgButton::Ok);
-}
-
 // The plain master script of the makers' build tree; it does not exist on users' machines.
 const QString kDefaultMasterScript;
 } // namespace
@@ -256,32 +251,39 @@ void CreateDB::unscrambleToWorkingFile()
     }
 }
 
-void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
+void CreateDB::errorBox(const QString& text)
 {
-    m_dm.CloseAll();
-    makeWorkingFile();
-    struct Remove
-    {
-        QString& path;
-        ~Remove()
-        {
-            if (!path.isEmpty())
-                QFile::remove(path);
-            path.clear();
-        }
-    } removeWorkingFile{m_workingFile};
+    Dialogs::Current().Message(text, MsgIcon::Error, MsgButton::Ok);
+}
 
+CreateDB::WorkingFileGuard::~WorkingFileGuard()
+{
+    if (!m_path.isEmpty())
+        QFile::remove(m_path);
+    m_path.clear();
+}
+
+QString CreateDB::prepareScript()
+{
     const QString master =
         ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), kDefaultMasterScript);
     if (!master.isEmpty() && QFileInfo(master).isFile())
         remakeScriptFromMaster(master);
-
     if (!QFileInfo(ScriptFilePath()).isFile()) {
         errorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) +
                  QString::fromLatin1(CreationScriptFileName) +
                  QStringLiteral(" is missing, cannot continue"));
         throw ESilentAbort();
     }
+    return master;
+}
+
+void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
+{
+    m_dm.CloseAll();
+    makeWorkingFile();
+    const WorkingFileGuard removeWorkingFile(m_workingFile);
+    const QString master = prepareScript();
 
     const QString directory = QFileInfo(targetFile).absolutePath();
     if (IsRootDirectory(directory)) {

@@ -112,6 +112,24 @@ signals:
     void NetworkWarningShown();
 
 private:
+    // Removes the working copy of the creation script when a build ends, however it ends.
+    class WorkingFileGuard
+    {
+    public:
+        explicit WorkingFileGuard(QString& path) : m_path(path) {}
+        ~WorkingFileGuard();
+        WorkingFileGuard(const WorkingFileGuard&) = delete;
+        WorkingFileGuard& operator=(const WorkingFileGuard&) = delete;
+
+    private:
+        QString& m_path;
+    };
+
+    // The start of every build, after makeWorkingFile: the working copy made anew from the
+    // master script when one is set (returned, empty when none); a missing script shown and
+    // the build ended (ESilentAbort).
+    QString prepareScript();
+    static void errorBox(const QString& text);
     void makeWorkingFile();
     void remakeScriptFromMaster(const QString& master);
     void unscrambleToWorkingFile();

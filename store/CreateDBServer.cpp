@@ -1,5 +1,3 @@
-#include "base/Dialogs.h"
-#include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
 #include "store/BDE_Data.h"
@@ -13,39 +11,12 @@
 // the server's engine in one transaction, so that a build that fails or is killed leaves the
 // database or schema as empty as it was.
 
-namespace {
-
-void serverErrorBox(const QString& text)
-{
-    Dialogs::Current().Message(text, MsgIcon::Error, MsgButton::Ok);
-}
-
-} // namespace
-
 void CreateDB::BuildServerRepository(const QString& url)
 {
     m_dm.CloseAll();
     makeWorkingFile();
-    struct Remove
-    {
-        QString& path;
-        ~Remove()
-        {
-            if (!path.isEmpty())
-                QFile::remove(path);
-            path.clear();
-        }
-    } removeWorkingFile{m_workingFile};
-
-    const QString master = ReadSettingDefault(QString::fromLatin1(Setting::DB_Definition_Orig), QString());
-    if (!master.isEmpty() && QFileInfo(master).isFile())
-        remakeScriptFromMaster(master);
-    if (!QFileInfo(ScriptFilePath()).isFile()) {
-        serverErrorBox(WithTrailingSeparator(QFileInfo(ScriptFilePath()).absolutePath()) +
-                       QString::fromLatin1(CreationScriptFileName) +
-                       QStringLiteral(" is missing, cannot continue"));
-        throw ESilentAbort();
-    }
+    const WorkingFileGuard removeWorkingFile(m_workingFile);
+    const QString master = prepareScript();
 
     Engine& db = *m_newdb;
     struct Disconnect
@@ -66,18 +37,17 @@ void CreateDB::BuildServerRepository(const QString& url)
         db.OpenOrCreate();
         // Building into other tables would mix the repository's into them.
         if (db.HoldsRepository()) {
-            serverErrorBox(QStringLiteral("A Quorvane database already exists at %1").arg(db.Path()));
+            errorBox(QStringLiteral("A Quorvane database already exists at %1").arg(db.Path()));
             throw ESilentAbort();
         }
         if (!db.TableNames().isEmpty()) {
-            serverErrorBox(
-                QStringLiteral("%1 is not empty: a repository is only created in an empty database "
-                               "or schema")
-                    .arg(db.Path()));
+            errorBox(QStringLiteral("%1 is not empty: a repository is only created in an empty database "
+                                    "or schema")
+                         .arg(db.Path()));
             throw ESilentAbort();
         }
     } catch (const EDatabaseError& e) {
-        serverErrorBox(e.message());
+        errorBox(e.message());
         throw ESilentAbort();
     }
 
@@ -86,13 +56,12 @@ void CreateDB::BuildServerRepository(const QString& url)
         db.Begin();
         RunCreationScript(db.Path());
         if (!db.HoldsRepository()) {
-            serverErrorBox(
-                QStringLiteral("The creation script made no complete repository at %1").arg(db.Path()));
+            errorBox(QStringLiteral("The creation script made no complete repository at %1").arg(db.Path()));
             throw ESilentAbort();
         }
         db.Commit();
     } catch (const EQuorvaneError& e) {
-        serverErrorBox(e.message() + (master.isEmpty() ? QString() : QStringLiteral(" - ") + master));
+        errorBox(e.message() + (master.isEmpty() ? QString() : QStringLiteral(" - ") + master));
         throw ESilentAbort();
     }
     m_dm.SetDatabasePath(db.Path());
