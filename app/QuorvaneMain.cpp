@@ -227,10 +227,13 @@ void TfrmQuorvaneMain::FormShow()
 {
     // A repository on a server whose password was given nowhere: the password dialog first.
     try {
-        TRepositoryCommands::ProvideServerPassword(
-            m_dm.UseCommandLineDatabase
-                ? m_dm.CommandLineDatabaseDir
-                : ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath()));
+        if (m_dm.UseCommandLineDatabase) {
+            TRepositoryCommands::ProvideServerPassword(m_dm.CommandLineDatabaseDir);
+        } else {
+            QString remembered =
+                ReadSettingDefault(QString::fromLatin1(Setting::DBPath), m_dm.DatabasePath());
+            TRepositoryCommands::ProvideServerPassword(remembered);
+        }
     } catch (const EQuorvaneError&) {
         // A URL that is not one: the open below reports it.
     }

@@ -103,7 +103,7 @@ void TRepositoryCommands::ConnectToDb(const QString& startDir)
     // The chosen repository is remembered only once it has opened; one that cannot be opened
     // (its box names the file) leaves the one before open and remembered.
     // A server's repository is remembered by its URL without the password.
-    const QString dir = server ? file.trimmed() : QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    QString dir = server ? file.trimmed() : QDir::toNativeSeparators(QFileInfo(file).absolutePath());
     const bool wasOpen = dm.ParadoxDB().IsOpen();
     const QString previous = dm.DatabasePath();
     if (server && !ProvideServerPassword(dir)) {
@@ -166,7 +166,7 @@ bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)
     const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
     if (!chosen.accepted || chosen.file().isEmpty())
         return false;
-    const QString target = chosen.file();
+    QString target = chosen.file();
     if (ConnectionUrl::IsUrl(target)) {
         if (!ProvideServerPassword(target))
             return false;
@@ -199,19 +199,30 @@ bool TRepositoryCommands::CreateNewRepository(::CreateDB& creator)
     return true;
 }
 
-bool TRepositoryCommands::ProvideServerPassword(const QString& repository)
+bool TRepositoryCommands::ProvideServerPassword(QString& repository)
 {
-    if (!ConnectionUrl::IsUrl(repository) || !Engine::ServerAsksPassword(repository))
+    if (!ConnectionUrl::IsUrl(repository))
         return true;
     const ConnectionUrl url = ConnectionUrl::Parse(repository);
-    const std::optional<QString> password = Dialogs::Current().AskPassword(
-        QStringLiteral("Password of %1 for the database %2 on the PostgreSQL server %3:")
-            .arg(url.User().isEmpty() ? QStringLiteral("your user") : url.User(), url.DatabaseName(),
-                 url.ServerName()));
-    if (!password)
-        return false;
-    ConnectionUrl::RememberPassword(repository, *password);
-    return true;
+    const QString question = QStringLiteral("Password of %1 for the database %2 on the PostgreSQL server %3:")
+                                 .arg(url.User().isEmpty() ? QStringLiteral("your user") : url.User(),
+                                      url.DatabaseName(), url.ServerName());
+    // Asked again after a refused password until the server takes one or the user cancels; a
+    // server that cannot be reached is left to the opening, whose message says why.
+    for (;;) {
+        const Engine::ServerLogin login = Engine::TryServerLogin(repository);
+        if (login == Engine::ServerLogin::Accepted || login == Engine::ServerLogin::Failed)
+            return true;
+        const std::optional<QString> password = Dialogs::Current().AskPassword(
+            login == Engine::ServerLogin::WrongPassword
+                ? QStringLiteral("The server did not accept the password.\r\n") + question
+                : question);
+        if (!password)
+            return false;
+        // The typed password replaces one the URL held.
+        repository = url.Text();
+        ConnectionUrl::RememberPassword(repository, *password);
+    }
 }
 
 void TRepositoryCommands::RepairDB()

@@ -41,9 +41,10 @@ public:
 
     // Before a repository on a server (a connection URL) opens: when its server asks for a
     // password that neither the URL, nor one typed before, nor PGPASSWORD or ~/.pgpass gives,
-    // the password dialog asks for it; it is kept for the session only. False when the dialog
-    // was cancelled; true for a directory.
-    static bool ProvideServerPassword(const QString& repository);
+    // the password dialog asks for it, again after a refused one; it is kept for the session
+    // only, and a typed password leaves `repository` without the URL's own. False when the
+    // dialog was cancelled; true for a directory.
+    static bool ProvideServerPassword(QString& repository);
 
 private:
     void confirmTreeClear(const QString& question);

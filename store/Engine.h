@@ -63,9 +63,17 @@ public:
     void SetFileName(const QString& name);
     static QString DatabaseFileIn(const QString& directory);
     static bool IsRepository(const QString& directory);
-    // Whether the server of a connection URL refuses it for want of a password: none in the
-    // URL, none given before, none in PGPASSWORD or ~/.pgpass.
-    static bool ServerAsksPassword(const QString& url);
+    // How the server of a connection URL takes the login: accepted, refused for want of a
+    // password (none in the URL, none given before, none in PGPASSWORD or ~/.pgpass), refused
+    // for a wrong password, or not reached at all (the opening then says why).
+    enum class ServerLogin
+    {
+        Accepted,
+        NoPassword,
+        WrongPassword,
+        Failed
+    };
+    static ServerLogin TryServerLogin(const QString& url);
     // Deletes the database file of a repository with the engine's companion files (journal,
     // write-ahead log). No connection may be open on it. False when a file stays.
     static bool RemoveRepositoryFiles(const QString& directory);

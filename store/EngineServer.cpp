@@ -71,16 +71,20 @@ bool Engine::serverIsRepository(const QString& url)
     }
 }
 
-bool Engine::ServerAsksPassword(const QString& url)
+Engine::ServerLogin Engine::TryServerLogin(const QString& url)
 {
     try {
         Engine probe(QStringLiteral("password probe"));
         probe.SetPath(url);
         probe.Open();
-        return false;
+        return ServerLogin::Accepted;
     } catch (const EDatabaseError& e) {
-        // The client library's own words when the server wants a password it does not have.
-        return e.message().contains(QLatin1String("no password supplied"));
+        // The client library's and the server's own words.
+        if (e.message().contains(QLatin1String("no password supplied")))
+            return ServerLogin::NoPassword;
+        if (e.message().contains(QLatin1String("password authentication failed")))
+            return ServerLogin::WrongPassword;
+        return ServerLogin::Failed;
     }
 }
 

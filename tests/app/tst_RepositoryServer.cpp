@@ -199,15 +199,21 @@ void TestRepositoryServer::connectByUrl_data()
 {
     QTest::addColumn<bool>("passwordInUrl");
     QTest::addColumn<bool>("cancelPassword");
-    QTest::newRow("password in the URL") << true << false;
-    QTest::newRow("password typed in the dialog") << false << false;
-    QTest::newRow("password dialog cancelled") << false << true;
+    QTest::addColumn<QString>("wrongPassword");
+    QTest::newRow("password in the URL") << true << false << QString();
+    QTest::newRow("password typed in the dialog") << false << false << QString();
+    QTest::newRow("password dialog cancelled") << false << true << QString();
+    // A refused password asks again, saying so, until the right one or a cancel.
+    QTest::newRow("wrong password typed, then the right one") << false << false << "not-it";
+    QTest::newRow("wrong password in the URL, then typed") << true << false << "not-it";
+    QTest::newRow("wrong password typed, then cancelled") << false << true << "not-it";
 }
 
 void TestRepositoryServer::connectByUrl()
 {
     QFETCH(bool, passwordInUrl);
     QFETCH(bool, cancelPassword);
+    QFETCH(QString, wrongPassword);
     const QString url = buildServerRepository();
     const QString shown = withoutPassword(url);
     const QString password = TestServer::PasswordOf(url);
@@ -229,10 +235,18 @@ void TestRepositoryServer::connectByUrl()
     w->show();
     QCOMPARE(dm.DatabasePath(), local);
 
-    scripted.expectOpenFile({passwordInUrl ? url : shown});
-    if (!passwordInUrl)
-        scripted.expectPassword(QUrl(url).host() + ":" + QString::number(QUrl(url).port()),
+    const QString serverName = QUrl(url).host() + ":" + QString::number(QUrl(url).port());
+    QUrl withWrong(url);
+    withWrong.setPassword(wrongPassword);
+    scripted.expectOpenFile({!passwordInUrl ? shown : wrongPassword.isEmpty() ? url : withWrong.toString()});
+    if (!wrongPassword.isEmpty()) {
+        if (!passwordInUrl)
+            scripted.expectPassword(serverName, wrongPassword);
+        scripted.expectPassword("The server did not accept the password.\r\nPassword of",
                                 cancelPassword ? QString() : password);
+    } else if (!passwordInUrl) {
+        scripted.expectPassword(serverName, cancelPassword ? QString() : password);
+    }
     w->Act("ActConnectToDb")->trigger();
     QVERIFY_DIALOGS(scripted);
     QVERIFY(scripted.lastFileOptions().offerServerUrl);
