@@ -188,8 +188,8 @@ void TestRepositoryServer::passwordDialogHidesTheText()
         saveShot(input, "password-dialog.png");
         input->accept();
     });
-    QCOMPARE(dialogs.AskPassword("Password of ann for the database team on the PostgreSQL server "
-                                 "db.example:5432:"),
+    QCOMPARE(dialogs.AskPassword("The server did not accept the password.\r\nPassword of ann for the "
+                                 "database team on the PostgreSQL server db.example:5432:"),
              std::optional<QString>("s3cret"));
     whenDialogShows([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
     QCOMPARE(dialogs.AskPassword("again"), std::nullopt);
