@@ -15,6 +15,7 @@
 #include "base/Dialogs.h"
 #include "base/Settings.h"
 #include "bench/BenchPortfolio.h"
+#include "bench/BenchSupport.h"
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
@@ -199,7 +200,11 @@ int main(int argc, char** argv)
     }
     std::printf("slowest keystroke right after choosing the order: %lld ms; after the marks: %lld ms\n",
                 slowest, slowestIdle);
-    std::printf("peak memory: %ld MB\n", BenchPortfolio::PeakRssMb());
+    // The repository's pages read through its mapping count as resident too; they are the
+    // operating system's cache, not the program's.
+    std::printf("peak memory: %ld MB (now %.0f MiB of the program's own, %.0f MiB of mapped files)\n",
+                BenchPortfolio::PeakRssMb(), BenchSupport::memoryMiB("RssAnon:"),
+                BenchSupport::memoryMiB("RssFile:"));
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         main.grab().save(QDir(shots).filePath(QStringLiteral("main.png")));

@@ -298,6 +298,11 @@ void Engine::applySessionSettings()
     }
     // In WAL mode NORMAL keeps every commit across a crash of the program; FULL elsewhere.
     Exec(local ? QStringLiteral("pragma synchronous = normal") : QStringLiteral("pragma synchronous = full"));
+    // On a local drive pages are read where the operating system caches them, not copied
+    // into the page cache first: a count of a large table reads every page of an index, and
+    // copying them cost three quarters of its time. The engine bounds the size it maps.
+    if (local)
+        SelectValue(QStringLiteral("pragma mmap_size = %1").arg(MappedBytes));
 }
 
 void Engine::Close()
@@ -550,6 +555,18 @@ qint64 Engine::DataVersion()
     if (m_server)
         return serverDataVersion();
     return SelectValue(QStringLiteral("pragma data_version")).toLongLong();
+}
+
+QString Engine::ChangeStamp()
+{
+    if (m_server)
+        return {};
+    // Rows this connection changed, commits of others, and schema changes (which change no
+    // row: a table dropped and made again).
+    return SelectValue(
+               QStringLiteral("select total_changes() || ':' || d.data_version || ':' || s.schema_version "
+                              "from pragma_data_version as d, pragma_schema_version as s"))
+        .toString();
 }
 
 void Engine::Rollback()

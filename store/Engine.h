@@ -144,6 +144,9 @@ public:
     // connection's own commits leave it alone. Read inside a write transaction, it tells
     // whether what this connection read before still stands.
     qint64 DataVersion();
+    // Changes whenever any connection, this one included, has changed a row or the schema
+    // since it was last read; empty where the engine tells no such thing (a server).
+    QString ChangeStamp();
 
     // ---- Catalogue -------------------------------------------------------------------------
     bool TableExists(const QString& table);
@@ -180,6 +183,8 @@ public:
     // its unique index (the file engine; a server keeps its own buffers), and back to
     // DefaultPageCacheKiB after it.
     static constexpr int DefaultPageCacheKiB = 65536;
+    // The most of a repository on a local drive that is read through a mapping of its file.
+    static constexpr qint64 MappedBytes = qint64(16) << 30;
     void SetPageCacheKiB(int kib);
 
     // Keyset paging, as SqlDialect::KeysetCondition and SqlDialect::OrderByText say.

@@ -62,7 +62,18 @@ void LazyTableModel::setOrder(const QStringList& orderColumns)
 {
     beginResetModel();
     m_order = orderColumns;
+    // The same rows in another order: their count stands while nothing has changed since.
+    const std::optional<int> count = m_count;
+    const QString stamp = m_countStamp;
     reset();
+    try {
+        if (count && !stamp.isEmpty() && m_engine.IsOpen() && m_engine.ChangeStamp() == stamp) {
+            m_count = count;
+            m_countStamp = stamp;
+        }
+    } catch (const std::exception&) {
+        // Counted again when asked.
+    }
     endResetModel();
 }
 
@@ -99,6 +110,7 @@ void LazyTableModel::reset()
     // Every page request made before this point is stale from now on.
     ++m_generation;
     m_count.reset();
+    m_countStamp.clear();
     m_nulls.reset();
     m_layout.clear();
     m_key.clear();
@@ -248,7 +260,9 @@ int LazyTableModel::rowCount(const QModelIndex& parent) const
                 if (!m_filter.isEmpty())
                     sql += QStringLiteral(" where (") + m_filter + QLatin1Char(')');
             }
-            m_count = const_cast<Engine&>(m_engine).SelectValue(sql, sourceParams()).toInt();
+            Engine& engine = const_cast<Engine&>(m_engine);
+            m_countStamp = engine.ChangeStamp();
+            m_count = engine.SelectValue(sql, sourceParams()).toInt();
         } catch (const std::exception&) {
             m_count = 0; // a grid over a missing table shows nothing
         }

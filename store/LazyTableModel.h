@@ -157,6 +157,7 @@ private:
     int m_maxPages = 6;
 
     mutable std::optional<int> m_count;
+    mutable QString m_countStamp; // the engine's change stamp when the count was read
     mutable std::optional<bool> m_nulls;
     mutable QStringList m_layout; // stored columns as read
     mutable QString m_key;        // table row key

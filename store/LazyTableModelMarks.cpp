@@ -71,6 +71,9 @@ int CompareKeys(const QVariantList& a, const QVariantList& b)
 // Where key lies between lo and hi (0 to 1), from the first column in which they differ: by
 // value for numbers, by the eight bytes after their common start for texts; 1 when unknown
 // (counting from the upper mark, as a plain count of the rows after a key does).
+// What a count of rows between two keys costs against one from a key to the end of the order.
+constexpr double BoundedCountCost = 3.0;
+
 quint64 Leading(const QByteArray& text, int from)
 {
     quint64 v = 0;
@@ -348,9 +351,21 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
     if (it == m_marks.cend())
         return -1;
     const Mark& hi = *it;
-    const int row = GuessFraction(lo.key, keyValues, hi.key) < 0.5
-                        ? lo.row + countRange({&lo.key, true}, {&keyValues, false})
-                        : hi.row - countRange({&keyValues, true}, {&hi.key, false});
+    // A range with an upper end costs the engine a comparison of every row it passes, about
+    // three times the walk itself; the rows from the key to the end of the order are walked
+    // without one. So the end of the order is the cheaper place to count from unless a mark
+    // is more than three times nearer.
+    const double guess = lo.row + GuessFraction(lo.key, keyValues, hi.key) * (hi.row - lo.row);
+    const double down = BoundedCountCost * (guess - lo.row);
+    const double up = BoundedCountCost * (hi.row - guess);
+    const double toEnd = count - guess;
+    int row = 0;
+    if (toEnd <= down && toEnd <= up)
+        row = count - countRange({&keyValues, true}, {});
+    else if (down < up)
+        row = lo.row + countRange({&lo.key, true}, {&keyValues, false});
+    else
+        row = hi.row - countRange({&keyValues, true}, {&hi.key, false});
     if (row <= lo.row || row >= hi.row) {
         m_marks.clear(); // the engine orders otherwise than assumed: count plainly
         return -1;

@@ -183,6 +183,15 @@ void TfrmDataimporter::showEvent(QShowEvent* e)
 {
     TfrmQuorvaneBaseForm::showEvent(e);
     ActionDispatcher::Run(MyStB, [this] { formShow(); });
+    attachModel(); // also when the show processing failed
+}
+
+void TfrmDataimporter::attachModel()
+{
+    if (DBGridBaseDB->model() == m_model)
+        return;
+    DBGridBaseDB->setModel(m_model);
+    arrangeColumns();
 }
 
 void TfrmDataimporter::formShow()
@@ -199,6 +208,7 @@ void TfrmDataimporter::formShow()
     clearFilterLists();
     fillFilterLists();
     m_model->refresh();
+    attachModel(); // counts the rows the refresh left to count
     // The widths are set once the window has its size: fitting a grid narrower than its
     // columns shrinks them.
     m_applyWidths = !m_widthsApplied;
@@ -283,7 +293,7 @@ void TfrmDataimporter::fitColumns()
 
 void TfrmDataimporter::arrangeColumns()
 {
-    if (!m_model || m_model->columnCount() == 0)
+    if (!m_model || DBGridBaseDB->model() != m_model || m_model->columnCount() == 0)
         return;
     QHeaderView* header = DBGridBaseDB->horizontalHeader();
     const bool first = !m_columnsArranged;
@@ -493,6 +503,8 @@ void TfrmDataimporter::moveRows(int delta)
 void TfrmDataimporter::navigatorAction(int button)
 {
     if (button == TDBNavigator::Delete) {
+        if (!DBGridBaseDB->selectionModel())
+            return;
         QList<int> rows;
         for (const QModelIndex& i : DBGridBaseDB->selectionModel()->selectedRows())
             rows.append(i.row());

@@ -157,6 +157,8 @@ private:
     void buildControls();
     QAction* makeAction(const char* name, const QString& caption, std::function<void()> handler);
     void formShow();
+    // Gives the grid the relation model once; until then the grid reads nothing.
+    void attachModel();
     void prepareMode(Mode mode);
     void arrangeColumns();
     void clearFilterLists();

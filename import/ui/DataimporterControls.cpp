@@ -243,8 +243,10 @@ void TfrmDataimporter::buildControls()
             m_model->refresh();
     };
 
+    // The grid gets the model when the window first shows (attachModel): a grid holding it
+    // while hidden would count every row and lay out a header section per row each time the
+    // repository is opened.
     m_model = m_dm.ModelQuorvaneBaseDB();
-    DBGridBaseDB->setModel(m_model);
     connect(m_model, &QAbstractItemModel::modelReset, this,
             [this] { ActionDispatcher::Run(nullptr, [this] { arrangeColumns(); }); });
     // An edit the store refuses: the row keeps its stored value, the window says why.

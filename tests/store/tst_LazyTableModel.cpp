@@ -64,6 +64,8 @@ private slots:
     void refusedEditKeepsStoredValue_data();
     void refusedEditKeepsStoredValue();
     void failingLookupShowsEmptyCell();
+    void countAfterAnotherOrder_data();
+    void countAfterAnotherOrder();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -423,6 +425,48 @@ void TestLazyTableModel::failingLookupShowsEmptyCell()
         QFAIL("data threw");
     }
     QVERIFY(!shown.isValid());
+}
+
+void TestLazyTableModel::countAfterAnotherOrder_data()
+{
+    QTest::addColumn<QString>("change"); // made between counting and choosing another order
+    QTest::addColumn<int>("rows");
+    QTest::newRow("nothing") << QString() << kRows;
+    QTest::newRow("a row inserted") << "insert" << kRows + 1;
+    QTest::newRow("rows deleted") << "delete" << kRows - 10;
+    QTest::newRow("the table made again") << "recreate" << 0;
+    QTest::newRow("a row inserted by another connection") << "other" << kRows + 1;
+}
+
+void TestLazyTableModel::countAfterAnotherOrder()
+{
+    QFETCH(QString, change);
+    QFETCH(int, rows);
+    LazyTableModel m(*m_db);
+    m.setTable(QStringLiteral("QuorvaneBaseDB"));
+    m.setOrder({QStringLiteral("Source_Name")});
+    QCOMPARE(m.rowCount(), kRows);
+    const QString insert =
+        QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Target_Name) values ('x', 'x')");
+    if (change == QLatin1String("insert")) {
+        m_db->Exec(insert);
+    } else if (change == QLatin1String("delete")) {
+        m_db->Exec(QStringLiteral("delete from QuorvaneBaseDB where AutoKey <= 10"));
+    } else if (change == QLatin1String("recreate")) {
+        m_db->RecreateTable(QStringLiteral("QuorvaneBaseDB"), {});
+    } else if (change == QLatin1String("other")) {
+        Engine other(QStringLiteral("_PDB2"));
+        other.SetPath(m_db->Path());
+        other.Open();
+        other.Exec(insert);
+        other.Close();
+    }
+    m.setOrder({QStringLiteral("Target_Name")});
+    QCOMPARE(m.rowCount(), rows);
+    const QStringList expected = keysInOrder(*m_db, QString(), {}, QStringLiteral("Target_Name"));
+    QCOMPARE(int(expected.size()), rows);
+    if (rows > 0)
+        QCOMPARE(m.record(rows - 1).value(QStringLiteral("AutoKey")).toString(), expected.last());
 }
 
 QTEST_GUILESS_MAIN(TestLazyTableModel)

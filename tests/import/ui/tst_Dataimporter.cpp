@@ -146,9 +146,12 @@ void TestDataimporter::modes()
     QFETCH(bool, importVisible);
     Window t;
     t.load({"PROG;A;CALL;PROG;B"});
+    QVERIFY(!t.w.DBGridBaseDB->model()); // a hidden window's grid reads no rows
     QAction mainImport;
     t.w.SetMainImportAction(&mainImport);
     auto check = [&] {
+        QCOMPARE(t.w.DBGridBaseDB->model(), t.w.Model());
+        QCOMPARE(t.w.DBGridBaseDB->currentIndex().row(), 0);
         QCOMPARE(t.w.windowTitle(), caption);
         QCOMPARE(int(t.w.DBGridBaseDB->selectionMode()), selection);
         const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Source_Name"));
