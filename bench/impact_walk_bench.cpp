@@ -78,6 +78,7 @@ public:
     {
         m_rows.SetStatement(sql, typeParam, nameParam, typeColumn, nameColumn);
     }
+    void SetUnorderedStatement(const QString& sql) override { m_rows.SetUnorderedStatement(sql); }
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
     {
         const auto start = std::chrono::steady_clock::now();

@@ -35,6 +35,11 @@ public:
 
     // Columns of the current row, 0-based.
     int Int(int column) const;
+    qint64 Int64(int column) const;
+    // Whether the stored value is an integer / a text (not a number, blob or null); always
+    // true on a server, whose columns hold their declared types.
+    bool IsInteger(int column) const;
+    bool IsText(int column) const;
     // The text as stored (UTF-8), valid until the next call of Next() or Finish().
     QByteArrayView Utf8(int column) const;
     QString Text(int column) const;
@@ -44,6 +49,10 @@ public:
     // transaction of its own and ended by EndSnapshot() or the destructor.
     void BeginSnapshot();
     void EndSnapshot();
+    // Whether the connection's texts are UTF-8 and the column of the table compares them by
+    // BINARY (memcmp of their bytes), so that rows can be ordered by their stored bytes
+    // outside the engine as the engine orders them; false on a server.
+    bool ComparesBytes(const char* table, const char* column) const;
 
 private:
     int parameter(const QString& name) const;

@@ -83,17 +83,17 @@ QString TImpactEngine::BuildFilter(const QList<TCheckItem>& items, const QString
     return QStringLiteral(" and (%1)").arg(TextAfterFirst(accumulator, QStringLiteral(" or ")));
 }
 
-QString TImpactEngine::Statement(TImpactDirection direction) const
+QString TImpactEngine::Statement(TImpactDirection direction, bool ordered) const
 {
     const QString relations = BuildFilter(RelationItems, QStringLiteral("Relation"));
     if (direction == TImpactDirection::Backward)
         return QStringLiteral("select AutoKey,Source_Type,Source_Name,Relation   from quorvanebasedb  where "
                               "Target_Name=:Target_Name  and Target_Type = :Target_Type ") +
-               relations + QStringLiteral(" order by 4,2,3");
+               relations + (ordered ? QStringLiteral(" order by 4,2,3") : QString());
     return QStringLiteral("select AutoKey,Target_name,Target_type,Relation   from quorvanebasedb  where "
                           "Source_Name = :Source_Name  and Source_Type = :Source_Type ") +
            BuildFilter(TypeItems, QStringLiteral("Source_Type")) + relations +
-           QStringLiteral(" order by 4,3,2");
+           (ordered ? QStringLiteral(" order by 4,3,2") : QString());
 }
 
 QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
@@ -205,6 +205,7 @@ void TImpactEngine::prepareRun(TImpactDirection direction)
     else
         m_rows.SetStatement(Statement(direction), QStringLiteral("Source_Type"),
                             QStringLiteral("Source_Name"), 2, 1);
+    m_rows.SetUnorderedStatement(Statement(direction, false));
 }
 
 void TImpactEngine::beginDocument()
