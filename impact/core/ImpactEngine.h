@@ -225,8 +225,9 @@ private:
     void beginDocument();
     void walkStep(const TRelationObj& entity);
     void cleanUpAttributes();
-    // Writes the counts of the references made so far into the elements' Count attributes.
-    void settleCounts();
+    // Writes the counts of the references made so far into the elements' Count attributes;
+    // cleaningUp: cleanUpAttributes follows, and elements met once get their final text.
+    void settleCounts(bool cleaningUp = false);
     QString relationElementName(int relation) const;
     const QString& typeLongName(int code);
     const QString& relationElement(int relation); // "<name>"
