@@ -45,9 +45,14 @@ void ReadStatement::raise() const
 
 int ReadStatement::parameter(const QString& name) const
 {
+    // The same few names come with every run.
+    for (const auto& [known, index] : m_parameters)
+        if (known == name)
+            return index;
     const int i = sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + name).toUtf8().constData());
     if (i == 0)
         throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
+    m_parameters.emplace_back(name, i);
     return i;
 }
 

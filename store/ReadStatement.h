@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Engine;
 class PreparedStatement;
@@ -62,8 +64,9 @@ private:
     QString m_sql;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
-    std::unique_ptr<PreparedStatement> m_portable; // on a server
-    mutable QByteArray m_utf8;                     // the text Utf8() gave last, on a server
+    std::unique_ptr<PreparedStatement> m_portable;             // on a server
+    mutable QByteArray m_utf8;                                 // the text Utf8() gave last, on a server
+    mutable std::vector<std::pair<QString, int>> m_parameters; // names looked up, with their index
     bool m_running = false;
     bool m_snapshot = false;
 };

@@ -36,50 +36,50 @@ void TRepositoryRowSource::begin()
 {
     // Prepared once per run, on first use, so that a run whose start has no rows to reach
     // costs no more than one statement; the run's steps share one read transaction.
+    m_begun = true;
+    if (!m_unorderedSql.isEmpty()) {
+        auto unordered = std::make_unique<ReadStatement>(m_engine, m_unorderedSql);
+        // The names of the result are the sources' going backwards, the targets' forwards.
+        const char* names = m_typeParam.startsWith(QLatin1String("Target"), Qt::CaseInsensitive)
+                                ? Schema::Col::Source_Name
+                                : Schema::Col::Target_Name;
+        if (unordered->ComparesBytes(Schema::QuorvaneBaseDB, names)) {
+            m_unordered = std::move(unordered);
+            m_unordered->BeginSnapshot();
+            return;
+        }
+    }
     m_query = std::make_unique<ReadStatement>(m_engine, m_sql);
     m_query->BeginSnapshot();
-    // The names of the result are the sources' going backwards, the targets' forwards.
-    const char* names = m_typeParam.startsWith(QLatin1String("Target"), Qt::CaseInsensitive)
-                            ? Schema::Col::Source_Name
-                            : Schema::Col::Target_Name;
-    if (!m_unorderedSql.isEmpty() && m_query->ComparesBytes(Schema::QuorvaneBaseDB, names))
-        m_unordered = std::make_unique<ReadStatement>(m_engine, m_unorderedSql);
 }
 
-bool TRepositoryRowSource::ReadInOrder(ReadStatement& query, int typeColumn, int nameColumn,
-                                       std::vector<TImpactRow>& rows)
+bool TRepositoryRowSource::readInOrder(std::vector<TImpactRow>& rows)
 {
-    struct Row
-    {
-        int autoKey;
-        int type;
-        int relation;
-        int offset; // of the name's bytes
-        int length;
-    };
-    std::vector<Row> read;
-    QByteArray names;
+    ReadStatement& query = *m_unordered;
+    m_stepRows.clear();
+    m_stepNames.clear();
     while (query.Next()) {
-        if (!query.IsInteger(0) || !query.IsInteger(3) || !query.IsInteger(typeColumn) ||
-            !query.IsText(nameColumn)) {
+        if (!query.IsInteger(0) || !query.IsInteger(3) || !query.IsInteger(m_typeColumn) ||
+            !query.IsText(m_nameColumn)) {
             query.Finish();
             return false;
         }
         const qint64 autoKey = query.Int64(0);
         const qint64 relation = query.Int64(3);
-        const qint64 type = query.Int64(typeColumn);
+        const qint64 type = query.Int64(m_typeColumn);
         if (!std::in_range<int>(autoKey) || !std::in_range<int>(relation) || !std::in_range<int>(type)) {
             query.Finish();
             return false;
         }
-        const QByteArrayView name = query.Utf8(nameColumn);
-        read.push_back(Row{int(autoKey), int(type), int(relation), int(names.size()), int(name.size())});
-        names.append(name);
+        const QByteArrayView name = query.Utf8(m_nameColumn);
+        m_stepRows.push_back(
+            StepRow{int(autoKey), int(type), int(relation), int(m_stepNames.size()), int(name.size())});
+        m_stepNames.append(name);
     }
-    const char* base = names.constData();
+    const char* base = m_stepNames.constData();
     // Integers by value, texts by BINARY: memcmp of their bytes, a text before a longer one
     // that begins with it.
-    std::sort(read.begin(), read.end(), [base](const Row& a, const Row& b) {
+    std::sort(m_stepRows.begin(), m_stepRows.end(), [base](const StepRow& a, const StepRow& b) {
         if (a.relation != b.relation)
             return a.relation < b.relation;
         if (a.type != b.type)
@@ -91,8 +91,8 @@ bool TRepositoryRowSource::ReadInOrder(ReadStatement& query, int typeColumn, int
             return a.length < b.length;
         return a.autoKey < b.autoKey;
     });
-    rows.reserve(rows.size() + read.size());
-    for (const Row& r : read)
+    rows.reserve(rows.size() + m_stepRows.size());
+    for (const StepRow& r : m_stepRows)
         rows.push_back(
             TImpactRow{r.autoKey, r.type, QString::fromUtf8(base + r.offset, r.length), r.relation});
     return true;
@@ -100,6 +100,8 @@ bool TRepositoryRowSource::ReadInOrder(ReadStatement& query, int typeColumn, int
 
 void TRepositoryRowSource::fetchOrdered(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
+    if (!m_query)
+        m_query = std::make_unique<ReadStatement>(m_engine, m_sql);
     m_query->Bind(m_typeParam, type);
     m_query->Bind(m_nameParam, name);
     m_query->Select();
@@ -115,7 +117,7 @@ void TRepositoryRowSource::fetchOrdered(int type, const QString& name, std::vect
 
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
-    if (!m_query)
+    if (!m_begun)
         begin();
     ++m_executions;
     if (!m_unordered)
@@ -123,14 +125,17 @@ void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImp
     m_unordered->Bind(m_typeParam, type);
     m_unordered->Bind(m_nameParam, name);
     m_unordered->Select();
-    if (!ReadInOrder(*m_unordered, m_typeColumn, m_nameColumn, rows))
+    if (!readInOrder(rows))
         fetchOrdered(type, name, rows);
 }
 
 void TRepositoryRowSource::Release()
 {
-    m_unordered.reset();
-    m_query.reset(); // ends the read transaction
+    m_query.reset();
+    m_unordered.reset(); // the one that began the read transaction ends it
+    m_begun = false;
+    m_stepRows = std::vector<StepRow>();
+    m_stepNames = QByteArray();
 }
 
 QString TDataModuleNames::TypeLongName(int code)

@@ -27,22 +27,31 @@ public:
 
     int Executions() const { return m_executions; }
 
-    // Reads the rows of a run of a statement without order (bound and selected) in the
-    // order of "order by Relation, type, name" with AutoKey after them, as SQLite gives the
-    // rows of the ordered statement (its sorter keeps rows equal in the order columns in
-    // the order they were read, which is AutoKey's). False, and no rows, when a row holds a
-    // relation or type that is not an integer or a name that is not a text: only the engine
-    // orders those.
-    static bool ReadInOrder(ReadStatement& query, int typeColumn, int nameColumn,
-                            std::vector<TImpactRow>& rows);
-
 private:
     void begin();
     void fetchOrdered(int type, const QString& name, std::vector<TImpactRow>& rows);
+    // Reads the rows of the unordered statement's run in the order of "order by Relation,
+    // type, name" with AutoKey after them, as SQLite gives the rows of the ordered statement
+    // (its sorter keeps rows equal in the order columns in the order it read them, which is
+    // AutoKey's). False, and no rows, when a row holds a relation or type that is not an
+    // integer or a name that is not a text: only the engine orders those.
+    bool readInOrder(std::vector<TImpactRow>& rows);
+
+    struct StepRow
+    {
+        int autoKey;
+        int type;
+        int relation;
+        int offset; // of the name's bytes in m_stepNames
+        int length;
+    };
+    std::vector<StepRow> m_stepRows; // kept from step to step, with their room
+    QByteArray m_stepNames;
 
     Engine& m_engine;
-    std::unique_ptr<ReadStatement> m_query;     // the statement as given
+    std::unique_ptr<ReadStatement> m_query;     // the statement as given, prepared when needed
     std::unique_ptr<ReadStatement> m_unordered; // without its order, when the rows are ordered here
+    bool m_begun = false;
     QString m_sql;
     QString m_unorderedSql;
     QString m_typeParam;
