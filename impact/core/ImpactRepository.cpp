@@ -57,7 +57,7 @@ bool TRepositoryRowSource::readInOrder(std::vector<TImpactRow>& rows)
 {
     ReadStatement& query = *m_unordered;
     m_stepRows.clear();
-    m_stepNames.clear();
+    m_stepNames.resize(0); // keeps its room
     while (query.Next()) {
         if (!query.IsInteger(0) || !query.IsInteger(3) || !query.IsInteger(m_typeColumn) ||
             !query.IsText(m_nameColumn)) {
