@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
@@ -78,18 +79,22 @@ public:
     {
         m_rows.SetStatement(sql, typeParam, nameParam, typeColumn, nameColumn);
     }
+    void SetUnorderedStatement(const QString& sql) override { m_rows.SetUnorderedStatement(sql); }
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
     {
         const auto start = std::chrono::steady_clock::now();
         m_rows.Fetch(type, name, rows);
         m_spent += std::chrono::steady_clock::now() - start;
+        m_rowsRead += rows.size();
     }
+    size_t RowsRead() const { return m_rowsRead; }
     void Release() override { m_rows.Release(); }
     double SpentMs() const { return std::chrono::duration<double, std::milli>(m_spent).count(); }
 
 private:
     TImpactRowSource& m_rows;
     std::chrono::steady_clock::duration m_spent{};
+    size_t m_rowsRead = 0;
 };
 
 // Heap bytes in use.
@@ -123,6 +128,8 @@ struct WalkFigures
     size_t results = 0;
     int tokens = 0;
     int steps = 0;
+    qsizetype entities = 0;
+    size_t rowsRead = 0;
     QString message;
     double rssBefore = 0, rssAfter = 0;
 };
@@ -152,10 +159,18 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
         }
         f.ms = double(clock.nsecsElapsed()) / 1e6;
         f.rowsMs = timed.SpentMs();
+        f.rowsRead = timed.RowsRead();
         f.heapBytes = heapInUse() - heapBefore;
         f.steps = counted ? counted->Executions() - executionsBefore : -1;
         f.message = messages.last;
         f.results = engine.Results.size();
+        // The entities (type, name) stepped from, each once: the start and every result
+        // short of the depth (counted after the heap, which their set would add to).
+        QSet<QPair<int, QString>> stepped{qMakePair(start.type, start.name)};
+        for (const TRelationObj& r : engine.Results)
+            if (r.Distance < depth)
+                stepped.insert(qMakePair(r.EntityType, r.EntityName));
+        f.entities = stepped.size();
         f.tokens = engine.ImpactDoc.Count();
         clock.restart();
         const qsizetype written = engine.XmlViewText().size() +
@@ -228,7 +243,8 @@ int main(int argc, char** argv)
             << "\n\n";
 
         out << qSetFieldWidth(0)
-            << "walk | limit | results | doc tokens | steps | walk ms | of it reading rows ms | heap bytes "
+            << "walk | limit | results | doc tokens | steps (entities, rows) | walk ms | of it reading rows "
+               "ms | heap bytes "
                "per "
                "result | outputs ms | RSS MiB before/after | message\n";
         struct Case
@@ -244,10 +260,11 @@ int main(int argc, char** argv)
                 TRepositoryRowSource rows(db);
                 const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, limit);
                 out << c.label << " | " << (limit == 100000 ? "100,000" : "none") << " | " << w.results
-                    << " | " << w.tokens << " | " << w.steps << " | " << ms(w.ms) << " | " << ms(w.rowsMs)
-                    << " | " << (w.results ? w.heapBytes / qint64(w.results) : 0) << " | " << ms(w.outputMs)
-                    << " | " << QString::number(w.rssBefore, 'f', 1) << "/"
-                    << QString::number(w.rssAfter, 'f', 1) << " | " << w.message << "\n";
+                    << " | " << w.tokens << " | " << w.steps << " (" << w.entities << ", " << w.rowsRead
+                    << ") | " << ms(w.ms) << " | " << ms(w.rowsMs) << " | "
+                    << (w.results ? w.heapBytes / qint64(w.results) : 0) << " | " << ms(w.outputMs) << " | "
+                    << QString::number(w.rssBefore, 'f', 1) << "/" << QString::number(w.rssAfter, 'f', 1)
+                    << " | " << w.message << "\n";
                 out.flush();
             }
             // The best of three of each, one after the other, for the ratio.

@@ -45,9 +45,14 @@ void ReadStatement::raise() const
 
 int ReadStatement::parameter(const QString& name) const
 {
+    // The same few names come with every run.
+    for (const auto& [known, index] : m_parameters)
+        if (known == name)
+            return index;
     const int i = sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + name).toUtf8().constData());
     if (i == 0)
         throw EDatabaseError(QStringLiteral("No parameter :%1 in \"%2\"").arg(name, m_sql.simplified()));
+    m_parameters.emplace_back(name, i);
     return i;
 }
 
@@ -116,6 +121,23 @@ int ReadStatement::Int(int column) const
     return sqlite3_column_int(m_stmt, column);
 }
 
+qint64 ReadStatement::Int64(int column) const
+{
+    if (m_portable)
+        return m_portable->Value(column).toLongLong();
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+bool ReadStatement::IsInteger(int column) const
+{
+    return m_portable || sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER;
+}
+
+bool ReadStatement::IsText(int column) const
+{
+    return m_portable || sqlite3_column_type(m_stmt, column) == SQLITE_TEXT;
+}
+
 QByteArrayView ReadStatement::Utf8(int column) const
 {
     if (m_portable) {
@@ -144,6 +166,26 @@ void ReadStatement::BeginSnapshot()
     if (sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
         raise();
     m_snapshot = true;
+}
+
+bool ReadStatement::ComparesBytes(const char* table, const char* column) const
+{
+    if (!m_db)
+        return false;
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(m_db, "main", table, column, nullptr, &collation, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK ||
+        !collation || sqlite3_stricmp(collation, "BINARY") != 0)
+        return false;
+    sqlite3_stmt* encoding = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(m_db, "pragma encoding", -1, &encoding, nullptr) == SQLITE_OK &&
+        sqlite3_step(encoding) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(encoding, 0));
+        utf8 = text && sqlite3_stricmp(text, "UTF-8") == 0;
+    }
+    sqlite3_finalize(encoding);
+    return utf8;
 }
 
 void ReadStatement::EndSnapshot()

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Engine;
 class PreparedStatement;
@@ -35,6 +37,11 @@ public:
 
     // Columns of the current row, 0-based.
     int Int(int column) const;
+    qint64 Int64(int column) const;
+    // Whether the stored value is an integer / a text (not a number, blob or null); always
+    // true on a server, whose columns hold their declared types.
+    bool IsInteger(int column) const;
+    bool IsText(int column) const;
     // The text as stored (UTF-8), valid until the next call of Next() or Finish().
     QByteArrayView Utf8(int column) const;
     QString Text(int column) const;
@@ -44,6 +51,10 @@ public:
     // transaction of its own and ended by EndSnapshot() or the destructor.
     void BeginSnapshot();
     void EndSnapshot();
+    // Whether the connection's texts are UTF-8 and the column of the table compares them by
+    // BINARY (memcmp of their bytes), so that rows can be ordered by their stored bytes
+    // outside the engine as the engine orders them; false on a server.
+    bool ComparesBytes(const char* table, const char* column) const;
 
 private:
     int parameter(const QString& name) const;
@@ -53,8 +64,9 @@ private:
     QString m_sql;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
-    std::unique_ptr<PreparedStatement> m_portable; // on a server
-    mutable QByteArray m_utf8;                     // the text Utf8() gave last, on a server
+    std::unique_ptr<PreparedStatement> m_portable;             // on a server
+    mutable QByteArray m_utf8;                                 // the text Utf8() gave last, on a server
+    mutable std::vector<std::pair<QString, int>> m_parameters; // names looked up, with their index
     bool m_running = false;
     bool m_snapshot = false;
 };

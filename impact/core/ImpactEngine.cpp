@@ -83,17 +83,17 @@ QString TImpactEngine::BuildFilter(const QList<TCheckItem>& items, const QString
     return QStringLiteral(" and (%1)").arg(TextAfterFirst(accumulator, QStringLiteral(" or ")));
 }
 
-QString TImpactEngine::Statement(TImpactDirection direction) const
+QString TImpactEngine::Statement(TImpactDirection direction, bool ordered) const
 {
     const QString relations = BuildFilter(RelationItems, QStringLiteral("Relation"));
     if (direction == TImpactDirection::Backward)
         return QStringLiteral("select AutoKey,Source_Type,Source_Name,Relation   from quorvanebasedb  where "
                               "Target_Name=:Target_Name  and Target_Type = :Target_Type ") +
-               relations + QStringLiteral(" order by 4,2,3");
+               relations + (ordered ? QStringLiteral(" order by 4,2,3") : QString());
     return QStringLiteral("select AutoKey,Target_name,Target_type,Relation   from quorvanebasedb  where "
                           "Source_Name = :Source_Name  and Source_Type = :Source_Type ") +
            BuildFilter(TypeItems, QStringLiteral("Source_Type")) + relations +
-           QStringLiteral(" order by 4,3,2");
+           (ordered ? QStringLiteral(" order by 4,3,2") : QString());
 }
 
 QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
@@ -205,6 +205,7 @@ void TImpactEngine::prepareRun(TImpactDirection direction)
     else
         m_rows.SetStatement(Statement(direction), QStringLiteral("Source_Type"),
                             QStringLiteral("Source_Name"), 2, 1);
+    m_rows.SetUnorderedStatement(Statement(direction, false));
 }
 
 void TImpactEngine::beginDocument()
@@ -221,12 +222,40 @@ void TImpactEngine::beginDocument()
         QStringLiteral("Impact analysis of ") + StartName + QStringLiteral(" ...Press Esc to stop!");
 }
 
-void TImpactEngine::settleCounts()
+void TImpactEngine::settleCounts(bool cleaningUp)
 {
-    for (TImpactElement& element : NodeKeys) {
-        if (element.Plain && element.Count > 1)
+    for (size_t i = 0; i < NodeKeys.size(); ++i) {
+        TImpactElement& element = NodeKeys[i];
+        if (element.Plain && element.Count > 1) {
             ImpactDoc.Item(element.Token)
                 ->SetAttribute(QStringLiteral("Count"), QString::number(element.Count));
+        } else if (element.Plain && cleaningUp) {
+            // What cleanUpAttributes makes of the text, made at once: without Count and Id,
+            // the spaces outside the quotes collapsed, of which a type name without blanks or
+            // control characters has none.
+            const TRelationObj& r = Results[i];
+            const QString& type = typeLongName(r.EntityType);
+            bool plainType = !type.isEmpty();
+            for (const QChar c : type)
+                plainType = plainType && c.unicode() > 32;
+            if (plainType) {
+                const QString name = EscapeName(r.EntityName);
+                const QString distance = QString::number(r.Distance);
+                QString text;
+                text.reserve(type.size() + name.size() + distance.size() + 22);
+                text += QLatin1Char('<');
+                text += type;
+                text += QLatin1String(" Name=\"");
+                text += name;
+                text += QLatin1String("\" Distance=\"");
+                text += distance;
+                text += QLatin1String("\">");
+                TMyXMLNode* token = ImpactDoc.Item(element.Token);
+                const QString elementName = token->Name; // the document's shared copy
+                token->SetText(text);
+                token->Name = elementName;
+            }
+        }
         element.Plain = false; // the text holds the count from here on
     }
 }
@@ -444,7 +473,7 @@ void TImpactEngine::singleRun(TImpactDirection direction)
     std::exception_ptr failure;
     try {
         walkStep(start);
-        settleCounts();
+        settleCounts(true);
         cleanUpAttributes(); // a stopped or limited walk keeps every Count and Id
     } catch (...) {
         failure = std::current_exception();
@@ -492,7 +521,7 @@ void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
                 settleCounts();
                 throw;
             }
-            settleCounts();
+            settleCounts(true);
             cleanUpAttributes();
             entities[item].Checked = false;
             m_view->ItemAnalysed(*this, item);

@@ -89,6 +89,10 @@ public:
     // result; AutoKey is column 0 and Relation column 3.
     virtual void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam,
                               int typeColumn, int nameColumn) = 0;
+    // The same statement without its "order by", for a source that orders the rows of a
+    // step itself: by Relation, the entity's type and its name as SQLite orders them, rows
+    // equal in all three by AutoKey. Given after SetStatement; a source may ignore it.
+    virtual void SetUnorderedStatement(const QString& /*sql*/) {}
     // Appends every row of the statement for the entity; raises EDatabaseError.
     virtual void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) = 0;
     // The run is over: what the statement holds on the connection can go.
@@ -179,7 +183,7 @@ public:
 
     // " and (Relation = 3  or Relation = 5 )", or empty when none or all items are checked.
     static QString BuildFilter(const QList<TCheckItem>& items, const QString& column);
-    QString Statement(TImpactDirection direction) const;
+    QString Statement(TImpactDirection direction, bool ordered = true) const;
     // "%6.6d;%6.6d;%s" of relation, type and name.
     static QString EntityKey(int relation, int type, const QString& name);
     // "<" as "&lt;" and ">" as "&gt;", nothing else.
@@ -221,8 +225,9 @@ private:
     void beginDocument();
     void walkStep(const TRelationObj& entity);
     void cleanUpAttributes();
-    // Writes the counts of the references made so far into the elements' Count attributes.
-    void settleCounts();
+    // Writes the counts of the references made so far into the elements' Count attributes;
+    // cleaningUp: cleanUpAttributes follows, and elements met once get their final text.
+    void settleCounts(bool cleaningUp = false);
     QString relationElementName(int relation) const;
     const QString& typeLongName(int code);
     const QString& relationElement(int relation); // "<name>"

@@ -2,6 +2,7 @@
 #include "impact/core/ImpactRepository.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
+#include "store/ReadStatement.h"
 #include "tests/impact/RepositoryMaker.h"
 #include "tests/impact/core/ImpactFixture.h"
 #include "tests/support/TestEnv.h"
@@ -19,6 +20,8 @@ private slots:
     void forwardOnRepository();
     void backwardOnRepository();
     void databaseErrorReachesTheCaller();
+    void stepRowsInTheStatementsOrder_data();
+    void stepRowsInTheStatementsOrder();
 
 private:
     // An engine on the test repository.
@@ -99,6 +102,93 @@ void TestImpactRepository::databaseErrorReachesTheCaller()
     QCOMPARE(run.view.log, QStringList({"begin", "place", "show", "end"}));
     QCOMPARE(run.view.shownXml, crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
                                       "  <prog Name=\"MAIN\" Count=\"1\"></prog>", "</Impact_tree>"}));
+}
+
+void TestImpactRepository::stepRowsInTheStatementsOrder_data()
+{
+    // Rows as SQL values of (Source_Type, Source_Name, Relation, Target_Type, Target_Name),
+    // inserted in this order; the step is the entity (type, name) walked from.
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count"); // rows of the step
+    const QStringList names{"(1, 'b', 2, 5, 'T')",  "(1, 'B', 2, 5, 'T')",   "(3, 'a', 1, 5, 'T')",
+                            "(1, 'ab', 2, 5, 'T')", "(1, 'a b', 2, 5, 'T')", "(1, 'A€', 2, 5, 'T')",
+                            "(1, 'A😀', 2, 5, 'T')", "(1, 'A�', 2, 5, 'T')",  "(1, 'Ä', 2, 5, 'T')",
+                            "(1, 'A', 2, 5, 'T')",  "(1, 'a', 1, 5, 'T')",   "(1, 'AB', 2, 5, 'T')",
+                            "(1, '', 2, 5, 'T')",   "(1, 'x', 1, 5, 'U')"};
+    QTest::newRow("names by their bytes, case and length") << true << names << 5 << "T" << 13;
+    const QStringList equal{"(2, 'M', 20, 5, 'T')", "(1, 'P', 10, 5, 'T')", "(2, 'M', 20, 5, 'T')",
+                            "(1, 'P', 10, 5, 'T')", "(1, 'O', 10, 5, 'T')", "(2, 'M', 20, 5, 'T')",
+                            "(1, 'P', 10, 5, 'T')"};
+    QTest::newRow("rows equal in the order by AutoKey") << true << equal << 5 << "T" << 7;
+    const QStringList forward{"(7, 'S', 20, 5, 'zz')",  "(7, 'S', 10, 5, 'ZZ')", "(7, 'S', 10, 2, 'zz')",
+                              "(7, 'S', 10, 5, 'Zz')",  "(7, 'S', 10, 5, 'ZZ')", "(7, 'S', -3, 5, 'ZZ')",
+                              "(7, 'S', 10, 5, 'ZZ ')", "(7, 'T', 10, 5, 'A')"};
+    QTest::newRow("forwards") << false << forward << 7 << "S" << 7;
+    const QStringList odd{"(1, 'P', 10, 5, 'T')",        "(1, 'Q', 'x', 5, 'T')", "(1, NULL, 10, 5, 'T')",
+                          "(1.5, 'R', 10, 5, 'T')",      "(1, 'O', 10, 5, 'T')",  "(X'41', 'R', 10, 5, 'T')",
+                          "(1, 'N', 5000000000, 5, 'T')"};
+    QTest::newRow("values only the engine orders") << true << odd << 5 << "T" << 7;
+}
+
+void TestImpactRepository::stepRowsInTheStatementsOrder()
+{
+    QFETCH(bool, backward);
+    QFETCH(QStringList, values);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    Engine& db = m_dm->ParadoxDB();
+    {
+        QSqlQuery insert(db.Database());
+        for (const QString& v : values)
+            QVERIFY2(
+                insert.exec(QStringLiteral("insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, "
+                                           "Target_Type, Target_Name) values ") +
+                            v),
+                qPrintable(insert.lastError().text()));
+    }
+    TDataModuleNames names(*m_dm);
+    NullProgressSink progress;
+    RecordingMessages messages;
+    TRepositoryRowSource source(db);
+    TImpactEngine engine(source, names, progress, messages);
+    const TImpactDirection direction = backward ? TImpactDirection::Backward : TImpactDirection::Forward;
+    const QString typeParam = backward ? QStringLiteral("Target_Type") : QStringLiteral("Source_Type");
+    const QString nameParam = backward ? QStringLiteral("Target_Name") : QStringLiteral("Source_Name");
+    const int typeColumn = backward ? 1 : 2;
+    const int nameColumn = backward ? 2 : 1;
+
+    // What the engine gives for the ordered statement, AutoKey and all.
+    QStringList expected;
+    {
+        ReadStatement ordered(db, engine.Statement(direction));
+        ordered.Bind(typeParam, type);
+        ordered.Bind(nameParam, name);
+        ordered.Select();
+        while (ordered.Next())
+            expected << QStringLiteral("%1 %2 [%3] %4")
+                            .arg(ordered.Int(0))
+                            .arg(ordered.Int(typeColumn))
+                            .arg(ordered.Text(nameColumn))
+                            .arg(ordered.Int(3));
+    }
+    QCOMPARE(expected.size(), count);
+
+    source.SetStatement(engine.Statement(direction), typeParam, nameParam, typeColumn, nameColumn);
+    source.SetUnorderedStatement(engine.Statement(direction, false));
+    std::vector<TImpactRow> rows;
+    source.Fetch(type, name, rows);
+    QStringList actual;
+    for (const TImpactRow& r : rows)
+        actual << QStringLiteral("%1 %2 [%3] %4")
+                      .arg(r.AutoKey)
+                      .arg(r.EntityType)
+                      .arg(r.EntityName)
+                      .arg(r.Relation);
+    QCOMPARE(actual, expected);
 }
 
 QTEST_GUILESS_MAIN(TestImpactRepository)
