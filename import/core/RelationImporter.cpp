@@ -423,8 +423,9 @@ void RelationImporter::importRecords(FileRun& run)
     std::vector<bool> known;    // per pending row: held already, or repeating an earlier line
     std::vector<quint32> group; // pending rows looked up together, in AutoHash order
     QStringList groupHashes;
-    // Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at most).
-    const size_t chunk = size_t(qBound(1, ChunkRows, qMax(count, 1)));
+    // Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at
+    // most); with the AutoHashes in memory each is stored at once.
+    const size_t chunk = held ? 1 : size_t(qBound(1, ChunkRows, qMax(count, 1)));
     pending.reserve(chunk);
     order.reserve(chunk);
     const auto hexOf = [&pending](size_t i) { return QByteArrayView(pending[i].hash.hex.data(), 32); };
