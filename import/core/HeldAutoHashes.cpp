@@ -23,8 +23,10 @@ HeldAutoHashes::HeldAutoHashes(Engine& db, qint64 lines) : m_db(db)
     m_seen = lastKey();
     m_hashes = AutoHashSet(size_t(qMax<qint64>(lines, 0) + m_seen));
     read(-1);
-    // The drop statement of the unique index, as the index rebuild writes it.
-    m_db.Exec(Schema::ParadoxIndices().at(Schema::IndexStatementCount / 2));
+    // The drop statement of the unique index, as the index rebuild writes it. Another import
+    // keeping its AutoHashes in memory may have dropped it since it was asked for.
+    if (m_db.IndexExists(QLatin1String(Schema::AutoHash_I)))
+        m_db.Exec(Schema::ParadoxIndices().at(Schema::IndexStatementCount / 2));
 }
 
 qint64 HeldAutoHashes::lastKey()

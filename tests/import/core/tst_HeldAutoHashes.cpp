@@ -147,6 +147,14 @@ void TestHeldAutoHashes::holdsRowsStoredBeforeAndByOtherWriters()
     QVERIFY(!held.Take(KeyOf("new")));
     QVERIFY(held.Take(KeyOf("last")));
     db.Commit();
+
+    // A second import going the same way finds the index dropped already, and the rows held.
+    db.Begin();
+    HeldAutoHashes second(db, 10);
+    QVERIFY(!second.Take(KeyOf("new")));
+    QVERIFY(!second.Take(KeyOf("later")));
+    QVERIFY(second.Take(KeyOf("last")));
+    db.Commit();
     other.Close();
 }
 
