@@ -370,9 +370,8 @@ void RelationImporter::importRecords(FileRun& run)
         }
     };
 
-    // A large import on a file engine refuses held and repeated AutoHashes from memory, the
-    // unique index dropped and made anew after the file; otherwise the index refuses them and
-    // a larger page cache keeps its pages.
+    // A large import on a file engine refuses AutoHashes from memory (HeldAutoHashes); otherwise
+    // the unique index refuses them, a larger page cache keeping its pages.
     const bool inMemory = HashesInMemory && HeldAutoHashes::Suits(m_db, count);
     const LargerPageCache cache(m_db, inMemory ? Engine::DefaultPageCacheKiB : kRecordsCacheKiB);
     BatchTransaction batch(m_db);
@@ -410,8 +409,8 @@ void RelationImporter::importRecords(FileRun& run)
             return high != o.high ? high < o.high : low != o.low ? low < o.low : index < o.index;
         }
     };
-    // Other writers may have stored rows before a new transaction; another import may have
-    // dropped the unique index, which then is made again here unless this import keeps its own.
+    // Other writers may have stored rows before a new transaction, or another import dropped
+    // the unique index: it is made again unless this import keeps its AutoHashes in memory.
     const auto newTransaction = [&] {
         if (held)
             held->CatchUp();
