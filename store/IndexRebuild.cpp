@@ -4,6 +4,7 @@
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
 
+#include <QScopeGuard>
 #include <QThread>
 
 namespace {
@@ -87,4 +88,17 @@ void IndexRebuild::RebuildSecondary(Engine& db)
 void IndexRebuild::DropSecondary(Engine& db)
 {
     IndexRebuild(db, Indexes::Secondary).DropIndexes(DropFailure::StopDropping);
+}
+
+void IndexRebuild::CreateUnique(Engine& db)
+{
+    const IndexRebuild unique(db, Indexes::All);
+    const bool helpers = !db.IsServer();
+    if (helpers)
+        unique.setSortThreads(qBound(1, QThread::idealThreadCount(), 8) - 1);
+    const auto restore = qScopeGuard([&] {
+        if (helpers)
+            unique.setSortThreads(0);
+    });
+    db.Exec(Schema::ParadoxIndices().at(0));
 }

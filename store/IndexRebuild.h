@@ -47,6 +47,8 @@ public:
     static void RebuildSecondary(Engine& db);
     // Before an import: what is left of the five secondary indexes is dropped.
     static void DropSecondary(Engine& db);
+    // The unique AutoHash_I alone, sorted with the same helper threads; a failure is raised.
+    static void CreateUnique(Engine& db);
 
 private:
     void setSortThreads(int threads) const;

@@ -108,36 +108,101 @@ bool IsHeader(const Fields& fields)
 
 namespace {
 
-// The first 32 characters of a line, case-folded, one byte each, in four words compared as
-// numbers: most comparisons of a sort end there without touching the lines. A character that
-// does not fit a byte ends the packing with 0xFF bytes, so that equal prefixes always fall
-// back to the full comparison and unequal ones order as the full comparison does.
-struct SortKey
+// A character that does not fit a byte ends the packing with 0xFF bytes, so that equal
+// prefixes always fall back to the full comparison and unequal ones order as the full
+// comparison does.
+LinePrefix PackPrefix(const QString& line)
 {
-    quint64 prefix[4];
-    qsizetype index;
-};
-
-SortKey MakeKey(const QString& line, qsizetype index)
-{
-    SortKey key{{0, 0, 0, 0}, index};
+    LinePrefix key{{0, 0, 0, 0}};
     const qsizetype n = qMin<qsizetype>(line.size(), 32);
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t folded = QChar::toCaseFolded(char32_t(line.at(i).unicode()));
         if (folded >= 0xFF) {
             for (qsizetype j = i; j < 32; ++j)
-                key.prefix[j / 8] |= quint64(0xFF) << (8 * (7 - j % 8));
+                key.words[j / 8] |= quint64(0xFF) << (8 * (7 - j % 8));
             break;
         }
-        key.prefix[i / 8] |= quint64(folded) << (8 * (7 - i % 8));
+        key.words[i / 8] |= quint64(folded) << (8 * (7 - i % 8));
     }
     return key;
 }
 
+constexpr unsigned FoldAscii(unsigned c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// LineLess of two lines of ASCII characters, in one pass over their code units; -1 when a
+// character outside ASCII comes before the lines differ, the comparison is then QString's.
+template <typename Unit> int AsciiLess(const Unit* a, qsizetype an, const Unit* b, qsizetype bn)
+{
+    const qsizetype n = qMin(an, bn);
+    int caseOrder = 0; // the first difference in case alone
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned ca = unsigned(a[i]), cb = unsigned(b[i]);
+        if ((ca | cb) >= 0x80)
+            return -1;
+        if (ca != cb) {
+            const unsigned fa = FoldAscii(ca), fb = FoldAscii(cb);
+            if (fa != fb)
+                return fa < fb ? 1 : 0;
+            if (caseOrder == 0)
+                caseOrder = ca < cb ? 1 : 2;
+        }
+    }
+    if (an != bn)
+        return an < bn ? 1 : 0;
+    return caseOrder == 1 ? 1 : 0;
+}
+
+// A sort key beside the index of its line.
+struct SortKey
+{
+    LinePrefix prefix;
+    qsizetype index;
+};
+
 } // namespace
+
+bool LinePrefix::operator<(const LinePrefix& o) const
+{
+    for (int w = 0; w < 4; ++w) {
+        if (words[w] != o.words[w])
+            return words[w] < o.words[w];
+    }
+    return false;
+}
+
+bool LinePrefix::operator==(const LinePrefix& o) const
+{
+    return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2] &&
+           words[3] == o.words[3];
+}
+
+LinePrefix PrefixOf(const QString& line)
+{
+    return PackPrefix(line);
+}
+
+LinePrefix PrefixOfUtf8(QByteArrayView line)
+{
+    LinePrefix key{{0, 0, 0, 0}};
+    const qsizetype n = qMin<qsizetype>(line.size(), 32);
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned c = static_cast<unsigned char>(line[i]);
+        // Beyond ASCII a character may fold into it: packed from its decoded text.
+        if (c >= 0x80)
+            return PackPrefix(QString::fromUtf8(line.first(qMin<qsizetype>(line.size(), 128))));
+        key.words[i / 8] |= quint64(FoldAscii(c)) << (8 * (7 - i % 8));
+    }
+    return key;
+}
 
 bool LineLess(const QString& a, const QString& b)
 {
+    const int ascii = AsciiLess(a.utf16(), a.size(), b.utf16(), b.size());
+    if (ascii >= 0)
+        return ascii == 1;
     const int folded = a.compare(b, Qt::CaseInsensitive);
     if (folded != 0)
         return folded < 0;
@@ -145,17 +210,24 @@ bool LineLess(const QString& a, const QString& b)
     return a < b;
 }
 
+bool LineLessUtf8(QByteArrayView a, QByteArrayView b)
+{
+    const int ascii = AsciiLess(reinterpret_cast<const unsigned char*>(a.data()), a.size(),
+                                reinterpret_cast<const unsigned char*>(b.data()), b.size());
+    if (ascii >= 0)
+        return ascii == 1;
+    return LineLess(QString::fromUtf8(a), QString::fromUtf8(b));
+}
+
 void SortLines(QStringList& lines)
 {
     std::vector<SortKey> keys;
     keys.reserve(size_t(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i)
-        keys.push_back(MakeKey(lines.at(i), i));
+        keys.push_back({PackPrefix(lines.at(i)), i});
     std::sort(keys.begin(), keys.end(), [&lines](const SortKey& a, const SortKey& b) {
-        for (int w = 0; w < 4; ++w) {
-            if (a.prefix[w] != b.prefix[w])
-                return a.prefix[w] < b.prefix[w];
-        }
+        if (!(a.prefix == b.prefix))
+            return a.prefix < b.prefix;
         return LineLess(lines.at(a.index), lines.at(b.index));
     });
     QStringList sorted;
@@ -172,6 +244,13 @@ bool RepeatsLine(const QString& line, const QString& before)
     if (!line.startsWith(before, Qt::CaseSensitive))
         return false;
     return line.size() == before.size() || line.at(before.size()) == QLatin1Char(';');
+}
+
+bool RepeatsLineUtf8(QByteArrayView line, QByteArrayView before)
+{
+    if (line.isEmpty() || before.isEmpty() || !line.startsWith(before))
+        return false;
+    return line.size() == before.size() || line[before.size()] == ';';
 }
 
 int RemoveRepeatedLines(QStringList& lines, ProgressSink* progress)

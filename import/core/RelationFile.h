@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -56,6 +57,20 @@ void SortLines(QStringList& lines);
 bool LineLess(const QString& a, const QString& b);
 // Line repeats before: identical, or before followed by ";" and more (neither empty).
 bool RepeatsLine(const QString& line, const QString& before);
+// The same for lines given as their UTF-8 bytes.
+bool LineLessUtf8(QByteArrayView a, QByteArrayView b);
+bool RepeatsLineUtf8(QByteArrayView line, QByteArrayView before);
+// The first 32 characters of a line, case-folded, one byte each, in four words compared as
+// numbers: when two lines' prefixes differ, their order is that of LineLess; when they are
+// equal, LineLess decides.
+struct LinePrefix
+{
+    quint64 words[4];
+    bool operator<(const LinePrefix& o) const;
+    bool operator==(const LinePrefix& o) const;
+};
+LinePrefix PrefixOf(const QString& line);
+LinePrefix PrefixOfUtf8(QByteArrayView line);
 // After sorting: removes every line that is identical to the line before it or begins with
 // that line followed by ";". Empty lines are never removed and never remove others. One pass,
 // stepping the progress once per compared pair. Returns the number of lines removed.

@@ -6,6 +6,7 @@
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
 #include "base/TextRoutines.h"
+#include "import/core/HeldAutoHashes.h"
 #include "import/core/ParsedLineReader.h"
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
@@ -205,7 +206,7 @@ void RelationImporter::dropSecondaryIndexes()
 void RelationImporter::ensureUniqueIndex()
 {
     if (!m_db.IndexExists(QLatin1String(Schema::AutoHash_I)))
-        m_db.Exec(Schema::ParadoxIndices().at(0));
+        IndexRebuild::CreateUnique(m_db);
 }
 
 void RelationImporter::RebuildIndices()
@@ -369,8 +370,20 @@ void RelationImporter::importRecords(FileRun& run)
         }
     };
 
-    const LargerPageCache cache(m_db, kRecordsCacheKiB);
+    // A large import on a file engine refuses AutoHashes from memory (HeldAutoHashes); otherwise
+    // the unique index refuses them, a larger page cache keeping its pages.
+    const bool inMemory = HashesInMemory && HeldAutoHashes::Suits(m_db, count);
+    const LargerPageCache cache(m_db, inMemory ? Engine::DefaultPageCacheKiB : kRecordsCacheKiB);
     BatchTransaction batch(m_db);
+    std::optional<HeldAutoHashes> held;
+    try {
+        if (inMemory)
+            held.emplace(m_db, count);
+    } catch (const EQuorvaneError& e) {
+        run.failed = true;
+        m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+        throw ESilentAbort();
+    }
     RelationRecord record;
     RelationInserter::Codes codes;
     // Records are stored a chunk at a time. Which of them the repository holds already, and
@@ -396,13 +409,22 @@ void RelationImporter::importRecords(FileRun& run)
             return high != o.high ? high < o.high : low != o.low ? low < o.low : index < o.index;
         }
     };
+    // Other writers may have stored rows before a new transaction, or another import dropped
+    // the unique index: it is made again unless this import keeps its AutoHashes in memory.
+    const auto newTransaction = [&] {
+        if (held)
+            held->CatchUp();
+        else if (refusing && !m_db.IndexExists(QLatin1String(Schema::AutoHash_I)))
+            ensureUniqueIndex();
+    };
     std::vector<Pending> pending;
     std::vector<Order> order;
     std::vector<bool> known;    // per pending row: held already, or repeating an earlier line
     std::vector<quint32> group; // pending rows looked up together, in AutoHash order
     QStringList groupHashes;
-    // Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at most).
-    const size_t chunk = size_t(qBound(1, ChunkRows, qMax(count, 1)));
+    // Records parsed before they are looked up in AutoHash order and stored (a few dozen MB at
+    // most); with the AutoHashes in memory each is stored at once.
+    const size_t chunk = held ? 1 : size_t(qBound(1, ChunkRows, qMax(count, 1)));
     pending.reserve(chunk);
     order.reserve(chunk);
     const auto hexOf = [&pending](size_t i) { return QByteArrayView(pending[i].hash.hex.data(), 32); };
@@ -429,7 +451,7 @@ void RelationImporter::importRecords(FileRun& run)
         known.assign(pending.size(), false);
         heldFound = 0;
         try {
-            if (refusing) {
+            if (refusing && !held) {
                 order.clear();
                 for (size_t i = 0; i < pending.size(); ++i)
                     order.push_back({pending[i].hash.high, pending[i].hash.low, quint32(i)});
@@ -459,7 +481,7 @@ void RelationImporter::importRecords(FileRun& run)
             const Pending& row = pending[i];
             try {
                 // A row another writer stored since the look-up is refused by the index.
-                if (known[i])
+                if (known[i] || (held && !held->Take(row.hash)))
                     ++DuplicateCount;
                 else if (m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
                          RelationInserter::StoreResult::Duplicate) {
@@ -472,7 +494,8 @@ void RelationImporter::importRecords(FileRun& run)
                 m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
                 throw ESilentAbort();
             }
-            batch.Step();
+            if (batch.Step())
+                newTransaction();
         }
         sweep = heldFound * 8 >= pending.size();
         pending.clear();

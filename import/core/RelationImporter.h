@@ -91,6 +91,11 @@ public:
     static constexpr int DefaultReadBatch = 8192;
     int ReadBatch = DefaultReadBatch;
 
+    // A large import into a file engine's repository keeps the AutoHashes held in memory
+    // instead of updating the unique index row by row (HeldAutoHashes); false keeps the index
+    // in every import. Either way the same rows, counts, messages and errors.
+    bool HashesInMemory = true;
+
     bool CloseWhenDone = false;
     int ImportedTotal = 0;
     int DuplicateCount = 0;

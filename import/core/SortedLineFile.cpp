@@ -7,8 +7,14 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <queue>
 #include <utility>
@@ -17,6 +23,8 @@
 namespace {
 
 constexpr qint64 kBlock = 1024 * 1024;
+// Runs sorted and written at a time, at most.
+constexpr int kRunWorkers = 3;
 
 // Reads a file in pieces that end just after a line end byte, or at the end of the file, so
 // that no character straddles two pieces. A NUL byte anywhere refuses the file.
@@ -138,6 +146,14 @@ public:
         if (m_buf.size() >= kBlock)
             Flush();
     }
+    // A line as another run stored it.
+    void WriteUtf8(QByteArrayView line)
+    {
+        m_buf += line;
+        m_buf += '\n';
+        if (m_buf.size() >= kBlock)
+            Flush();
+    }
     void Close()
     {
         Flush();
@@ -156,13 +172,21 @@ private:
     QByteArray m_buf;
 };
 
-bool ReadStoredLine(QFile& file, QString& line)
+bool ReadStoredBytes(QFile& file, QByteArray& bytes)
 {
-    QByteArray bytes = file.readLine();
+    bytes = file.readLine();
     if (bytes.isEmpty())
         return false;
     if (bytes.endsWith('\n'))
         bytes.chop(1);
+    return true;
+}
+
+bool ReadStoredLine(QFile& file, QString& line)
+{
+    QByteArray bytes;
+    if (!ReadStoredBytes(file, bytes))
+        return false;
     line = QString::fromUtf8(bytes);
     return true;
 }
@@ -222,22 +246,25 @@ qsizetype SortedLineFile::WriteRuns(const QString& path, qint64 budget)
     QStringList lines;
     qint64 held = 0;
     qsizetype total = 0;
-    // A run is sorted and written on a worker thread while the next one is read; at most
-    // two runs are held at a time.
-    std::future<void> writing;
+    // Runs are sorted and written on worker threads while the next one is read; at most one
+    // run more than there are workers is held at a time.
+    const size_t workers = size_t(qBound(1, QThread::idealThreadCount() - 1, kRunWorkers));
+    std::deque<std::future<void>> writing;
     const auto writeRun = [&] {
-        if (writing.valid())
-            writing.get();
+        if (writing.size() >= workers) {
+            writing.front().get();
+            writing.pop_front();
+        }
         const QString run = UniqueTempFileName(QStringLiteral(".run"));
         m_runs.append(run);
-        writing =
+        writing.push_back(
             std::async(std::launch::async, [run, batch = std::exchange(lines, QStringList())]() mutable {
                 RelationFile::SortLines(batch);
                 LineWriter out(run);
                 for (const QString& line : std::as_const(batch))
                     out.Write(line);
                 out.Close();
-            });
+            }));
         held = 0;
     };
     QByteArray piece;
@@ -252,33 +279,61 @@ qsizetype SortedLineFile::WriteRuns(const QString& path, qint64 budget)
     }
     if (!lines.isEmpty())
         writeRun();
-    if (writing.valid())
-        writing.get();
+    // Each run is waited for, also after one failed, before its file is read or removed.
+    std::exception_ptr failure;
+    for (std::future<void>& w : writing) {
+        try {
+            w.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+#ifdef __GLIBC__
+    // The runs were freed in the middle of the heap, where the allocator keeps their pages;
+    // they go back to the system before the records need memory of their own.
+    malloc_trim(0);
+#endif
     return total;
 }
 
 namespace {
 
-// Merges sorted files into one sorted sequence of lines, handed to take one at a time.
+// Merges sorted files into one sorted sequence of lines, handed to take one at a time as
+// the bytes stored. Lines are compared by their packed prefixes first, then in full.
 template <typename Take> void MergeFiles(const QStringList& inputs, Take&& take)
 {
     struct Head
     {
         std::unique_ptr<QFile> file;
-        QString line;
+        QByteArray line;
+        RelationFile::LinePrefix prefix;
+        bool Read()
+        {
+            if (!ReadStoredBytes(*file, line))
+                return false;
+            prefix = RelationFile::PrefixOfUtf8(line);
+            return true;
+        }
     };
     std::vector<Head> heads;
     heads.reserve(size_t(inputs.size()));
     for (const QString& input : inputs) {
-        Head head{std::make_unique<QFile>(input), QString()};
+        Head head{std::make_unique<QFile>(input), QByteArray(), {}};
         if (!head.file->open(QIODevice::ReadOnly))
             throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(input, head.file->errorString()));
-        if (ReadStoredLine(*head.file, head.line))
+        if (head.Read())
             heads.push_back(std::move(head));
     }
     // The smallest head first; lines equal in every way may come from any file.
     const auto later = [&heads](size_t a, size_t b) {
-        return RelationFile::LineLess(heads[b].line, heads[a].line);
+        const Head& x = heads[a];
+        const Head& y = heads[b];
+        if (!(x.prefix == y.prefix))
+            return y.prefix < x.prefix;
+        return RelationFile::LineLessUtf8(y.line, x.line);
     };
     std::priority_queue<size_t, std::vector<size_t>, decltype(later)> queue(later);
     for (size_t i = 0; i < heads.size(); ++i)
@@ -286,8 +341,8 @@ template <typename Take> void MergeFiles(const QStringList& inputs, Take&& take)
     while (!queue.empty()) {
         const size_t i = queue.top();
         queue.pop();
-        QString line = std::move(heads[i].line);
-        if (ReadStoredLine(*heads[i].file, heads[i].line))
+        QByteArray line = std::move(heads[i].line);
+        if (heads[i].Read())
             queue.push(i);
         take(std::move(line));
     }
@@ -304,7 +359,7 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
         const QString merged = UniqueTempFileName(QStringLiteral(".run"));
         m_runs.append(merged);
         LineWriter out(merged);
-        MergeFiles(group, [&out](QString&& line) { out.Write(line); });
+        MergeFiles(group, [&out](QByteArray&& line) { out.WriteUtf8(line); });
         out.Close();
         for (const QString& run : group)
             QFile::remove(run);
@@ -313,18 +368,18 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
 
     m_merged = UniqueTempFileName(QStringLiteral(".run"));
     LineWriter out(m_merged);
-    QString previous;
+    QByteArray previous;
     bool first = true;
     qsizetype removed = 0;
     m_count = 0;
-    MergeFiles(m_runs, [&](QString&& line) {
+    MergeFiles(m_runs, [&](QByteArray&& line) {
         // Each line is compared with the one before it in the sorted order, kept or not.
         if (!first && progress)
             progress->StepProgress();
-        if (!first && RelationFile::RepeatsLine(line, previous)) {
+        if (!first && RelationFile::RepeatsLineUtf8(line, previous)) {
             ++removed;
         } else {
-            out.Write(line);
+            out.WriteUtf8(line);
             ++m_count;
         }
         first = false;

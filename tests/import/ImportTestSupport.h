@@ -28,6 +28,8 @@ public:
     {
         ++m_steps;
         ++totalSteps;
+        if (onStep)
+            onStep();
         if (breakAtStep > 0 && m_steps == breakAtStep &&
             captions.last().startsWith(QStringLiteral("Start importing")) && --breakInFile == 0 && m_onBreak)
             m_onBreak();
@@ -42,6 +44,7 @@ public:
 
     QStringList captions;
     std::function<void()> onStage; // called when the progress starts or is hidden
+    std::function<void()> onStep;  // called at each step
     int totalSteps = 0;
     int breakAtStep = 0; // press the break at this step of the record loop ...
     int breakInFile = 1; // ... of the n-th file that reaches it

@@ -1,30 +1,40 @@
 #include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
 #include "import/core/RelationInserter.h"
+#include "store/Engine.h"
+#include "store/RepositorySchema.h"
 #include "tests/import/ImportTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <QtTest>
+#include <utility>
 
 namespace {
 
 // How the records go in: stored a chunk at a time, parsed a batch ahead, sorted in memory or
-// in runs. Every way must give what the first gives.
+// in runs, refused by the unique index or by the AutoHashes kept in memory. Every way must
+// give what the first gives.
 struct Way
 {
     int chunkRows;
     int readBatch;
     qint64 sortBudget;
+    bool inMemory;
 };
 const Way kWays[] = {
     {RelationImporter::DefaultChunkRows, RelationImporter::DefaultReadBatch,
-     RelationImporter::DefaultSortBudget},
-    {1, 1, RelationImporter::DefaultSortBudget},
-    {2, 3, RelationImporter::DefaultSortBudget},
-    {3, 2, 40},
-    {1, 1000, 1},
+     RelationImporter::DefaultSortBudget, false},
+    {1, 1, RelationImporter::DefaultSortBudget, false},
+    {2, 3, RelationImporter::DefaultSortBudget, false},
+    {3, 2, 40, false},
+    {1, 1000, 1, false},
+    {RelationImporter::DefaultChunkRows, RelationImporter::DefaultReadBatch,
+     RelationImporter::DefaultSortBudget, true},
+    {1, 1, RelationImporter::DefaultSortBudget, true},
+    {2, 3, 40, true},
+    {1, 1000, 1, true},
 };
 
 // What one import of a file came to.
@@ -36,6 +46,8 @@ struct Outcome
     QString summary;
     QString derived;
     bool completed = false;
+    bool indexWhileStoring = false; // the unique index, at the first record
+    bool indexAfter = false;
 };
 
 Outcome Import(const Way& way, const QStringList& held, const QStringList& lines, int stopAt)
@@ -60,7 +72,14 @@ Outcome Import(const Way& way, const QStringList& held, const QStringList& lines
     importer.ChunkRows = way.chunkRows;
     importer.ReadBatch = way.readBatch;
     importer.SortBudget = way.sortBudget;
+    importer.HashesInMemory = way.inMemory;
     progress.breakAtStep = stopAt;
+    bool stepped = false;
+    progress.onStep = [&] {
+        if (progress.captions.last().startsWith(QStringLiteral("Start importing")) &&
+            !std::exchange(stepped, true))
+            out.indexWhileStoring = repo.db().IndexExists(QLatin1String(Schema::AutoHash_I));
+    };
     const QString path = repo.writeRelations(QStringLiteral("rel.csv"), lines);
     try {
         importer.ImportRelationFile(path);
@@ -68,6 +87,8 @@ Outcome Import(const Way& way, const QStringList& held, const QStringList& lines
     } catch (const ESilentAbort&) {
     }
     progress.onStage = nullptr;
+    progress.onStep = nullptr;
+    out.indexAfter = repo.db().IndexExists(QLatin1String(Schema::AutoHash_I));
     for (const QSqlRecord& r : repo.db().SelectAll(
              QStringLiteral("select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
                             "coalesce(Target_Descr, '<null>') from QuorvaneBaseDB order by AutoKey"))) {
@@ -164,11 +185,15 @@ void TestImportChunks::everyWayStoresTheSame()
     }
     for (const Way& way : kWays) {
         const Outcome other = Import(way, held, lines, stopAt);
-        const QByteArray name = QStringLiteral("chunks of %1, batches of %2, sort budget %3")
+        const QByteArray name = QStringLiteral("chunks of %1, batches of %2, sort budget %3, in memory %4")
                                     .arg(way.chunkRows)
                                     .arg(way.readBatch)
                                     .arg(way.sortBudget)
+                                    .arg(way.inMemory)
                                     .toUtf8();
+        // The way asked for is the way taken, and the index is back after the file.
+        QVERIFY2(other.indexWhileStoring == !way.inMemory, name.constData());
+        QVERIFY2(other.indexAfter, name.constData());
         QVERIFY2(other.rows == first.rows, name.constData());
         QVERIFY2(other.messages == first.messages, name.constData());
         QVERIFY2(other.errors == first.errors, name.constData());

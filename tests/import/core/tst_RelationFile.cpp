@@ -162,15 +162,33 @@ void TestRelationFile::sortAgreesWithCaseInsensitiveOrder()
                       QString(QChar(0)) + "z",
                       "",
                       "a" + QString(QChar(0)),
-                      "a"};
-    for (int i = 0; i < 200; ++i)
-        lines.append(base + QString::number(i % 17) + (i % 2 ? "x" : "X") + QString::number(i));
-    QStringList sorted = lines;
-    SortLines(sorted);
+                      "a",
+                      "a_b",
+                      "aZb",
+                      "a[b",
+                      "a`b",
+                      "A_b;" + base,
+                      base + "1_a" + QString::fromUtf8("\u00e9")};
     const auto before = [](const QString& x, const QString& y) {
         const int c = x.compare(y, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : x < y;
     };
+    // Each pair in both forms, and their packed prefixes where they differ.
+    for (const QString& x : lines) {
+        for (const QString& y : lines) {
+            const QByteArray xs = x.toUtf8(), ys = y.toUtf8();
+            const QByteArray pair = (xs + " / " + ys).toHex();
+            QVERIFY2(LineLess(x, y) == before(x, y), pair.constData());
+            QVERIFY2(LineLessUtf8(xs, ys) == before(x, y), pair.constData());
+            QVERIFY2(!(PrefixOfUtf8(xs) < PrefixOfUtf8(ys)) || before(x, y), pair.constData());
+            QVERIFY2(!(PrefixOf(x) < PrefixOf(y)) || before(x, y), pair.constData());
+            QVERIFY2(PrefixOf(x) == PrefixOfUtf8(xs), pair.constData());
+        }
+    }
+    for (int i = 0; i < 200; ++i)
+        lines.append(base + QString::number(i % 17) + (i % 2 ? "x" : "X") + QString::number(i));
+    QStringList sorted = lines;
+    SortLines(sorted);
     QVERIFY(std::is_sorted(sorted.begin(), sorted.end(), before));
     std::sort(lines.begin(), lines.end(), before);
     QCOMPARE(sorted, lines);

@@ -42,11 +42,28 @@ void TestSortedLineFile::sameLinesAsInMemory()
     QFETCH(int, fanIn);
     // Lines that repeat, repeat with more fields, differ only in case, are empty.
     QRandomGenerator random(lines);
-    static const char* const words[] = {"a", "A", "b", "ab", "B;x", "", "a;b", "\xc3\xa9", "z;", "Z"};
+    // Characters between the capitals and the small letters, one that folds into ASCII (the
+    // Kelvin sign) and a word longer than the packed prefix.
+    static const char* const words[] = {"a",
+                                        "A",
+                                        "b",
+                                        "ab",
+                                        "B;x",
+                                        "",
+                                        "a;b",
+                                        "\xc3\xa9",
+                                        "z;",
+                                        "Z",
+                                        "_",
+                                        "[",
+                                        "\xe2\x84\xaa",
+                                        "k",
+                                        "PROG;PGM100001;CALL;PROG;PGM2000"};
+    constexpr int kWords = int(sizeof(words) / sizeof(words[0]));
     QByteArray bytes;
     for (int i = 0; i < lines; ++i) {
         for (int w = int(random.bounded(4)); w >= 0; --w)
-            bytes += words[random.bounded(10)];
+            bytes += words[random.bounded(kWords)];
         bytes += random.bounded(3) == 0 ? "\r\n" : random.bounded(2) ? "\n" : "\r";
     }
     QTemporaryDir dir;
