@@ -440,6 +440,18 @@ void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params
 
 QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
 {
+    return execute(sql, params, true);
+}
+
+QSqlQuery Engine::ExecuteBuffered(const QString& sql, const QVariantMap& params)
+{
+    // The server's driver reads a forward-only result row by row from the connection and
+    // drops the rest of it when the next statement starts there.
+    return execute(sql, params, !m_server);
+}
+
+QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool forwardOnly)
+{
     if (!IsOpen())
         Open();
     QString mapped = MapStatement(sql);
@@ -456,7 +468,7 @@ QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
         }
     }
     QSqlQuery q(Database());
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     // On a server a failure inside a transaction would end the whole transaction: a savepoint
     // keeps it to the one statement.
     const bool guarded = serverGuarded(mapped);

@@ -117,6 +117,9 @@ public:
     // A prepared, executed statement positioned before its first row (forward only). For
     // classes of the store that iterate large results; others use Query.
     QSqlQuery Execute(const QString& sql, const QVariantMap& params = {});
+    // The same for a result read while other statements run on the connection (the rows of a
+    // Query): on a server its rows are fetched at once.
+    QSqlQuery ExecuteBuffered(const QString& sql, const QVariantMap& params = {});
 
     // Named parameters (":name", without the colon) in the order they first occur, outside
     // literals and quoted names.
@@ -182,6 +185,8 @@ public:
     {
         return SqlDialect::OrderByText(columns, descending);
     }
+    // Whether NULL orders before every value, as SqlDialect::NullsOrderFirst says.
+    bool NullsOrderFirst() const { return m_dialect->NullsOrderFirst(); }
     // The rows of a select statement from the offset-th on, as SqlDialect::RowsFrom says.
     QString RowsFrom(const QString& select, int offset) const;
     // The range of a text column a caseless prefix search may be bounded by, as
@@ -205,6 +210,7 @@ private:
     void openFile(bool create);
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
+    QSqlQuery execute(const QString& sql, const QVariantMap& params, bool forwardOnly);
     void invalidateCatalogue();
     // The PostgreSQL forms (EngineServer.cpp).
     void setServer(const QString& url);

@@ -2,11 +2,13 @@
 
 #include "base/Paths.h"
 #include "store/CreateDB.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 
-TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
+TestRepository::TestRepository()
+    : dm(std::make_unique<TDM_BDE>()), m_dir(TestServer::RepositoryAt(env.path(QStringLiteral("repo"))))
 {
     // The creation script's working file and the derived-relations files go to the
     // temporary directory; one per repository keeps parallel test processes apart.
@@ -14,9 +16,13 @@ TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
     QDir().mkpath(env.path(QStringLiteral("tmp")));
     qputenv("TMPDIR", env.path(QStringLiteral("tmp")).toLocal8Bit());
     dm->ExeDir = WithTrailingSeparator(TestEnv::buildDir());
-    QDir().mkpath(dir());
     CreateDB creator(*dm);
-    creator.BuildRepository(Engine::DatabaseFileIn(dir()));
+    if (TestServer::RepositoriesOnServer()) {
+        creator.BuildServerRepository(dir());
+    } else {
+        QDir().mkpath(dir());
+        creator.BuildRepository(Engine::DatabaseFileIn(dir()));
+    }
     dm->SetDatabasePath(dir());
     if (!db().IsOpen())
         db().Open();
