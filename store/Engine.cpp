@@ -434,7 +434,7 @@ void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params
         if (!found)
             throw EDatabaseError(
                 QStringLiteral("No value for the parameter :%1 of \"%2\"").arg(name, sql.simplified()));
-        q.bindValue(QLatin1Char(':') + name, v);
+        q.bindValue(QLatin1Char(':') + name, ServerValue(v));
     }
 }
 
@@ -468,7 +468,8 @@ QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool fo
         }
     }
     QSqlQuery q(Database());
-    q.setForwardOnly(forwardOnly);
+    // A server's write is read whole, so that its commit can be counted right after it.
+    q.setForwardOnly(forwardOnly && !serverRowWrite(mapped));
     // On a server a failure inside a transaction would end the whole transaction: a savepoint
     // keeps it to the one statement.
     const bool guarded = serverGuarded(mapped);
@@ -492,6 +493,8 @@ QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool fo
     }
     if (guarded)
         serverRun(QStringLiteral("release savepoint q__statement"));
+    if (m_server)
+        serverCountWrite(mapped);
     if (SqlDialect::IsDefinition(mapped))
         invalidateCatalogue();
     return q;

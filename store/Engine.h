@@ -155,6 +155,12 @@ public:
     // The unique row key of a table: AutoKey where the table has one, else the engine's own.
     QString RowKeyColumn(const QString& table);
 
+    // A value as it is bound: on a server a truth value is stored as 1 or 0 in its integer
+    // column, as the file engine stores it.
+    QVariant ServerValue(const QVariant& value) const
+    {
+        return m_server && value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value;
+    }
     // Cuts a text to the width of its char(n) column and removes trailing blanks; other
     // values pass unchanged.
     QVariant FitValue(const QString& table, const QString& column, const QVariant& value);
@@ -220,6 +226,8 @@ private:
     bool serverRun(const QString& sql);
     bool serverGuarded(const QString& mappedSql) const;
     bool serverDirect(const QString& mappedSql) const;
+    bool serverRowWrite(const QString& mappedSql) const;
+    void serverCountWrite(const QString& mappedSql);
     void serverBegin();
     void serverCommit();
     qint64 serverDataVersion();

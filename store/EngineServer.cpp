@@ -210,10 +210,32 @@ bool Engine::serverDirect(const QString& mappedSql) const
     return m_server && !rowStatement.match(mappedSql).hasMatch();
 }
 
+bool Engine::serverRowWrite(const QString& mappedSql) const
+{
+    static const QRegularExpression rowWrite(QStringLiteral("^\\s*(insert|update|delete)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return m_server && rowWrite.match(mappedSql).hasMatch();
+}
+
+void Engine::serverCountWrite(const QString& mappedSql)
+{
+    // A write outside a transaction commits by itself: the others see it in DataVersion as
+    // they see a commit. (Its result is read whole already: no rows of it wait on the
+    // connection.)
+    if (m_inTransaction || m_readOnly || !serverRowWrite(mappedSql))
+        return;
+    if (serverRun(QStringLiteral("select nextval('%1')").arg(kCommitCounter)))
+        ++m_ownCommits;
+}
+
 bool Engine::ExecPrepared(QSqlQuery& query)
 {
-    if (!serverGuarded(query.lastQuery()))
-        return query.exec();
+    if (!serverGuarded(query.lastQuery())) {
+        const bool ok = query.exec();
+        if (ok && m_server)
+            serverCountWrite(query.lastQuery());
+        return ok;
+    }
     serverRun(QStringLiteral("savepoint q__statement"));
     const bool ok = query.exec();
     serverRun(ok ? QStringLiteral("release savepoint q__statement")

@@ -75,3 +75,25 @@ int TestRepository::count(const QString& sql)
 {
     return db().SelectValue(sql).toInt();
 }
+
+void TestRepository::refuseInserts(const QString& message, const QString& sourceName)
+{
+    // Texts of the tests only: no quote in them.
+    if (!db().IsServer()) {
+        db().Exec(QStringLiteral("create trigger refuse before insert on QuorvaneBaseDB %1begin select "
+                                 "raise(abort, '%2'); end")
+                      .arg(sourceName.isEmpty()
+                               ? QString()
+                               : QStringLiteral("when new.Source_Name = '%1' ").arg(sourceName),
+                           message));
+        return;
+    }
+    db().Exec(QStringLiteral("create function refuse() returns trigger language plpgsql as 'begin %1raise "
+                             "exception ''%2''; %3end'")
+                  .arg(sourceName.isEmpty()
+                           ? QString()
+                           : QStringLiteral("if new.Source_Name = ''%1'' then ").arg(sourceName),
+                       message, sourceName.isEmpty() ? QString() : QStringLiteral("end if; return new; ")));
+    db().Exec(QStringLiteral(
+        "create trigger refuse before insert on QuorvaneBaseDB for each row execute function refuse()"));
+}

@@ -73,6 +73,9 @@ public:
     // One column of a table's rows, as text, sorted.
     QStringList column(const QString& sql);
     int count(const QString& sql);
+    // Makes every insert into the relation table fail with the message, as a failing disk
+    // does; only the rows of that source name when one is given.
+    void refuseInserts(const QString& message, const QString& sourceName = QString());
 
 private:
     QByteArray m_savedTmp;

@@ -5,6 +5,7 @@
 #include "tests/impact/RepositoryMaker.h"
 #include "tests/impact/core/ImpactFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QtTest>
 
@@ -32,8 +33,10 @@ void TestImpactRepository::init()
 {
     m_env = std::make_unique<TestEnv>();
     m_dm = std::make_unique<TDM_BDE>();
-    m_dm->SetDatabasePath(m_env->path(QStringLiteral("repo")));
-    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("repo"))));
+    const QString repository = TestServer::RepositoryAt(m_env->path(QStringLiteral("repo")));
+    if (!TestServer::RepositoriesOnServer())
+        QVERIFY(QDir().mkpath(repository));
+    m_dm->SetDatabasePath(repository);
     Engine& db = m_dm->ParadoxDB();
     RepositoryMaker::Make(db);
     RepositoryMaker maker(db);
