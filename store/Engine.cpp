@@ -453,7 +453,7 @@ QSqlQuery Engine::ExecuteBuffered(const QString& sql, const QVariantMap& params)
 QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool forwardOnly)
 {
     if (!IsOpen())
-        Open();
+        reopen();
     QString mapped = MapStatement(sql);
     QVariantMap values = params;
     if (const auto write =

@@ -217,6 +217,7 @@ private:
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     QSqlQuery execute(const QString& sql, const QVariantMap& params, bool forwardOnly);
+    void reopen(); // Open, unless a server's connection was lost inside a transaction
     void invalidateCatalogue();
     // The PostgreSQL forms (EngineServer.cpp).
     void setServer(const QString& url);
