@@ -262,13 +262,12 @@ void Engine::serverBegin()
 void Engine::reopen()
 {
     // A server's connection that went in the middle of a transaction took the transaction
-    // with it: connecting anew would run the rest of it as if nothing had been lost.
-    if (m_server && m_inTransaction) {
-        m_inTransaction = false;
+    // with it: connecting anew would run the rest of it as if nothing had been lost. It stays
+    // begun, so that its commit fails as well.
+    if (m_server && m_inTransaction)
         throw EDatabaseError(
             QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
                 .arg(m_server->ServerName(), QStringLiteral("the transaction was rolled back")));
-    }
     Open();
 }
 
