@@ -439,14 +439,26 @@ void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params
         if (!found)
             throw EDatabaseError(
                 QStringLiteral("No value for the parameter :%1 of \"%2\"").arg(name, sql.simplified()));
-        q.bindValue(QLatin1Char(':') + name, v);
+        q.bindValue(QLatin1Char(':') + name, ServerValue(v));
     }
 }
 
 QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
 {
+    return execute(sql, params, true);
+}
+
+QSqlQuery Engine::ExecuteBuffered(const QString& sql, const QVariantMap& params)
+{
+    // The server's driver reads a forward-only result row by row from the connection and
+    // drops the rest of it when the next statement starts there.
+    return execute(sql, params, !m_server);
+}
+
+QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool forwardOnly)
+{
     if (!IsOpen())
-        Open();
+        reopen();
     QString mapped = MapStatement(sql);
     QVariantMap values = params;
     if (const auto write =
@@ -461,7 +473,8 @@ QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
         }
     }
     QSqlQuery q(Database());
-    q.setForwardOnly(true);
+    // A server's write is read whole, so that its commit can be counted right after it.
+    q.setForwardOnly(forwardOnly && !serverRowWrite(mapped));
     // On a server a failure inside a transaction would end the whole transaction: a savepoint
     // keeps it to the one statement.
     const bool guarded = serverGuarded(mapped);
@@ -485,6 +498,8 @@ QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
     }
     if (guarded)
         serverRun(QStringLiteral("release savepoint q__statement"));
+    if (m_server)
+        serverCountWrite(mapped);
     if (SqlDialect::IsDefinition(mapped))
         invalidateCatalogue();
     return q;

@@ -125,6 +125,9 @@ public:
     // A prepared, executed statement positioned before its first row (forward only). For
     // classes of the store that iterate large results; others use Query.
     QSqlQuery Execute(const QString& sql, const QVariantMap& params = {});
+    // The same for a result read while other statements run on the connection (the rows of a
+    // Query): on a server its rows are fetched at once.
+    QSqlQuery ExecuteBuffered(const QString& sql, const QVariantMap& params = {});
 
     // Named parameters (":name", without the colon) in the order they first occur, outside
     // literals and quoted names.
@@ -163,6 +166,12 @@ public:
     // The unique row key of a table: AutoKey where the table has one, else the engine's own.
     QString RowKeyColumn(const QString& table);
 
+    // A value as it is bound: on a server a truth value is stored as 1 or 0 in its integer
+    // column, as the file engine stores it.
+    QVariant ServerValue(const QVariant& value) const
+    {
+        return m_server && value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value;
+    }
     // Cuts a text to the width of its char(n) column and removes trailing blanks; other
     // values pass unchanged.
     QVariant FitValue(const QString& table, const QString& column, const QVariant& value);
@@ -195,6 +204,8 @@ public:
     {
         return SqlDialect::OrderByText(columns, descending);
     }
+    // Whether NULL orders before every value, as SqlDialect::NullsOrderFirst says.
+    bool NullsOrderFirst() const { return m_dialect->NullsOrderFirst(); }
     // The rows of a select statement from the offset-th on, as SqlDialect::RowsFrom says.
     QString RowsFrom(const QString& select, int offset) const;
     // The range of a text column a caseless prefix search may be bounded by, as
@@ -218,6 +229,8 @@ private:
     void openFile(bool create);
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
+    QSqlQuery execute(const QString& sql, const QVariantMap& params, bool forwardOnly);
+    void reopen(); // Open, unless a server's connection was lost inside a transaction
     void invalidateCatalogue();
     // The PostgreSQL forms (EngineServer.cpp).
     void setServer(const QString& url);
@@ -227,6 +240,8 @@ private:
     bool serverRun(const QString& sql);
     bool serverGuarded(const QString& mappedSql) const;
     bool serverDirect(const QString& mappedSql) const;
+    bool serverRowWrite(const QString& mappedSql) const;
+    void serverCountWrite(const QString& mappedSql);
     void serverBegin();
     void serverCommit();
     qint64 serverDataVersion();

@@ -117,7 +117,7 @@ void Query::run(bool emitScroll, bool keepModel, int skip)
     }
     QVariantMap runParams = params;
     const QString sql = skip > 0 ? statementFrom(skip, keepModel, runParams) : m_sql;
-    m_query = std::make_unique<QSqlQuery>(m_engine.Execute(sql, runParams));
+    m_query = std::make_unique<QSqlQuery>(m_engine.ExecuteBuffered(sql, runParams));
     m_active = true;
     m_recNo = skip - 1;
     m_eof = false;
@@ -258,10 +258,11 @@ int Query::RecordCount()
         for (const QString& name : ParamNames())
             if (!Param(name).isValid() && !params.contains(name))
                 params.insert(name, QVariant());
-        m_count =
-            m_engine
-                .SelectValue(QStringLiteral("select count(*) from (%1)").arg(stripSemicolon(m_sql)), params)
-                .toInt();
+        m_count = m_engine
+                      .SelectValue(
+                          QStringLiteral("select count(*) from (%1) as q__count").arg(stripSemicolon(m_sql)),
+                          params)
+                      .toInt();
     }
     return m_count;
 }
@@ -634,9 +635,16 @@ void Table::Post()
             for (int i = 0; i < names.size(); ++i)
                 sets.append(QStringLiteral("%1 = :p%2").arg(names[i], QString::number(i)));
             params.insert(QStringLiteral("rowkey"), rowKey);
-            m_engine.Exec(QStringLiteral("update %1 set %2 where %3 = :rowkey")
-                              .arg(m_table, sets.join(QLatin1String(", ")), key),
-                          params);
+            const QString sql = QStringLiteral("update %1 set %2 where %3 = :rowkey")
+                                    .arg(m_table, sets.join(QLatin1String(", ")), key);
+            if (m_engine.IsServer()) {
+                // A row the server keys by its place has another place once changed.
+                QSqlQuery q = m_engine.Execute(sql + QStringLiteral(" returning ") + key, params);
+                if (q.next())
+                    rowKey = q.value(0);
+            } else {
+                m_engine.Exec(sql, params);
+            }
         }
     }
     m_state = State::Browse;

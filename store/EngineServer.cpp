@@ -2,10 +2,12 @@
 #include "store/ConnectionUrl.h"
 #include "store/Engine.h"
 #include "store/PostgresDialect.h"
+#include "store/RepositorySchema.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 // The engine on a PostgreSQL server through Qt's QPSQL driver: the connection, the catalogue
 // of the repository's schema, the error texts and the transactions. A repository is one
@@ -44,6 +46,34 @@ bool changesData(const QString& sql)
         QStringLiteral("^\\s*(select|savepoint|release|rollback|commit|begin)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return !readOrControl.match(sql).hasMatch();
+}
+
+// The server folds unquoted names to small letters. The names of the repository's own tables,
+// of their columns and of the relation table's indexes come back as the schema spells them,
+// as the file engine gives them back; other names stay as the catalogue has them.
+QString spelledAs(const QString& name, const QStringList& spellings)
+{
+    for (const QString& s : spellings)
+        if (s.compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+    return name;
+}
+
+QStringList columnSpellings(const QString& table)
+{
+    QStringList names;
+    if (const Schema::TableDef* t = Schema::FindTable(table))
+        for (const Schema::ColumnDef& c : t->columns)
+            names.append(c.name);
+    return names;
+}
+
+QStringList tableSpellings()
+{
+    QStringList names;
+    for (const Schema::TableDef& t : Schema::Tables())
+        names.append(t.name);
+    return names;
 }
 
 } // namespace
@@ -146,8 +176,14 @@ void Engine::openServer(bool create)
     if (text.isEmpty())
         text = context.isEmpty() ? QStringLiteral("Unknown database error")
                                  : context + QStringLiteral(" failed");
-    if (state == QLatin1String("23505")) // unique_violation
+    if (state == QLatin1String("23505")) { // unique_violation, naming the index as the schema does
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        const QRegularExpressionMatch m = quoted.match(text);
+        if (m.hasMatch())
+            text.replace(m.capturedStart(1), m.capturedLength(1),
+                         spelledAs(m.captured(1), Schema::IndexNames()));
         throw EDatabaseError(QStringLiteral("Key violation: ") + text);
+    }
     // A connection that is gone (the server stopped, the network broke): the transaction
     // it held is rolled back by the server.
     if (!Database().isOpen() || error.type() == QSqlError::ConnectionError ||
@@ -178,10 +214,32 @@ bool Engine::serverDirect(const QString& mappedSql) const
     return m_server && !rowStatement.match(mappedSql).hasMatch();
 }
 
+bool Engine::serverRowWrite(const QString& mappedSql) const
+{
+    static const QRegularExpression rowWrite(QStringLiteral("^\\s*(insert|update|delete)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return m_server && rowWrite.match(mappedSql).hasMatch();
+}
+
+void Engine::serverCountWrite(const QString& mappedSql)
+{
+    // A write outside a transaction commits by itself: the others see it in DataVersion as
+    // they see a commit. (Its result is read whole already: no rows of it wait on the
+    // connection.)
+    if (m_inTransaction || m_readOnly || !serverRowWrite(mappedSql))
+        return;
+    if (serverRun(QStringLiteral("select nextval('%1')").arg(kCommitCounter)))
+        ++m_ownCommits;
+}
+
 bool Engine::ExecPrepared(QSqlQuery& query)
 {
-    if (!serverGuarded(query.lastQuery()))
-        return query.exec();
+    if (!serverGuarded(query.lastQuery())) {
+        const bool ok = query.exec();
+        if (ok && m_server)
+            serverCountWrite(query.lastQuery());
+        return ok;
+    }
     serverRun(QStringLiteral("savepoint q__statement"));
     const bool ok = query.exec();
     serverRun(ok ? QStringLiteral("release savepoint q__statement")
@@ -203,6 +261,18 @@ void Engine::serverBegin()
         Rollback();
         throw;
     }
+}
+
+void Engine::reopen()
+{
+    // A server's connection that went in the middle of a transaction took the transaction
+    // with it: connecting anew would run the rest of it as if nothing had been lost. It stays
+    // begun, so that its commit fails as well.
+    if (m_server && m_inTransaction)
+        throw EDatabaseError(
+            QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
+                .arg(m_server->ServerName(), QStringLiteral("the transaction was rolled back")));
+    Open();
 }
 
 void Engine::serverCommit()
@@ -278,9 +348,22 @@ QStringList Engine::serverNames(const QString& kind, const QString& name)
     QVariantMap params;
     if (sql.contains(QLatin1String(":n")))
         params.insert(QStringLiteral("n"), name);
+    QStringList spellings;
+    if (kind == QLatin1String("table"))
+        spellings = tableSpellings();
+    else if (kind == QLatin1String("index"))
+        spellings = Schema::IndexNames();
+    else if (kind == QLatin1String("column"))
+        spellings = columnSpellings(name);
+    else if (kind == QLatin1String("index column") &&
+             Schema::IndexNames().contains(name, Qt::CaseInsensitive))
+        spellings = columnSpellings(QString::fromLatin1(Schema::QuorvaneBaseDB));
     QStringList names;
     for (const QSqlRecord& r : SelectAll(sql, params))
-        names.append(r.value(0).toString());
+        names.append(spelledAs(r.value(0).toString(), spellings));
+    // In the order of the file engine's catalogue, by the names' characters.
+    if (kind == QLatin1String("table") || kind == QLatin1String("index"))
+        std::sort(names.begin(), names.end());
     return names;
 }
 

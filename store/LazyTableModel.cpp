@@ -229,6 +229,12 @@ bool LazyTableModel::nullsInOrder() const
     return *m_nulls;
 }
 
+bool LazyTableModel::nullsMet(bool forward) const
+{
+    // Nulls lie at the start of the order or at its end, as the engine puts them.
+    return forward != m_engine.NullsOrderFirst() && nullsInOrder();
+}
+
 QVariantMap LazyTableModel::sourceParams() const
 {
     QVariantMap params = m_selectParams;
@@ -369,7 +375,7 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
     }
     if (const Page* after = cached(number + 1)) {
         const QString cond = m_engine.KeysetCondition(keys, keyValues(after->rows.first()), false, false,
-                                                      params, QStringLiteral("k"), nullsInOrder());
+                                                      params, QStringLiteral("k"), nullsMet(false));
         QList<QSqlRecord> rows = select(withCondition(cond) + Engine::OrderByText(keys, true) +
                                             QStringLiteral(" limit %1").arg(size),
                                         params);
@@ -394,7 +400,7 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
         // The rows before the mark read backwards from it, the rest forwards from it.
         QVariantMap back = params;
         const QString before = m_engine.KeysetCondition(keys, inside->key, false, false, back,
-                                                        QStringLiteral("k"), nullsInOrder());
+                                                        QStringLiteral("k"), nullsMet(false));
         QList<QSqlRecord> rows = select(withCondition(before) + Engine::OrderByText(keys, true) +
                                             QStringLiteral(" limit %1").arg(inside->row - first),
                                         back);
@@ -410,7 +416,7 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
         if (distance < std::min(first, fromEnd)) {
             const bool forward = mark->row <= first;
             const QString cond = m_engine.KeysetCondition(keys, mark->key, forward, true, params,
-                                                          QStringLiteral("k"), !forward && nullsInOrder());
+                                                          QStringLiteral("k"), nullsMet(forward));
             QList<QSqlRecord> rows = select(withCondition(cond) + Engine::OrderByText(keys, !forward) +
                                                 QStringLiteral(" limit %1 offset %2")
                                                     .arg(QString::number(size), QString::number(distance)),
@@ -602,7 +608,8 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
     // (c0 > v0) + (c0 = v0 and c1 > v1) + ... + (c0 = v0 and ... and cn >= vn). An engine counts
     // a plain range far faster than a row-value comparison or a limited subselect, and this
     // side is counted whole, so the cost stays that of a count of the rows after the key.
-    // Nulls order first, before every value.
+    // Nulls order where the engine puts them: before every value, or after every value.
+    const bool nullsFirst = m_engine.NullsOrderFirst();
     QStringList prefix;
     QStringList counts;
     for (int i = 0; i < keys.size(); ++i) {
@@ -610,11 +617,20 @@ int LazyTableModel::rowOfKey(const QVariantList& keyValues) const
         const bool last = i == keys.size() - 1;
         const bool isNull = keyValues.value(i).isNull();
         QStringList terms = prefix;
-        if (isNull)
+        if (isNull && !last && !nullsFirst) {
+            // No value orders after a null.
+        } else if (isNull) {
             terms.append(last ? QStringLiteral("1 = 1") : keys[i] + QStringLiteral(" is not null"));
-        else
+        } else if (last || nullsFirst) {
             terms.append(QStringLiteral("%1 %2 :%3")
                              .arg(keys[i], last ? QStringLiteral(">=") : QStringLiteral(">"), p));
+        } else {
+            terms.append(QStringLiteral("(%1 > :%2 or %1 is null)").arg(keys[i], p));
+        }
+        if (isNull && !last && !nullsFirst) {
+            prefix.append(keys[i] + QStringLiteral(" is null"));
+            continue;
+        }
         counts.append(QStringLiteral("(select count(*) from (%2%3%4) as q__from%1)")
                           .arg(QString::number(i), base, glue, terms.join(QLatin1String(" and "))));
         prefix.append(isNull ? keys[i] + QStringLiteral(" is null")

@@ -128,6 +128,7 @@ private:
     bool sourceHasWhere() const;
     QVariantMap sourceParams() const;
     bool nullsInOrder() const;
+    bool nullsMet(bool forward) const; // a keyset read that way may meet rows with nulls
     void schedulePrefetch(int number) const;
     QList<QSqlRecord> select(const QString& sql, const QVariantMap& params) const;
     bool marksFit() const;

@@ -10,11 +10,11 @@
 
 namespace {
 // The order of the engine's stored values: nulls, then numbers, then texts (their UTF-8
-// bytes), then blobs.
-int StorageClass(const QVariant& v)
+// bytes), then blobs; nulls last on an engine that orders them after every value.
+int StorageClass(const QVariant& v, bool nullsFirst)
 {
     if (!v.isValid() || v.isNull())
-        return 0;
+        return nullsFirst ? 0 : 4;
     switch (v.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -31,13 +31,13 @@ int StorageClass(const QVariant& v)
     }
 }
 
-int CompareStored(const QVariant& a, const QVariant& b)
+int CompareStored(const QVariant& a, const QVariant& b, bool nullsFirst)
 {
-    const int ca = StorageClass(a);
-    const int cb = StorageClass(b);
+    const int ca = StorageClass(a, nullsFirst);
+    const int cb = StorageClass(b, nullsFirst);
     if (ca != cb)
         return ca < cb ? -1 : 1;
-    if (ca == 0)
+    if (ca == 0 || ca == 4)
         return 0;
     if (ca == 1) {
         const bool integral = a.typeId() != QMetaType::Double && a.typeId() != QMetaType::Float &&
@@ -60,10 +60,10 @@ int CompareStored(const QVariant& a, const QVariant& b)
     return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
 }
 
-int CompareKeys(const QVariantList& a, const QVariantList& b)
+int CompareKeys(const QVariantList& a, const QVariantList& b, bool nullsFirst)
 {
     for (int i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (const int c = CompareStored(a.at(i), b.at(i)); c != 0)
+        if (const int c = CompareStored(a.at(i), b.at(i), nullsFirst); c != 0)
             return c;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
@@ -82,13 +82,13 @@ quint64 Leading(const QByteArray& text, int from)
     return v;
 }
 
-double GuessFraction(const QVariantList& lo, const QVariantList& key, const QVariantList& hi)
+double GuessFraction(const QVariantList& lo, const QVariantList& key, const QVariantList& hi, bool nullsFirst)
 {
     for (int i = 0; i < std::min({lo.size(), key.size(), hi.size()}); ++i) {
-        if (CompareStored(lo.at(i), hi.at(i)) == 0)
+        if (CompareStored(lo.at(i), hi.at(i), nullsFirst) == 0)
             continue;
-        const int c = StorageClass(key.at(i));
-        if (c != StorageClass(lo.at(i)) || c != StorageClass(hi.at(i)))
+        const int c = StorageClass(key.at(i), nullsFirst);
+        if (c != StorageClass(lo.at(i), nullsFirst) || c != StorageClass(hi.at(i), nullsFirst) || c == 4)
             return 1.0;
         double a = 0;
         double k = 0;
@@ -135,6 +135,7 @@ QStringList LazyTableModel::rangeTerms(Bound lower, Bound upper, QVariantMap& pa
     // prefix, the next column from or up to its value.
     const QStringList keys = keyColumns();
     const bool nulls = nullsInOrder();
+    const bool nullsFirst = m_engine.NullsOrderFirst();
     QStringList terms;
     auto bind = [&params](const QVariant& v) {
         QString name;
@@ -148,17 +149,29 @@ QStringList LazyTableModel::rangeTerms(Bound lower, Bound upper, QVariantMap& pa
     auto eq = [&](int i, const QVariant& v) {
         return v.isNull() ? keys[i] + QStringLiteral(" is null") : keys[i] + QStringLiteral(" = ") + bind(v);
     };
-    // Empty text: always true; no value: never.
+    // Empty text: always true; no value: never. Nulls lie at the end of the order where the
+    // engine puts them: from a null up is every value where nulls come first, only nulls where
+    // they come last.
+    auto fromNull = [&](int i, bool inclusive, bool atTheStart) -> std::optional<QString> {
+        if (atTheStart)
+            return inclusive ? QString() : keys[i] + QStringLiteral(" is not null");
+        return inclusive ? std::optional<QString>(keys[i] + QStringLiteral(" is null")) : std::nullopt;
+    };
     auto above = [&](int i, const QVariant& v, bool inclusive) -> std::optional<QString> {
         if (v.isNull())
-            return inclusive ? QString() : keys[i] + QStringLiteral(" is not null");
-        return keys[i] + (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > ")) + bind(v);
+            return fromNull(i, inclusive, nullsFirst);
+        const QString test = keys[i] + (inclusive ? QStringLiteral(" >= ") : QStringLiteral(" > ")) + bind(v);
+        return nulls && !nullsFirst && i + 1 < keys.size()
+                   ? QStringLiteral("(%1 is null or %2)").arg(keys[i], test)
+                   : test;
     };
     auto below = [&](int i, const QVariant& v, bool inclusive) -> std::optional<QString> {
         if (v.isNull())
-            return inclusive ? std::optional<QString>(keys[i] + QStringLiteral(" is null")) : std::nullopt;
+            return fromNull(i, inclusive, !nullsFirst);
         const QString test = keys[i] + (inclusive ? QStringLiteral(" <= ") : QStringLiteral(" < ")) + bind(v);
-        return nulls && i + 1 < keys.size() ? QStringLiteral("(%1 is null or %2)").arg(keys[i], test) : test;
+        return nulls && nullsFirst && i + 1 < keys.size()
+                   ? QStringLiteral("(%1 is null or %2)").arg(keys[i], test)
+                   : test;
     };
     auto add = [&](QStringList conditions, std::initializer_list<std::optional<QString>> more) {
         for (const std::optional<QString>& c : more) {
@@ -175,7 +188,7 @@ QStringList LazyTableModel::rangeTerms(Bound lower, Bound upper, QVariantMap& pa
                bool hiIn) {
         const bool last = i + 1 == keys.size();
         if (lo && hi) {
-            const int c = CompareStored(lo->value(i), hi->value(i));
+            const int c = CompareStored(lo->value(i), hi->value(i), nullsFirst);
             if (c > 0)
                 return;
             if (c == 0) {
@@ -269,8 +282,9 @@ void LazyTableModel::scheduleFill() const
                     continue;
                 const int row = lo.row + FillSpacing;
                 const QVariantList key = self->keyAtDistance(lo.key, FillSpacing);
-                if (key.isEmpty() || CompareKeys(lo.key, key) >= 0 ||
-                    CompareKeys(key, self->m_marks.at(i + 1).key) >= 0)
+                const bool nullsFirst = self->m_engine.NullsOrderFirst();
+                if (key.isEmpty() || CompareKeys(lo.key, key, nullsFirst) >= 0 ||
+                    CompareKeys(key, self->m_marks.at(i + 1).key, nullsFirst) >= 0)
                     return; // the engine orders otherwise than assumed: no more marks
                 self->m_marks.insert(i + 1, Mark{row, key});
                 self->scheduleFill();
@@ -307,13 +321,14 @@ void LazyTableModel::noteMark(int row, const QVariantList& keyValues) const
 {
     if (m_marks.size() < 2 || !marksFit())
         return;
-    const auto it =
-        std::upper_bound(m_marks.cbegin(), m_marks.cend(), keyValues,
-                         [](const QVariantList& k, const Mark& m) { return CompareKeys(k, m.key) < 0; });
+    const bool nullsFirst = m_engine.NullsOrderFirst();
+    const auto it = std::upper_bound(
+        m_marks.cbegin(), m_marks.cend(), keyValues,
+        [nullsFirst](const QVariantList& k, const Mark& m) { return CompareKeys(k, m.key, nullsFirst) < 0; });
     if (it == m_marks.cbegin() || it == m_marks.cend())
         return;
     const Mark& lo = *(it - 1);
-    if (CompareKeys(lo.key, keyValues) == 0 || row <= lo.row || row >= it->row)
+    if (CompareKeys(lo.key, keyValues, nullsFirst) == 0 || row <= lo.row || row >= it->row)
         return;
     m_marks.insert(it - m_marks.cbegin(), Mark{row, keyValues});
 }
@@ -340,13 +355,14 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
         m_marks = {a, b};
         scheduleFill();
     }
-    const auto it =
-        std::upper_bound(m_marks.cbegin(), m_marks.cend(), keyValues,
-                         [](const QVariantList& k, const Mark& m) { return CompareKeys(k, m.key) < 0; });
+    const bool nullsFirst = m_engine.NullsOrderFirst();
+    const auto it = std::upper_bound(
+        m_marks.cbegin(), m_marks.cend(), keyValues,
+        [nullsFirst](const QVariantList& k, const Mark& m) { return CompareKeys(k, m.key, nullsFirst) < 0; });
     if (it == m_marks.cbegin())
         return -1; // before the first row: left to a plain count
     const Mark& lo = *(it - 1);
-    if (CompareKeys(lo.key, keyValues) == 0)
+    if (CompareKeys(lo.key, keyValues, nullsFirst) == 0)
         return lo.row;
     if (it == m_marks.cend())
         return -1;
@@ -355,7 +371,7 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
     // three times the walk itself; the rows from the key to the end of the order are walked
     // without one. So the end of the order is the cheaper place to count from unless a mark
     // is more than three times nearer.
-    const double guess = lo.row + GuessFraction(lo.key, keyValues, hi.key) * (hi.row - lo.row);
+    const double guess = lo.row + GuessFraction(lo.key, keyValues, hi.key, nullsFirst) * (hi.row - lo.row);
     const double down = BoundedCountCost * (guess - lo.row);
     const double up = BoundedCountCost * (hi.row - guess);
     const double toEnd = count - guess;

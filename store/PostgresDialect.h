@@ -12,6 +12,7 @@ public:
                             bool inclusive, QVariantMap& params, const QString& prefix,
                             bool nullsPossible) const override;
     QString RowsFrom(const QString& select, int offset) const override;
+    bool NullsOrderFirst() const override { return false; }
     std::optional<std::pair<QString, QString>> CaselessPrefixRange(const QString& prefix,
                                                                    bool lowerAsciiOnly) const override;
 

@@ -78,7 +78,7 @@ void PreparedStatement::SetParam(int index, const QVariant& value)
 int PreparedStatement::Exec()
 {
     for (int i = 0; i < m_names.size(); ++i)
-        m_query->bindValue(QLatin1Char(':') + m_names[i], m_values[i]);
+        m_query->bindValue(QLatin1Char(':') + m_names[i], m_engine.ServerValue(m_values[i]));
     if (!m_engine.ExecPrepared(*m_query))
         m_engine.RaiseError(m_query->lastError(), m_sql);
     const int affected = m_query->numRowsAffected();
@@ -90,7 +90,10 @@ int PreparedStatement::Exec()
 void PreparedStatement::Select()
 {
     m_query->finish();
-    m_query->setForwardOnly(true);
+    // The server's driver reads a forward-only result row by row from the connection and drops
+    // the rest of it when another statement starts there, as a walk's statements do between
+    // its rows: on a server the rows are fetched at once.
+    m_query->setForwardOnly(!m_engine.IsServer());
     Exec();
 }
 

@@ -74,6 +74,8 @@ public:
     static QString OrderByText(const QStringList& columns, bool descending);
     // The rows of a select statement from the offset-th on (0-based), in its order.
     virtual QString RowsFrom(const QString& select, int offset) const = 0;
+    // Whether the engine orders NULL before every value (else after every value).
+    virtual bool NullsOrderFirst() const { return true; }
 
     // ---- Searches ------------------------------------------------------------------------
     // Texts lo and hi such that every value v of a text column for which

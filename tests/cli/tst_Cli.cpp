@@ -1,11 +1,16 @@
+#include "store/ConnectionUrl.h"
+#include "store/Engine.h"
+#include "store/RepositorySchema.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/cli/RepositoryWords.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <memory>
@@ -31,6 +36,22 @@ void writeGeneratedRelations(const QString& path, unsigned seed, int lines)
 
 QStringList sqliteLines(const QString& dir, const QString& sql)
 {
+    // A repository of the test server is read through the engine, its columns joined as the
+    // sqlite3 shell joins them.
+    if (ConnectionUrl::IsUrl(dir)) {
+        Engine db(QStringLiteral("reader"));
+        db.SetPath(dir);
+        db.Open();
+        QStringList lines;
+        for (const QString& statement : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            for (const QSqlRecord& r : db.SelectAll(statement)) {
+                QStringList values;
+                for (int i = 0; i < r.count(); ++i)
+                    values << r.value(i).toString();
+                lines << values.join(QLatin1Char('|'));
+            }
+        return lines;
+    }
     const std::optional<QString> out = SqliteOutput(dir, sql);
     if (!out)
         return {QStringLiteral("<sqlite3 did not finish>")};
@@ -96,6 +117,7 @@ private:
 
     std::unique_ptr<TestEnv> m_env;
     CliRunner m_cli;
+    QString m_repo; // made by repo()
 };
 
 void TestCli::init()
@@ -106,6 +128,7 @@ void TestCli::init()
 
 void TestCli::cleanup()
 {
+    m_repo.clear();
     m_env.reset();
 }
 
@@ -121,13 +144,14 @@ Run TestCli::cli(const QStringList& args)
 
 QString TestCli::repo()
 {
-    const QString dir = m_env->path(QStringLiteral("repo"));
-    if (!QFile::exists(QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")))) {
-        const Run r = cli({QStringLiteral("create"), dir});
+    // In the directory "repo", or in a schema of the test server made for this test.
+    if (m_repo.isEmpty()) {
+        m_repo = TestServer::RepositoryAt(m_env->path(QStringLiteral("repo")));
+        const Run r = cli({QStringLiteral("create"), m_repo});
         if (r.status != 0)
             qWarning("create failed: %s", qPrintable(r.err));
     }
-    return dir;
+    return m_repo;
 }
 
 QString TestCli::portfolioRepo(bool relationLabels)
@@ -148,6 +172,9 @@ QString TestCli::portfolioRepo(bool relationLabels)
 
 QString TestCli::normalised(QString text) const
 {
+    // A repository on the test server is named as the one in the directory "repo" would be.
+    if (ConnectionUrl::IsUrl(m_repo))
+        text.replace(ConnectionUrl::Parse(m_repo).Text(), QStringLiteral("$TMP/repo"));
     text.replace(m_env->path(), QStringLiteral("$TMP"));
     text.replace(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli")),
                  QStringLiteral("$FIXTURES"));
@@ -253,6 +280,9 @@ void TestCli::badInput()
     // Opened for reading, a FIFO nobody writes to would block the command.
     QVERIFY(mkfifo(QFile::encodeName(m_env->path(QStringLiteral("fifo.csv"))).constData(), 0600) == 0);
     const QString repoDir = repo();
+    if (ConnectionUrl::IsUrl(repoDir) && command.startsWith(QLatin1String("create")))
+        // The server's creation tells it in the words of the connect and create windows.
+        expectedError = QStringLiteral("A Quorvane database already exists at $TMP/repo\n");
     QStringList args = command.split(QLatin1Char(' '));
     for (QString& a : args)
         a.replace(QStringLiteral("$REPO"), repoDir).replace(QStringLiteral("$TMP"), m_env->path());
@@ -328,7 +358,9 @@ void TestCli::foreignFileIsLeftAlone()
 void TestCli::createImportInfo()
 {
     const QString dir = repo();
-    QVERIFY(QFile::exists(QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
+    QVERIFY(ConnectionUrl::IsUrl(dir)
+                ? Engine::IsRepository(dir)
+                : QFile::exists(QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
     const QString input = QDir(m_env->path()).filePath(QStringLiteral("portfolio.csv"));
     QVERIFY(QFile::copy(CliFixture(QStringLiteral("portfolio.csv")), input));
 
@@ -346,12 +378,26 @@ void TestCli::createImportInfo()
     QCOMPARE(normalised(info.out), readText(CliFixture(QStringLiteral("expected/info.out"))));
 
     // The secondary indexes the import dropped are back, so the next command can use them.
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"),
-                {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")),
-                 QStringLiteral("select name from sqlite_master where type = 'index' order by 1")});
-    QVERIFY(shell.waitForFinished(30000));
-    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
+    QString indexes;
+    if (ConnectionUrl::IsUrl(dir)) {
+        Engine db(QStringLiteral("reader"));
+        db.SetPath(dir);
+        db.Open();
+        for (const QString& name : Schema::IndexNames())
+            if (db.IndexExists(name))
+                indexes += name + QLatin1Char('\n');
+        QCOMPARE(db.TableNames().size(), 6); // the repository's own tables, nothing left beside them
+    } else {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"),
+                    {QDir(dir).filePath(QStringLiteral("QuorvaneBaseDB.DB")),
+                     QStringLiteral("select name from sqlite_master where type = 'index' order by 1")});
+        QVERIFY(shell.waitForFinished(30000));
+        indexes = QString::fromUtf8(shell.readAllStandardOutput());
+    }
+    QStringList sorted = indexes.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    sorted.sort();
+    QCOMPARE(sorted.join(QLatin1Char('\n')) + QLatin1Char('\n'),
              QStringLiteral(
                  "AutoHash_I\nRelation_I\nSource_Name_I\nSource_Type_I\nTarget_Name_I\nTarget_Type_I\n"));
 }
@@ -408,6 +454,7 @@ void TestCli::importCountsCutNames()
 // words, end with the tables the same imports give one after the other.
 void TestCli::concurrentImportsMatchSequential()
 {
+    QUORVANE_FILE_ENGINE_ONLY("the same on the server is tst_CliServer's");
     for (int round = 0; round < 10; ++round) {
         const QString a = m_env->path(QStringLiteral("a%1.csv").arg(round));
         const QString b = m_env->path(QStringLiteral("b%1.csv").arg(round));
@@ -440,6 +487,8 @@ void TestCli::concurrentImportsMatchSequential()
 // its end, and still end with the tables the two give one after the other.
 void TestCli::importBesideSingleInsertsMatchesSequential()
 {
+    QUORVANE_FILE_ENGINE_ONLY(
+        "its repositories are directories; the server's concurrent writers are tst_CliServer's");
     QString types = QStringLiteral("type_short;type_long;isLayer1;isLayer2;isLayer3;isLayer4;\r\n");
     QString relations = QStringLiteral("rel_short;rel_long;rev_rel_long;\r\n");
     for (char c = 'A'; c <= 'Z'; ++c) {

@@ -1,10 +1,14 @@
 // quorvane-cli add: the built program on repositories it creates itself.
+#include "store/ConnectionUrl.h"
+#include "store/Engine.h"
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlRecord>
 #include <QtTest>
 
 #include <memory>
@@ -56,7 +60,7 @@ Run TestCliAdd::cli(const QStringList& args)
 
 QString TestCliAdd::create(const QString& name)
 {
-    const QString dir = m_env->path(name);
+    const QString dir = TestServer::RepositoryAt(m_env->path(name));
     const Run r = cli({QStringLiteral("create"), dir});
     if (r.status != 0)
         qWarning("create failed: %s", qPrintable(r.err));
@@ -72,12 +76,26 @@ Run TestCliAdd::add(const QString& dir, const QString& line)
 
 QString TestCliAdd::rows(const QString& dir)
 {
-    return SqliteOutput(dir,
-                        "select * from Types_LDB order by 1; select * from Relations_LDB order by 1, 2; "
-                        "select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
-                        "Target_Descr from QuorvaneBaseDB order by 1; select * from Type_Code order by 1; "
-                        "select * from Relation_Code order by 1")
-        .value_or(QString());
+    const QString statements =
+        QStringLiteral("select * from Types_LDB order by 1; select * from Relations_LDB order by 1, 2; "
+                       "select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
+                       "Target_Descr from QuorvaneBaseDB order by 1; select * from Type_Code order by 1; "
+                       "select * from Relation_Code order by 1");
+    if (!ConnectionUrl::IsUrl(dir))
+        return SqliteOutput(dir, statements).value_or(QString());
+    // A repository of the test server, read through the engine as the sqlite3 shell prints it.
+    Engine db(QStringLiteral("reader"));
+    db.SetPath(dir);
+    db.Open();
+    QString text;
+    for (const QString& statement : statements.split(QLatin1Char(';')))
+        for (const QSqlRecord& r : db.SelectAll(statement)) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << r.value(i).toString();
+            text += values.join(QLatin1Char('|')) + QLatin1Char('\n');
+        }
+    return text;
 }
 
 void TestCliAdd::usage_data()

@@ -1,5 +1,6 @@
 #include "tests/cli/CliRunner.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ void TestCliPath::init()
     m_cli.Install(*m_env);
     if (QTest::currentTestFailed())
         return;
-    m_repo = m_env->path(QStringLiteral("repo"));
+    m_repo = TestServer::RepositoryAt(m_env->path(QStringLiteral("repo")));
     QCOMPARE(cli({QStringLiteral("create"), m_repo}).status, 0);
     QCOMPARE(cli({"labels", m_repo, "import", CliFixture("types.csv"), "--types"}).status, 0);
     QCOMPARE(cli({"labels", m_repo, "import", CliFixture("relations.csv"), "--relations"}).status, 0);

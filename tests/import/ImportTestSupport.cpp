@@ -2,11 +2,13 @@
 
 #include "base/Paths.h"
 #include "store/CreateDB.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 
-TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
+TestRepository::TestRepository()
+    : dm(std::make_unique<TDM_BDE>()), m_dir(TestServer::RepositoryAt(env.path(QStringLiteral("repo"))))
 {
     // The creation script's working file and the derived-relations files go to the
     // temporary directory; one per repository keeps parallel test processes apart.
@@ -14,9 +16,13 @@ TestRepository::TestRepository() : dm(std::make_unique<TDM_BDE>())
     QDir().mkpath(env.path(QStringLiteral("tmp")));
     qputenv("TMPDIR", env.path(QStringLiteral("tmp")).toLocal8Bit());
     dm->ExeDir = WithTrailingSeparator(TestEnv::buildDir());
-    QDir().mkpath(dir());
     CreateDB creator(*dm);
-    creator.BuildRepository(Engine::DatabaseFileIn(dir()));
+    if (TestServer::RepositoriesOnServer()) {
+        creator.BuildServerRepository(dir());
+    } else {
+        QDir().mkpath(dir());
+        creator.BuildRepository(Engine::DatabaseFileIn(dir()));
+    }
     dm->SetDatabasePath(dir());
     if (!db().IsOpen())
         db().Open();
@@ -68,4 +74,26 @@ QStringList TestRepository::column(const QString& sql)
 int TestRepository::count(const QString& sql)
 {
     return db().SelectValue(sql).toInt();
+}
+
+void TestRepository::refuseInserts(const QString& message, const QString& sourceName)
+{
+    // Texts of the tests only: no quote in them.
+    if (!db().IsServer()) {
+        db().Exec(QStringLiteral("create trigger refuse before insert on QuorvaneBaseDB %1begin select "
+                                 "raise(abort, '%2'); end")
+                      .arg(sourceName.isEmpty()
+                               ? QString()
+                               : QStringLiteral("when new.Source_Name = '%1' ").arg(sourceName),
+                           message));
+        return;
+    }
+    db().Exec(QStringLiteral("create function refuse() returns trigger language plpgsql as 'begin %1raise "
+                             "exception ''%2''; %3end'")
+                  .arg(sourceName.isEmpty()
+                           ? QString()
+                           : QStringLiteral("if new.Source_Name = ''%1'' then ").arg(sourceName),
+                       message, sourceName.isEmpty() ? QString() : QStringLiteral("end if; return new; ")));
+    db().Exec(QStringLiteral(
+        "create trigger refuse before insert on QuorvaneBaseDB for each row execute function refuse()"));
 }

@@ -55,7 +55,8 @@ private:
     int m_steps = 0;
 };
 
-// A fresh repository in a temporary directory with its data module connected.
+// A fresh repository with its data module connected: in the directory "repo" of a temporary
+// directory, or on the test server (TestServer).
 class TestRepository
 {
 public:
@@ -66,7 +67,8 @@ public:
     std::unique_ptr<TDM_BDE> dm;
 
     Engine& db() { return dm->ParadoxDB(); }
-    QString dir() const { return env.path(QStringLiteral("repo")); }
+    // The repository's directory, or its connection URL on the server.
+    QString dir() const { return m_dir; }
     // Writes a relation file (CR LF line ends) into the temporary directory.
     QString writeRelations(const QString& name, const QStringList& lines) const;
     // "type;name;rel;type;name;descr" of every stored row, by short names, sorted.
@@ -74,7 +76,11 @@ public:
     // One column of a table's rows, as text, sorted.
     QStringList column(const QString& sql);
     int count(const QString& sql);
+    // Makes every insert into the relation table fail with the message, as a failing disk
+    // does; only the rows of that source name when one is given.
+    void refuseInserts(const QString& message, const QString& sourceName = QString());
 
 private:
     QByteArray m_savedTmp;
+    QString m_dir;
 };

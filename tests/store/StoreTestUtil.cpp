@@ -1,8 +1,10 @@
 #include "tests/store/StoreTestUtil.h"
 
 #include "base/Paths.h"
+#include "store/ConnectionUrl.h"
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +38,8 @@ QString createStatement(const Schema::TableDef& t, const QStringList& skip = {})
 
 void MakeRepository(const QString& directory)
 {
-    QDir().mkpath(directory);
+    if (!ConnectionUrl::IsUrl(directory))
+        QDir().mkpath(directory);
     Engine e(QStringLiteral("maker"));
     e.SetPath(directory);
     e.OpenOrCreate();
@@ -51,7 +54,8 @@ void MakeRepository(const QString& directory)
 
 void MakeVersion00Repository(const QString& directory)
 {
-    QDir().mkpath(directory);
+    if (!ConnectionUrl::IsUrl(directory))
+        QDir().mkpath(directory);
     Engine e(QStringLiteral("maker00"));
     e.SetPath(directory);
     e.OpenOrCreate();
@@ -65,7 +69,8 @@ void MakeVersion00Repository(const QString& directory)
     e.Close();
 }
 
-TempRepository::TempRepository() : dir(env.path(QStringLiteral("repo"))), db(QStringLiteral("_PDB"))
+TempRepository::TempRepository()
+    : dir(TestServer::RepositoryAt(env.path(QStringLiteral("repo")))), db(QStringLiteral("_PDB"))
 {
     MakeRepository(dir);
     db.SetPath(dir);

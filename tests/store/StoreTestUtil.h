@@ -12,13 +12,14 @@
 // Repositories for the store's tests, made directly from the schema (independently of the
 // shipped creation script, which the creation tests check against the same schema).
 namespace StoreTest {
-// The six tables at the current version, the six indexes and the version row "0.4".
+// The six tables at the current version, the six indexes and the version row "0.4", in a
+// directory or at a connection URL (TestServer::RepositoryAt).
 void MakeRepository(const QString& directory);
 // A repository as version "0.0" left it: Types_LDB without isSource_type/isTarget_type and a
 // version table holding only DataBaseVersion = '0.0'.
 void MakeVersion00Repository(const QString& directory);
 // A temporary environment (settings redirected) with one repository and an open
-// connection to it.
+// connection to it: in the directory "repo" there, or on the test server (TestServer).
 struct TempRepository
 {
     TempRepository();

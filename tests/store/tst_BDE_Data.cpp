@@ -8,6 +8,7 @@
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +63,9 @@ struct RepositoryWithCodes
 {
     RepositoryWithCodes()
     {
-        StoreTest::MakeRepository(env.path(QStringLiteral("repo")));
-        dm.SetDatabasePath(env.path(QStringLiteral("repo")));
+        const QString repository = TestServer::RepositoryAt(env.path(QStringLiteral("repo")));
+        StoreTest::MakeRepository(repository);
+        dm.SetDatabasePath(repository);
         fillCodes(dm.ParadoxDB());
     }
     TestEnv env;

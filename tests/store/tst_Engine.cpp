@@ -7,6 +7,7 @@
 #include "store/RepositorySchema.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +146,7 @@ void TestEngine::textsAreCutOnEveryWritePath()
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', '%1')")
                    .arg(literal));
     } else if (path == QLatin1String("insert without column list")) {
-        e.Exec(QStringLiteral("insert into QuorvaneBaseDB values (null, 'h', 1, '%1', 2, 3, 't', '')")
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB values (1, 'h', 1, '%1', 2, 3, 't', '')")
                    .arg(literal));
     } else if (path == QLatin1String("update parameter")) {
         insertPlain();
@@ -200,14 +201,18 @@ void TestEngine::statisticsLeadLookupsToTheNameIndex()
     e.Commit();
     const QString lookup =
         QStringLiteral("select AutoKey from QuorvaneBaseDB where Source_Type = 1 and Source_Name = 'N7'");
+    // Each engine tells its plan in its own words; the server names the index in small letters.
     const auto plan = [&] {
         QStringList details;
-        for (const QSqlRecord& r : e.SelectAll(QStringLiteral("explain query plan ") + lookup))
-            details << r.value(QStringLiteral("detail")).toString();
+        for (const QSqlRecord& r :
+             e.SelectAll((e.IsServer() ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) +
+                         lookup))
+            details << r.value(e.IsServer() ? 0 : r.indexOf(QStringLiteral("detail"))).toString();
         return details.join(QLatin1Char('\n'));
     };
     e.UpdateStatistics(QStringLiteral("QuorvaneBaseDB.DB"));
-    QVERIFY2(plan().contains(QLatin1String("Source_Name_I")), qPrintable(plan()));
+    QVERIFY2(plan().contains(QLatin1String(e.IsServer() ? "source_name_i" : "Source_Name_I")),
+             qPrintable(plan()));
     QCOMPARE(e.SelectAll(lookup).size(), 1);
 }
 
@@ -259,7 +264,9 @@ void TestEngine::otherFailuresCarryEngineText()
     StoreTest::TempRepository repo;
     Engine& e = repo.db;
     const QString message = errorOf([&] { e.Exec(QStringLiteral("select * from NoSuchTable")); });
-    QVERIFY2(message.contains(QLatin1String("no such table")), qPrintable(message));
+    // In the words of the engine: the file engine's, or the server's.
+    QVERIFY2(message.contains(QLatin1String(e.IsServer() ? "does not exist" : "no such table")),
+             qPrintable(message));
     QVERIFY(!message.startsWith(QLatin1String("Key")));
     const QString twice = errorOf([&] { e.Exec(QStringLiteral("create table Types_LDB (a integer)")); });
     QVERIFY2(twice.contains(QLatin1String("already exists")), qPrintable(twice));
@@ -387,6 +394,7 @@ void TestEngine::lockedRepositoryFailsNamingFileAndKeepsData()
 
 void TestEngine::journalModeOnLocalDrive()
 {
+    QUORVANE_FILE_ENGINE_ONLY("the journal and the busy timeout are the database file's");
     StoreTest::TempRepository repo;
     Engine& e = repo.db;
     QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
@@ -420,8 +428,11 @@ void TestEngine::recreateTableKeepsColumnsAndSetsPageSize()
     QCOMPARE(StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB")), columns);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from Types_LDB")).toInt(), 1); // others untouched
-    QCOMPARE(e.PageSize(), pageSize);
-    QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
+    // A server's block size is fixed when the server is built; it has no journal of the file.
+    if (!e.IsServer()) {
+        QCOMPARE(e.PageSize(), pageSize);
+        QCOMPARE(e.JournalMode(), QStringLiteral("wal"));
+    }
     QCOMPARE(e.IntegrityCheck(), QStringLiteral("ok"));
     // AutoKey is still assigned by the engine.
     e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash) values ('x')"));

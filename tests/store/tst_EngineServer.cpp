@@ -233,6 +233,15 @@ void TestEngineServer::lostConnectionFailsTheCommit()
             e.message().startsWith(QStringLiteral("Lost the connection to the PostgreSQL server ") + server),
             qPrintable(e.message()));
     }
+    // A later statement of the lost transaction does not connect anew to run the rest of it.
+    try {
+        m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('later', 1)"));
+        QFAIL("a statement of the lost transaction ran on a new connection");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(
+            e.message().startsWith(QStringLiteral("Lost the connection to the PostgreSQL server ") + server),
+            qPrintable(e.message()));
+    }
     try {
         m_db->Commit();
         QFAIL("the commit of the lost transaction succeeded");

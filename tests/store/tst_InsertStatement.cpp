@@ -15,10 +15,13 @@ const QString Insert = QStringLiteral(
 // "hash|name|target|descr" of the row with the hash; a NULL reads as "<null>".
 QString rowOf(Engine& db, const QString& hash)
 {
-    const QList<QSqlRecord> rows = db.SelectAll(
-        QStringLiteral("select AutoHash, Source_Name, Target_Name, Target_Descr, typeof(Source_Name) from "
-                       "QuorvaneBaseDB where AutoHash = :h"),
-        {{QStringLiteral("h"), hash}});
+    // The type the engine stored the name as, in its own words.
+    const QList<QSqlRecord> rows =
+        db.SelectAll(QStringLiteral("select AutoHash, Source_Name, Target_Name, Target_Descr, %1 from "
+                                    "QuorvaneBaseDB where AutoHash = :h")
+                         .arg(db.IsServer() ? QStringLiteral("pg_typeof(Source_Name)::text")
+                                            : QStringLiteral("typeof(Source_Name)")),
+                     {{QStringLiteral("h"), hash}});
     if (rows.size() != 1)
         return QStringLiteral("%1 rows").arg(rows.size());
     QStringList out;

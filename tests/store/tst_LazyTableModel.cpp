@@ -3,6 +3,7 @@
 #include "store/LazyTableModel.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -75,9 +76,10 @@ private:
 void TestLazyTableModel::init()
 {
     m_env = std::make_unique<TestEnv>();
-    StoreTest::MakeRepository(m_env->path(QStringLiteral("repo")));
+    const QString repository = TestServer::RepositoryAt(m_env->path(QStringLiteral("repo")));
+    StoreTest::MakeRepository(repository);
     m_db = std::make_unique<Engine>(QStringLiteral("_PDB"));
-    m_db->SetPath(m_env->path(QStringLiteral("repo")));
+    m_db->SetPath(repository);
     m_db->Open();
     fill(*m_db);
 }
@@ -387,8 +389,15 @@ void TestLazyTableModel::refusedEditKeepsStoredValue()
     QFETCH(QString, column);
     QFETCH(QString, trigger);
     QFETCH(QString, message);
-    if (!trigger.isEmpty())
+    if (!trigger.isEmpty() && m_db->IsServer()) {
+        // The same refusal in the server's words.
+        m_db->Exec(QStringLiteral("create function refuse() returns trigger language plpgsql as "
+                                  "'begin raise exception ''locked here''; end'"));
+        m_db->Exec(QStringLiteral(
+            "create trigger refuse before update on QuorvaneBaseDB for each row execute function refuse()"));
+    } else if (!trigger.isEmpty()) {
         m_db->Exec(trigger);
+    }
     LazyTableModel m(*m_db);
     m.setTable(QStringLiteral("QuorvaneBaseDB"));
     m.setEditable(true);

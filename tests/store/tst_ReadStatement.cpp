@@ -4,6 +4,7 @@
 #include "tests/store/StoreTestUtil.h"
 
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 QString errorOf(const std::function<void()>& f)
@@ -38,6 +39,15 @@ QStringList rowsOf(ReadStatement& s, int type, const QString& name)
         if (s.Utf8(2).toByteArray() != text.toUtf8())
             rows << QStringLiteral("stored text differs");
     }
+    return rows;
+}
+// Rows in the order of the engine: the server orders a NULL name after every name. (The null
+// rows of the table below are the last ones of their order anyway.)
+QStringList inEngineOrder(Engine& db, QStringList rows)
+{
+    if (db.IsServer())
+        std::stable_partition(rows.begin(), rows.end(),
+                              [](const QString& r) { return !r.contains(QLatin1String("<null>")); });
     return rows;
 }
 } // namespace
@@ -102,7 +112,8 @@ void TestReadStatement::rows()
     ReadStatement s(m_repo->db, Select);
     // A run before the measured one must leave nothing behind.
     rowsOf(s, 2, QStringLiteral("T"));
-    QTEST(rowsOf(s, type, name), "expected");
+    QFETCH(QStringList, expected);
+    QCOMPARE(rowsOf(s, type, name), inEngineOrder(m_repo->db, expected));
 }
 
 void TestReadStatement::runsAgainAfterAnEarlyFinish()
@@ -118,8 +129,8 @@ void TestReadStatement::runsAgainAfterAnEarlyFinish()
     s.Select();
     QStringList keys;
     while (s.Next())
-        keys << QString::number(s.Int(0));
-    QCOMPARE(keys, QStringList({"3", "4", "2", "1"}));
+        keys << QString::number(s.Int(0)) + (s.Text(2).isNull() ? QStringLiteral(" <null>") : QString());
+    QCOMPARE(keys, inEngineOrder(m_repo->db, QStringList({"3", "4 <null>", "2", "1"})));
     // The read lock is gone: a write on the connection goes through.
     m_repo->db.Exec(QStringLiteral("delete from QuorvaneBaseDB where AutoKey = 1"));
     QCOMPARE(rowsOf(s, 2, QStringLiteral("T")).size(), 3);

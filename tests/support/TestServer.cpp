@@ -33,4 +33,20 @@ QString PasswordOf(const QString& url)
     return QUrl(url).password();
 }
 
+bool RepositoriesOnServer()
+{
+    return qEnvironmentVariable("QUORVANE_TEST_ENGINE") == QLatin1String("server");
+}
+
+QString RepositoryAt(const QString& directory)
+{
+    if (!RepositoriesOnServer())
+        return directory;
+    const QString server = Url();
+    if (server.isEmpty())
+        qFatal(
+            "QUORVANE_TEST_ENGINE=server, but no test server: ctest starts one (scripts/pg-test-server.sh)");
+    return FreshSchemaUrl(server);
+}
+
 } // namespace TestServer

@@ -68,7 +68,7 @@ public:
         m_backwardSql = std::make_unique<PreparedStatement>(
             engine, QStringLiteral("select Relation, Source_Type, Source_Name, AutoKey, Target_Descr ") +
                         backwardRows);
-        const QString countSql = QStringLiteral("select count(*) from (select 1 %1 limit %2)");
+        const QString countSql = QStringLiteral("select count(*) from (select 1 %1 limit %2) as q__count");
         m_forwardCount = std::make_unique<PreparedStatement>(
             engine, countSql.arg(forwardRows, QString::number(kEstimateCap)));
         m_backwardCount = std::make_unique<PreparedStatement>(

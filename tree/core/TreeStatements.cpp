@@ -7,6 +7,12 @@ TTreeStatements::TTreeStatements(Engine& engine) : m_engine(engine) {}
 
 TTreeStatements::~TTreeStatements() = default;
 
+namespace {
+// The relation groups of an entity, each once, in the order their first rows were stored (the
+// order the file engine's index walk meets them in, and that of every engine).
+const QString FirstMetOrder = QStringLiteral(" group by Relation order by min(AutoKey)");
+} // namespace
+
 void TTreeStatements::SetViewFilters(const TViewFilters& filters)
 {
     m_filters = filters;
@@ -15,35 +21,32 @@ void TTreeStatements::SetViewFilters(const TViewFilters& filters)
 
 QString TTreeStatements::RootForwardGroupsSql() const
 {
-    return QStringLiteral(
-               "select distinct Relation  from quorvanebasedb where Source_Name = :Source_Name   and "
-               "Source_Type = :Source_Type") +
+    return QStringLiteral("select Relation  from quorvanebasedb where Source_Name = :Source_Name   and "
+                          "Source_Type = :Source_Type") +
            m_filters.SourceTypeFilter + QStringLiteral("   and AutoKey <> :AutoKey") +
-           QStringLiteral("   and Relation <> :Relation");
+           QStringLiteral("   and Relation <> :Relation") + FirstMetOrder;
 }
 
 QString TTreeStatements::RootBackwardGroupsSql() const
 {
-    return QStringLiteral(
-               "select distinct Relation  from quorvanebasedb where Target_name = :Target_name   and "
-               "Target_Type = :Target_Type") +
-           m_filters.TargetTypeFilter;
+    return QStringLiteral("select Relation  from quorvanebasedb where Target_name = :Target_name   and "
+                          "Target_Type = :Target_Type") +
+           m_filters.TargetTypeFilter + FirstMetOrder;
 }
 
 QString TTreeStatements::ForwardGroupsSql(bool withoutOwnRow) const
 {
-    QString sql =
-        QStringLiteral("select distinct Relation  from quorvanebasedb where Source_Name = :Source_Name") +
-        m_filters.TargetTypeFilter + QStringLiteral("   and Source_Type = :Source_Type");
+    QString sql = QStringLiteral("select Relation  from quorvanebasedb where Source_Name = :Source_Name") +
+                  m_filters.TargetTypeFilter + QStringLiteral("   and Source_Type = :Source_Type");
     if (withoutOwnRow)
         sql += QStringLiteral("   and AutoKey <> :AutoKey");
-    return sql;
+    return sql + FirstMetOrder;
 }
 
 QString TTreeStatements::BackwardGroupsSql() const
 {
-    return QStringLiteral("select distinct Relation  from quorvanebasedb where Target_name = :Target_name") +
-           m_filters.SourceTypeFilter + QStringLiteral("   and Target_Type = :Target_Type");
+    return QStringLiteral("select Relation  from quorvanebasedb where Target_name = :Target_name") +
+           m_filters.SourceTypeFilter + QStringLiteral("   and Target_Type = :Target_Type") + FirstMetOrder;
 }
 
 QString TTreeStatements::ForwardRowsSql() const

@@ -4,6 +4,9 @@
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
 #include "impact/core/ImpactEngine.h"
+#include "store/Engine.h"
+#include "store/PreparedStatement.h"
+#include "tests/support/TestServer.h"
 
 #include <QFile>
 #include <QHash>
@@ -16,13 +19,26 @@
 
 // Small relation tables for the impact tests. Rows are given as
 // "SourceType SourceName Relation TargetType TargetName"; the table answers the engine's own
-// statement text through SQLite, so filters and orderings are the real ones.
+// statement text through SQLite, so filters and orderings are the real ones; in the server run
+// of the tests (TestServer) through the engine adapter on a schema of the test server.
 class SqlRelations : public TImpactRowSource
 {
 public:
     explicit SqlRelations(const QStringList& rows = {})
         : m_connection(QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
+        if (TestServer::RepositoriesOnServer()) {
+            m_server = std::make_unique<Engine>(QStringLiteral("impact rows"));
+            m_server->SetPath(TestServer::RepositoryAt(QString()));
+            m_server->OpenOrCreate();
+            m_server->Exec(QStringLiteral(
+                "create table QuorvaneBaseDB (AutoKey autoinc, AutoHash char(33), Source_Type integer, "
+                "Source_Name char(60), Relation integer, Target_Type integer, Target_Name char(60), "
+                "Target_Descr char(60))"));
+            for (const QString& row : rows)
+                add(row);
+            return;
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(QStringLiteral(":memory:"));
         db.open();
@@ -35,6 +51,11 @@ public:
     }
     ~SqlRelations() override
     {
+        if (m_server) {
+            m_statement.reset();
+            m_server.reset();
+            return;
+        }
         m_query.reset();
         {
             QSqlDatabase::database(m_connection).close();
@@ -45,6 +66,16 @@ public:
     void add(const QString& row)
     {
         const QStringList f = row.split(QLatin1Char(' '));
+        if (m_server) {
+            m_server->Exec(QStringLiteral("insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, "
+                                          "Target_Type, Target_Name) values (:st, :sn, :r, :tt, :tn)"),
+                           {{QStringLiteral("st"), f.value(0).toInt()},
+                            {QStringLiteral("sn"), f.value(1)},
+                            {QStringLiteral("r"), f.value(2).toInt()},
+                            {QStringLiteral("tt"), f.value(3).toInt()},
+                            {QStringLiteral("tn"), f.value(4)}});
+            return;
+        }
         QSqlQuery q(QSqlDatabase::database(m_connection));
         q.prepare(QStringLiteral(
             "insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, Target_Type, Target_Name) "
@@ -62,13 +93,19 @@ public:
                       int nameColumn) override
     {
         statements << sql;
+        m_typeColumn = typeColumn;
+        m_nameColumn = nameColumn;
+        if (m_server) {
+            m_statement = std::make_unique<PreparedStatement>(*m_server, sql);
+            m_typeParam = typeParam;
+            m_nameParam = nameParam;
+            return;
+        }
         m_query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connection));
         if (!m_query->prepare(sql))
             throw EDatabaseError(m_query->lastError().text());
         m_typeParam = QLatin1Char(':') + typeParam;
         m_nameParam = QLatin1Char(':') + nameParam;
-        m_typeColumn = typeColumn;
-        m_nameColumn = nameColumn;
     }
 
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
@@ -76,6 +113,16 @@ public:
         fetched << QStringLiteral("%1 %2").arg(QString::number(type), name);
         if (failOn == name)
             throw EDatabaseError(QStringLiteral("disk I/O error"));
+        if (m_statement) {
+            m_statement->SetParam(m_typeParam, type);
+            m_statement->SetParam(m_nameParam, name);
+            m_statement->Select();
+            while (m_statement->Next())
+                rows.push_back(
+                    TImpactRow{m_statement->Value(0).toInt(), m_statement->Value(m_typeColumn).toInt(),
+                               m_statement->Value(m_nameColumn).toString(), m_statement->Value(3).toInt()});
+            return;
+        }
         m_query->bindValue(m_typeParam, type);
         m_query->bindValue(m_nameParam, name);
         if (!m_query->exec())
@@ -92,6 +139,8 @@ public:
 private:
     QString m_connection;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<Engine> m_server;
+    std::unique_ptr<PreparedStatement> m_statement;
     QString m_typeParam, m_nameParam;
     int m_typeColumn = 1, m_nameColumn = 2;
 };

@@ -6,6 +6,7 @@
 #include "tests/impact/RepositoryMaker.h"
 #include "tests/impact/core/ImpactFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 
 #include <QtTest>
 
@@ -35,8 +36,10 @@ void TestImpactRepository::init()
 {
     m_env = std::make_unique<TestEnv>();
     m_dm = std::make_unique<TDM_BDE>();
-    m_dm->SetDatabasePath(m_env->path(QStringLiteral("repo")));
-    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("repo"))));
+    const QString repository = TestServer::RepositoryAt(m_env->path(QStringLiteral("repo")));
+    if (!TestServer::RepositoriesOnServer())
+        QVERIFY(QDir().mkpath(repository));
+    m_dm->SetDatabasePath(repository);
     Engine& db = m_dm->ParadoxDB();
     RepositoryMaker::Make(db);
     RepositoryMaker maker(db);
@@ -140,6 +143,8 @@ void TestImpactRepository::stepRowsInTheStatementsOrder()
     QFETCH(int, type);
     QFETCH(QString, name);
     QFETCH(int, count);
+    if (QByteArrayView(QTest::currentDataTag()) == "values only the engine orders")
+        QUORVANE_FILE_ENGINE_ONLY("the server keeps every value to its column's type");
     Engine& db = m_dm->ParadoxDB();
     {
         QSqlQuery insert(db.Database());

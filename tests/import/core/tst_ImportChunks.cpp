@@ -4,6 +4,7 @@
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
 #include "tests/import/ImportTestSupport.h"
+#include "tests/support/TestServer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -191,8 +192,10 @@ void TestImportChunks::everyWayStoresTheSame()
                                     .arg(way.sortBudget)
                                     .arg(way.inMemory)
                                     .toUtf8();
-        // The way asked for is the way taken, and the index is back after the file.
-        QVERIFY2(other.indexWhileStoring == !way.inMemory, name.constData());
+        // The way asked for is the way taken (a server always keeps its index), and the index is
+        // back after the file.
+        QVERIFY2(other.indexWhileStoring == (!way.inMemory || TestServer::RepositoriesOnServer()),
+                 name.constData());
         QVERIFY2(other.indexAfter, name.constData());
         QVERIFY2(other.rows == first.rows, name.constData());
         QVERIFY2(other.messages == first.messages, name.constData());

@@ -67,9 +67,7 @@ void TestImportInputs::storageFailureStopsRunAndKeepsWindowOpen()
 {
     ImportRun run;
     // A trigger stands in for a failing disk: every row named "bad" fails to store.
-    run.repo.db().Exec(
-        QStringLiteral("create trigger refuse before insert on QuorvaneBaseDB when new.Source_Name = 'bad' "
-                       "begin select raise(abort, 'disk I/O error'); end"));
+    run.repo.refuseInserts(QStringLiteral("disk I/O error"), QStringLiteral("bad"));
     QStringList files{
         run.repo.writeRelations(QStringLiteral("a.csv"), {"P;a;R;P;x", "P;bad;R;P;x", "P;c;R;P;x"}),
         run.repo.writeRelations(QStringLiteral("b.csv"), {"P;d;R;P;x"})};

@@ -130,8 +130,9 @@ void TestLabelMaintenance::roundTrip()
     const QString table = page == int(Page::Types) ? "Type_Code" : "Relation_Code";
     const QString all =
         page == int(Page::Types)
-            ? "select type_short || '|' || type_long || '|' || coalesce(isLayer1,'-') || "
-              "coalesce(isLayer2,'-') || coalesce(isLayer3,'-') || coalesce(isLayer4,'-') from Type_Code"
+            ? "select type_short || '|' || type_long || '|' || coalesce(cast(isLayer1 as text),'-') || "
+              "coalesce(cast(isLayer2 as text),'-') || coalesce(cast(isLayer3 as text),'-') || "
+              "coalesce(cast(isLayer4 as text),'-') from Type_Code"
             : "select rel_short || '|' || rel_long || '|' || rev_rel_long from Relation_Code";
     QStringList before = repo.column(all);
     if (page == int(Page::Types))

@@ -352,10 +352,9 @@ void TestRelationImporter::rowKeysFollowTheSortedLines()
     const int before = run.repo.count(QStringLiteral("select count(*) from QuorvaneBaseDB"));
     QVERIFY(run.importLines(lines));
     QStringList byKey;
-    for (const QSqlRecord& r : run.repo.db().SelectAll(
-             QStringLiteral(
-                 "select Target_Name, Target_Descr from QuorvaneBaseDB order by AutoKey limit -1 offset %1")
-                 .arg(before)))
+    for (const QSqlRecord& r : run.repo.db().SelectAll(run.repo.db().RowsFrom(
+             QStringLiteral("select Target_Name, Target_Descr from QuorvaneBaseDB order by AutoKey"),
+             before)))
         byKey.append(r.value(0).toString() + QLatin1Char(';') + r.value(1).toString());
     QCOMPARE(byKey, rows);
     QCOMPARE(run.importer.DuplicateCount, int(lines.size() - rows.size()));

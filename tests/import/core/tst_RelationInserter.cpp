@@ -193,8 +193,7 @@ void TestRelationInserter::insertRelationUnexpectedFailureReported()
 {
     TestRepository repo;
     repo.db().Exec("insert into Types_LDB (Type_Code,Type_SName,Type_LName) values (1,'PROG','Program')");
-    repo.db().Exec(
-        "create trigger refuse before insert on QuorvaneBaseDB begin select raise(abort, 'disk full'); end");
+    repo.refuseInserts(QStringLiteral("disk full"));
     repo.dm->ReloadLookups();
     RelationInserter inserter(*repo.dm);
     RecordingMessages messages;

@@ -6,6 +6,7 @@
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServer.h"
 #include "tree/core/LimitChooser.h"
 #include "tree/core/RelationTree.h"
 #include "tree/core/TreeObserver.h"
@@ -16,12 +17,13 @@
 #include <memory>
 #include <vector>
 
-// A repository of the tree tests: made from the schema in a temporary directory, filled with
+// A repository of the tree tests: made from the schema in a temporary directory (or on the test
+// server, TestServer), filled with
 // the codes and rows each test names, open in a data module.
 class TreeRepository
 {
 public:
-    TreeRepository() : dir(env.path(QStringLiteral("repo")))
+    TreeRepository() : dir(TestServer::RepositoryAt(env.path(QStringLiteral("repo"))))
     {
         StoreTest::MakeRepository(dir);
         dm.SetDatabasePath(dir);

@@ -152,7 +152,9 @@ void TestKeyedList::sameAsWhole()
         QCOMPARE(k->rowOfKey(expected.at(row)), hasNull ? w->rowOfKey(expected.at(row)) : row);
     }
     QVariantList missing = expected.first();
-    missing.last() = QStringLiteral("no such name");
+    // A value of the column's type that no row holds.
+    missing.last() = missing.last().typeId() == QMetaType::QString ? QVariant(QStringLiteral("no such name"))
+                                                                   : QVariant(-1);
     QCOMPARE(k->rowOfKey(missing), w->rowOfKey(missing));
 
     // The query enters a row as the whole statement does: back, far ahead, the last.

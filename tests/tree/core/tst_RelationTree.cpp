@@ -330,7 +330,8 @@ void TestRelationTree::limit()
     other.SetPath(m_repo->dir);
     other.Open();
     other.Exec(QStringLiteral("update DBVersion set SourceLib = 'x'"));
-    QCOMPARE(other.SelectValue(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")).toInt(), 0);
+    if (!other.IsServer()) // a checkpoint of the log is the file engine's
+        QCOMPARE(other.SelectValue(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")).toInt(), 0);
 }
 
 void TestRelationTree::backwardDescriptions()
