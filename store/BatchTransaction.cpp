@@ -29,6 +29,8 @@ bool BatchTransaction::Step()
 {
     if (!m_active || m_clock.elapsed() < m_interval)
         return false;
+    if (m_beforeCommit)
+        m_beforeCommit();
     m_engine.Commit();
     ++m_commits;
     m_engine.Begin();
@@ -40,6 +42,8 @@ void BatchTransaction::Commit()
 {
     if (!m_active)
         return;
+    if (m_beforeCommit)
+        m_beforeCommit();
     m_active = false;
     m_engine.Commit();
     ++m_commits;

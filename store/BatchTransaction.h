@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 
 class Engine;
 
@@ -21,6 +22,9 @@ public:
     void Commit();   // commits now; the batch is over
     void Rollback(); // drops the pending part; the batch is over
     int Commits() const { return m_commits; }
+    // Work done before each commit of Step and Commit (rows a writer holds go in first). What
+    // it raises ends the step, and nothing is committed.
+    void SetBeforeCommit(std::function<void()> work) { m_beforeCommit = std::move(work); }
 
 private:
     Engine& m_engine;
@@ -28,4 +32,5 @@ private:
     bool m_active = false;
     int m_commits = 0;
     QElapsedTimer m_clock;
+    std::function<void()> m_beforeCommit;
 };

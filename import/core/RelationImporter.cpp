@@ -425,6 +425,21 @@ void RelationImporter::importRecords(FileRun& run)
         }
         group.clear();
     };
+    // On a server the rows are held and go in together, before each commit and at the end of
+    // the chunk; the ones refused then are duplicates as well.
+    const auto sendHeld = [&] {
+        try {
+            const int refused = m_inserter.SendHeld();
+            DuplicateCount += refused;
+            heldFound += size_t(refused);
+        } catch (const EQuorvaneError& e) {
+            run.failed = true;
+            pending.clear();
+            m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+            throw ESilentAbort();
+        }
+    };
+    batch.SetBeforeCommit(sendHeld);
     const auto flush = [&] {
         known.assign(pending.size(), false);
         heldFound = 0;
@@ -461,19 +476,21 @@ void RelationImporter::importRecords(FileRun& run)
                 // A row another writer stored since the look-up is refused by the index.
                 if (known[i])
                     ++DuplicateCount;
-                else if (m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
+                else if (m_inserter.HoldRecord(row.record, row.codes, hexOf(i)) ==
                          RelationInserter::StoreResult::Duplicate) {
                     ++DuplicateCount;
                     ++heldFound;
                 }
+                // A commit that fails stops the import as a row that fails does.
+                batch.Step();
             } catch (const EQuorvaneError& e) {
                 run.failed = true;
                 pending.clear();
                 m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
                 throw ESilentAbort();
             }
-            batch.Step();
         }
+        sendHeld();
         sweep = heldFound * 8 >= pending.size();
         pending.clear();
     };
