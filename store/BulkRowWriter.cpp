@@ -299,7 +299,9 @@ int BulkRowWriter::Send()
                 m_engine.Rollback();
             } catch (const EQuorvaneError&) {
             }
-        } else if (PQstatus(m_conn) == CONNECTION_OK) {
+        } else if (!m_engine.ConnectionLost() && m_openCount == m_engine.OpenCount() && m_engine.IsOpen() &&
+                   PQstatus(m_conn) == CONNECTION_OK) {
+            // (A connection given up as lost is closed, and its handle with it.)
             PQclear(PQexec(m_conn, "rollback to savepoint q__bulk; release savepoint q__bulk"));
         }
         throw;

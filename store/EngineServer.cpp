@@ -4,8 +4,10 @@
 #include "store/PostgresDialect.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <libpq-fe.h>
 
 // The engine on a PostgreSQL server through Qt's QPSQL driver: the connection, the catalogue
 // of the repository's schema, the error texts and the transactions. A repository is one
@@ -38,6 +40,10 @@ QString serverReason(const QSqlError& error)
 }
 
 // Whether a statement may fail without ending the transaction it runs in.
+// The server's notices (a warning that it shuts down, that no transaction is open) are not
+// shown: what matters of them comes as the error of the statement.
+void dropNotice(void*, const char*) {}
+
 bool changesData(const QString& sql)
 {
     static const QRegularExpression readOrControl(
@@ -109,7 +115,12 @@ void Engine::openServer(bool create)
         throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server %1: %2")
                                  .arg(m_server->ServerName(), serverReason(e)));
     }
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
+        PQsetNoticeProcessor(*static_cast<PGconn* const*>(handle.constData()), dropNotice, nullptr);
     m_readOnly = false;
+    m_lost = false;
     ++m_openCount;
     m_inTransaction = false;
     m_ownCommits = 0;
@@ -147,10 +158,23 @@ void Engine::openServer(bool create)
     // A connection that is gone (the server stopped, the network broke): the transaction
     // it held is rolled back by the server.
     if (!Database().isOpen() || error.type() == QSqlError::ConnectionError ||
-        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
+        dropLostConnection();
         throw EDatabaseError(QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
                                  .arg(m_server->ServerName(), text));
+    }
     throw EDatabaseError(text + QStringLiteral(" - ") + m_path);
+}
+
+void Engine::dropLostConnection() const
+{
+    m_lost = true;
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    // Without its driver a statement prepared on the connection ends by itself; the next use of
+    // the engine connects anew.
+    QSqlDatabase::database(m_connectionName, false).close();
+    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 bool Engine::serverRun(const QString& sql)
@@ -207,6 +231,7 @@ void Engine::serverCommit()
     // report the lost writes as stored.
     if (!IsOpen()) {
         m_inTransaction = false;
+        dropLostConnection();
         throw EDatabaseError(
             QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
                 .arg(m_server->ServerName(), QStringLiteral("the transaction was rolled back")));

@@ -412,6 +412,14 @@ void RelationImporter::importRecords(FileRun& run)
     // which an eighth or more of the rows were held has the next one looked up.
     bool sweep = true;
     size_t heldFound = 0;
+    // A failure of the repository while records go in stops the import.
+    const auto stopFor = [&](const EQuorvaneError& e) {
+        run.failed = true;
+        pending.clear();
+        group.clear();
+        m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+        throw ESilentAbort();
+    };
     const auto lookUp = [&] {
         groupHashes.clear();
         for (const quint32 i : group)
@@ -425,25 +433,26 @@ void RelationImporter::importRecords(FileRun& run)
         }
         group.clear();
     };
-    // On a server the rows are held and go in together, before each commit and at the end of
-    // the chunk; the ones refused then are duplicates as well.
-    const auto sendHeld = [&] {
+    // On a server the rows are held and go in before each commit and at the end of a chunk, the
+    // refused ones duplicates too. No transaction is held while lines are parsed.
+    const auto sendHeld = [&](bool pause) {
         try {
             const int refused = m_inserter.SendHeld();
             DuplicateCount += refused;
             heldFound += size_t(refused);
+            if (pause)
+                batch.Pause();
         } catch (const EQuorvaneError& e) {
-            run.failed = true;
-            pending.clear();
-            m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-            throw ESilentAbort();
+            stopFor(e);
         }
     };
-    batch.SetBeforeCommit(sendHeld);
+    batch.SetBeforeCommit([&] { sendHeld(false); });
+    batch.Pause();
     const auto flush = [&] {
         known.assign(pending.size(), false);
         heldFound = 0;
         try {
+            batch.Resume();
             if (refusing) {
                 order.clear();
                 for (size_t i = 0; i < pending.size(); ++i)
@@ -464,11 +473,7 @@ void RelationImporter::importRecords(FileRun& run)
                     lookUp();
             }
         } catch (const EQuorvaneError& e) {
-            run.failed = true;
-            pending.clear();
-            group.clear();
-            m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-            throw ESilentAbort();
+            stopFor(e);
         }
         for (size_t i = 0; i < pending.size(); ++i) {
             const Pending& row = pending[i];
@@ -481,16 +486,12 @@ void RelationImporter::importRecords(FileRun& run)
                     ++DuplicateCount;
                     ++heldFound;
                 }
-                // A commit that fails stops the import as a row that fails does.
-                batch.Step();
+                batch.Step(); // a failed commit stops the import as a failed row does
             } catch (const EQuorvaneError& e) {
-                run.failed = true;
-                pending.clear();
-                m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-                throw ESilentAbort();
+                stopFor(e);
             }
         }
-        sendHeld();
+        sendHeld(true);
         sweep = heldFound * 8 >= pending.size();
         pending.clear();
     };
@@ -555,6 +556,8 @@ void RelationImporter::importRecords(FileRun& run)
                     record.targetName = AutomaticTargetName(run.fileName, p);
                 }
             } catch (const EQuorvaneError& e) {
+                if (m_db.ConnectionLost()) // not the record's fault: the import cannot go on
+                    stopFor(e);
                 accepted = false;
                 ++run.skipped;
                 run.errors->Append(RejectedEntry(e.message(), p, line));
@@ -630,13 +633,15 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         }
     };
 
+    // After a lost connection, told of already, the steps that need the repository are left alone.
+    const auto attemptStored = [&](auto&& step) { m_db.ConnectionLost() ? void() : attempt(step); };
     // The unique index must be in place after every file. The engine keeps it sound
     // while rows go in, so making it anew would only cost time (seconds per file on a large
     // repository, for every small file too); it is created when it is missing.
     m_inserter.FinishWriting();
     if (m_db.InTransaction())
-        attempt([this] { m_db.Commit(); });
-    attempt([this] { ensureUniqueIndex(); });
+        attemptStored([this] { m_db.Commit(); });
+    attemptStored([this] { ensureUniqueIndex(); });
 
     if (run.recordsStarted)
         m_host->RecordsEnded();
@@ -684,8 +689,8 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_summaries.append(m_last);
     attempt([this] { m_host->FileImported(m_last); });
 
-    attempt([this] { m_host->RefreshFilterLists(); });
-    attempt([this] {
+    attemptStored([this] { m_host->RefreshFilterLists(); });
+    attemptStored([this] {
         m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ")
                       .arg(MaxNameLength));
     });

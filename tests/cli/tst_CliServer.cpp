@@ -380,6 +380,7 @@ void TestCliServer::lostConnectionLeavesWholeBatches()
         if (line.contains(QLatin1String("PostgreSQL server")))
             told.append(line);
     QCOMPARE(told.size(), 1);
+    QVERIFY2(err.trimmed().count(QLatin1Char('\n')) == 0, qPrintable(err));
     QVERIFY2(told.first().startsWith(QStringLiteral("Processing stopped - ") + lost), qPrintable(err));
     QVERIFY(!err.contains(password));
     // A part of the file is stored, committed before the connection ended.
@@ -445,7 +446,10 @@ void TestCliServer::serverStoppedMidImport()
     for (const QString& line : err.split(QLatin1Char('\n')))
         if (line.contains(QLatin1String("PostgreSQL server")))
             told.append(line);
-    QVERIFY2(!told.isEmpty(), qPrintable(err));
+    // That line only: neither the server's notice of its shutdown, nor the statements the
+    // import leaves, nor its finishing steps connecting again add to it.
+    QVERIFY2(err.trimmed().count(QLatin1Char('\n')) == 0, qPrintable(err));
+    QCOMPARE(told.size(), 1);
     QVERIFY2(
         told.first().startsWith(QStringLiteral("Processing stopped - Lost the connection to the PostgreSQL "
                                                "server %1:%2: ")
