@@ -21,6 +21,8 @@ const QString kServerDriver = QStringLiteral("QPSQL");
 const QString kCommitCounter = QStringLiteral("q__commits");
 // The first key of the advisory lock that lets one writer at a time into a repository.
 constexpr int kWriterLockKey = 0x51766e65;
+// How long a writer waits for its turn (milliseconds).
+constexpr int kWriterWaitMs = 60000;
 
 // The first line of a message of the server or of its client library, without the
 // "connection to server at ... failed:" and "FATAL:" that only repeat what the message says.
@@ -215,10 +217,14 @@ void Engine::serverBegin()
     m_inTransaction = true;
     try {
         // One writer at a time, as with the file engine: what a transaction reads before it
-        // writes still stands when it commits. Readers are not held up.
+        // writes still stands when it commits. Readers are not held up. A writer waits for the
+        // turns of the others before it, longer than for a lock of one statement: each of them
+        // commits about once a second, so that a queue of imports passes in seconds.
+        Exec(QStringLiteral("set local lock_timeout = %1").arg(qMax(m_busyTimeout, kWriterWaitMs)));
         SelectValue(
             QStringLiteral("select pg_advisory_xact_lock(%1, hashtext(coalesce(current_schema(), '')))")
                 .arg(kWriterLockKey));
+        Exec(QStringLiteral("set local lock_timeout = %1").arg(m_busyTimeout));
     } catch (...) {
         Rollback();
         throw;
