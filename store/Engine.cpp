@@ -302,6 +302,7 @@ void Engine::applySessionSettings()
 
 void Engine::Close()
 {
+    m_serverOpen = false;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = Database();
@@ -440,8 +441,14 @@ void Engine::bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params
 
 QSqlQuery Engine::Execute(const QString& sql, const QVariantMap& params)
 {
-    if (!IsOpen())
+    if (!IsOpen()) {
+        // A server's connection the driver closed by itself went with the transaction on it.
+        if (m_server && m_serverOpen)
+            raiseServerError(
+                QSqlError(QString(), QStringLiteral("the connection was closed"), QSqlError::ConnectionError),
+                sql);
         Open();
+    }
     QString mapped = MapStatement(sql);
     QVariantMap values = params;
     if (const auto write =

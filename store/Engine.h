@@ -231,8 +231,9 @@ private:
 
     std::unique_ptr<const SqlDialect> m_dialect;
     std::unique_ptr<ConnectionUrl> m_server;
-    qint64 m_ownCommits = 0;     // commits of this connection counted in the server's data version
-    mutable bool m_lost = false; // ConnectionLost
+    qint64 m_ownCommits = 0;           // commits of this connection counted in the server's data version
+    mutable bool m_lost = false;       // ConnectionLost
+    mutable bool m_serverOpen = false; // connected to the server and not closed since
     QString m_connectionName;
     QString m_path;
     QString m_fileName = QStringLiteral("QuorvaneBaseDB.DB");

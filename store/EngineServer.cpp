@@ -46,6 +46,16 @@ QString serverReason(const QSqlError& error)
 // shown: what matters of them comes as the error of the statement.
 void dropNotice(void*, const char*) {}
 
+// The client library's connection under the driver, when there is one.
+PGconn* connectionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
 bool changesData(const QString& sql)
 {
     static const QRegularExpression readOrControl(
@@ -117,12 +127,11 @@ void Engine::openServer(bool create)
         throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server %1: %2")
                                  .arg(m_server->ServerName(), serverReason(e)));
     }
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() &&
-        (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0))
-        PQsetNoticeProcessor(*static_cast<PGconn* const*>(handle.constData()), dropNotice, nullptr);
+    if (PGconn* conn = connectionOf(db))
+        PQsetNoticeProcessor(conn, dropNotice, nullptr);
     m_readOnly = false;
     m_lost = false;
+    m_serverOpen = true;
     ++m_openCount;
     m_inTransaction = false;
     m_ownCommits = 0;
@@ -143,6 +152,7 @@ void Engine::openServer(bool create)
         if (!m_readOnly)
             Exec(QStringLiteral("create sequence if not exists %1").arg(kCommitCounter));
     } catch (...) {
+        m_serverOpen = false;
         db.close();
         throw;
     }
@@ -159,8 +169,12 @@ void Engine::openServer(bool create)
         throw EDatabaseError(QStringLiteral("Key violation: ") + text);
     // A connection that is gone (the server stopped, the network broke): the transaction
     // it held is rolled back by the server.
+    // The client library knows it even when the message comes without a state (the socket
+    // closed under it).
+    PGconn* conn = connectionOf(Database());
     if (!Database().isOpen() || error.type() == QSqlError::ConnectionError ||
-        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
+        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+        (conn && PQstatus(conn) != CONNECTION_OK)) {
         dropLostConnection();
         throw EDatabaseError(QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
                                  .arg(m_server->ServerName(), text));
@@ -171,6 +185,7 @@ void Engine::openServer(bool create)
 void Engine::dropLostConnection() const
 {
     m_lost = true;
+    m_serverOpen = false;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     // Without its driver a statement prepared on the connection ends by itself; the next use of
