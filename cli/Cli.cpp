@@ -424,6 +424,9 @@ int Cli::import(const ParsedCommand& c)
     m_progress.HideProgress();
     m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files")
                             .arg(QString::number(importer.ImportedTotal), QString::number(queued)));
+    // A lost connection was told of; the indexes and labels wait for the next command.
+    if (m_dm->ParadoxDB().ConnectionLost())
+        return status;
     // The import leaves the secondary indexes dropped; the content window rebuilds them when
     // it closes, and so does the command before the next one reads the repository.
     importer.RebuildIndices();

@@ -3,7 +3,7 @@
 # for it) and the screenshots need, when missing; with the argument "fuzz" also clang for the
 # fuzz targets.
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql postgresql libgl-dev
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libpq-dev postgresql libgl-dev
           libgraphviz-dev pkg-config qt6-svg-dev
           sqlite3 xvfb xauth clang-format python3 poppler-utils)
 [ "${1:-}" = fuzz ] && packages+=(clang)

@@ -13,7 +13,7 @@ BatchTransaction::BatchTransaction(Engine& engine, int intervalMs) : m_engine(en
 
 BatchTransaction::~BatchTransaction()
 {
-    if (!m_active)
+    if (!m_active || m_paused)
         return;
     try {
         m_engine.Commit();
@@ -27,11 +27,34 @@ BatchTransaction::~BatchTransaction()
 
 bool BatchTransaction::Step()
 {
-    if (!m_active || m_clock.elapsed() < m_interval)
+    if (!m_active || m_paused || m_clock.elapsed() < m_interval)
         return false;
+    if (m_beforeCommit)
+        m_beforeCommit();
     m_engine.Commit();
     ++m_commits;
     m_engine.Begin();
+    m_clock.restart();
+    return true;
+}
+
+void BatchTransaction::Pause()
+{
+    if (!m_active || m_paused)
+        return;
+    if (m_beforeCommit)
+        m_beforeCommit();
+    m_engine.Commit();
+    ++m_commits;
+    m_paused = true;
+}
+
+bool BatchTransaction::Resume()
+{
+    if (!m_active || !m_paused)
+        return false;
+    m_engine.Begin();
+    m_paused = false;
     m_clock.restart();
     return true;
 }
@@ -40,6 +63,12 @@ void BatchTransaction::Commit()
 {
     if (!m_active)
         return;
+    if (m_paused) {
+        m_active = false;
+        return;
+    }
+    if (m_beforeCommit)
+        m_beforeCommit();
     m_active = false;
     m_engine.Commit();
     ++m_commits;
@@ -50,5 +79,7 @@ void BatchTransaction::Rollback()
     if (!m_active)
         return;
     m_active = false;
+    if (m_paused)
+        return;
     m_engine.Rollback();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 
 class Engine;
 
@@ -18,14 +19,25 @@ public:
     // After each row: commits and begins anew when the interval has passed. True when it
     // committed.
     bool Step();
+    // Commits what is pending and holds no transaction until Resume, so that other writers
+    // (and their changes to the tables' indexes) need not wait while this one works by itself;
+    // Step does nothing meanwhile.
+    void Pause();
+    // Begins anew after Pause; the interval starts again. True when it began anew.
+    bool Resume();
     void Commit();   // commits now; the batch is over
     void Rollback(); // drops the pending part; the batch is over
     int Commits() const { return m_commits; }
+    // Work done before each commit of Step and Commit (rows a writer holds go in first). What
+    // it raises ends the step, and nothing is committed.
+    void SetBeforeCommit(std::function<void()> work) { m_beforeCommit = std::move(work); }
 
 private:
     Engine& m_engine;
     int m_interval;
     bool m_active = false;
+    bool m_paused = false;
     int m_commits = 0;
     QElapsedTimer m_clock;
+    std::function<void()> m_beforeCommit;
 };

@@ -307,6 +307,7 @@ void Engine::applySessionSettings()
 
 void Engine::Close()
 {
+    m_serverOpen = false;
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     QSqlDatabase db = Database();
@@ -457,8 +458,14 @@ QSqlQuery Engine::ExecuteBuffered(const QString& sql, const QVariantMap& params)
 
 QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool forwardOnly)
 {
-    if (!IsOpen())
+    if (!IsOpen()) {
+        // A server's connection the driver closed by itself went with the transaction on it.
+        if (m_server && m_serverOpen)
+            raiseServerError(
+                QSqlError(QString(), QStringLiteral("the connection was closed"), QSqlError::ConnectionError),
+                sql);
         reopen();
+    }
     QString mapped = MapStatement(sql);
     QVariantMap values = params;
     if (const auto write =

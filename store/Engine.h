@@ -216,6 +216,10 @@ public:
     QSqlDatabase Database() const;
     // Whether the repository is on a PostgreSQL server (Path is a connection URL).
     bool IsServer() const { return m_server != nullptr; }
+    // Whether the server's connection was lost (a statement or a commit failed for it) since
+    // it was last opened: its transaction is gone, and a caller finishing a run leaves the
+    // rest alone rather than connect again for it.
+    bool ConnectionLost() const { return m_lost; }
     // Runs a prepared statement of the store. On a server a failing statement inside a
     // transaction leaves the transaction usable, as the file engine does: the failure
     // undoes that statement only.
@@ -249,10 +253,15 @@ private:
     QStringList serverNames(const QString& kind, const QString& name);
     QHash<QString, int> serverCharWidths(const QString& table);
     void serverRecreateTable(const QString& table);
+    // Lets go of a connection that is gone, so that the statements prepared on it end without
+    // asking the server to free them.
+    void dropLostConnection() const;
 
     std::unique_ptr<const SqlDialect> m_dialect;
     std::unique_ptr<ConnectionUrl> m_server;
-    qint64 m_ownCommits = 0; // commits of this connection counted in the server's data version
+    qint64 m_ownCommits = 0;           // commits of this connection counted in the server's data version
+    mutable bool m_lost = false;       // ConnectionLost
+    mutable bool m_serverOpen = false; // connected to the server and not closed since
     QString m_connectionName;
     QString m_path;
     QString m_fileName = QStringLiteral("QuorvaneBaseDB.DB");

@@ -5,9 +5,11 @@
 #include "store/RepositorySchema.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <libpq-fe.h>
 
 // The engine on a PostgreSQL server through Qt's QPSQL driver: the connection, the catalogue
 // of the repository's schema, the error texts and the transactions. A repository is one
@@ -21,6 +23,8 @@ const QString kServerDriver = QStringLiteral("QPSQL");
 const QString kCommitCounter = QStringLiteral("q__commits");
 // The first key of the advisory lock that lets one writer at a time into a repository.
 constexpr int kWriterLockKey = 0x51766e65;
+// How long a writer waits for its turn (milliseconds).
+constexpr int kWriterWaitMs = 60000;
 
 // The first line of a message of the server or of its client library, without the
 // "connection to server at ... failed:" and "FATAL:" that only repeat what the message says.
@@ -40,6 +44,20 @@ QString serverReason(const QSqlError& error)
 }
 
 // Whether a statement may fail without ending the transaction it runs in.
+// The server's notices (a warning that it shuts down, that no transaction is open) are not
+// shown: what matters of them comes as the error of the statement.
+void dropNotice(void*, const char*) {}
+
+// The client library's connection under the driver, when there is one.
+PGconn* connectionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
 bool changesData(const QString& sql)
 {
     static const QRegularExpression readOrControl(
@@ -143,7 +161,11 @@ void Engine::openServer(bool create)
         throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server %1: %2")
                                  .arg(m_server->ServerName(), serverReason(e)));
     }
+    if (PGconn* conn = connectionOf(db))
+        PQsetNoticeProcessor(conn, dropNotice, nullptr);
     m_readOnly = false;
+    m_lost = false;
+    m_serverOpen = true;
     ++m_openCount;
     m_inTransaction = false;
     m_ownCommits = 0;
@@ -164,6 +186,7 @@ void Engine::openServer(bool create)
         if (!m_readOnly)
             Exec(QStringLiteral("create sequence if not exists %1").arg(kCommitCounter));
     } catch (...) {
+        m_serverOpen = false;
         db.close();
         throw;
     }
@@ -186,11 +209,29 @@ void Engine::openServer(bool create)
     }
     // A connection that is gone (the server stopped, the network broke): the transaction
     // it held is rolled back by the server.
+    // The client library knows it even when the message comes without a state (the socket
+    // closed under it).
+    PGconn* conn = connectionOf(Database());
     if (!Database().isOpen() || error.type() == QSqlError::ConnectionError ||
-        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+        (conn && PQstatus(conn) != CONNECTION_OK)) {
+        dropLostConnection();
         throw EDatabaseError(QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
                                  .arg(m_server->ServerName(), text));
+    }
     throw EDatabaseError(text + QStringLiteral(" - ") + m_path);
+}
+
+void Engine::dropLostConnection() const
+{
+    m_lost = true;
+    m_serverOpen = false;
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    // Without its driver a statement prepared on the connection ends by itself; the next use of
+    // the engine connects anew.
+    QSqlDatabase::database(m_connectionName, false).close();
+    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 bool Engine::serverRun(const QString& sql)
@@ -253,10 +294,14 @@ void Engine::serverBegin()
     m_inTransaction = true;
     try {
         // One writer at a time, as with the file engine: what a transaction reads before it
-        // writes still stands when it commits. Readers are not held up.
+        // writes still stands when it commits. Readers are not held up. A writer waits for the
+        // turns of the others before it, longer than for a lock of one statement: each of them
+        // commits about once a second, so that a queue of imports passes in seconds.
+        Exec(QStringLiteral("set local lock_timeout = %1").arg(qMax(m_busyTimeout, kWriterWaitMs)));
         SelectValue(
             QStringLiteral("select pg_advisory_xact_lock(%1, hashtext(coalesce(current_schema(), '')))")
                 .arg(kWriterLockKey));
+        Exec(QStringLiteral("set local lock_timeout = %1").arg(m_busyTimeout));
     } catch (...) {
         Rollback();
         throw;
@@ -281,6 +326,7 @@ void Engine::serverCommit()
     // report the lost writes as stored.
     if (!IsOpen()) {
         m_inTransaction = false;
+        dropLostConnection();
         throw EDatabaseError(
             QStringLiteral("Lost the connection to the PostgreSQL server %1: %2")
                 .arg(m_server->ServerName(), QStringLiteral("the transaction was rolled back")));

@@ -38,8 +38,6 @@ constexpr size_t kLookUpGroup = 500;
 // The page cache while the records go in: the relation table's last pages and its unique
 // index stay in it for a file of a few million lines.
 constexpr int kRecordsCacheKiB = 192 * 1024;
-// Relation files are read and judged a block at a time.
-constexpr qsizetype kReadBlock = 64 * 1024;
 
 // A text file written entry by entry, created with its first entry. When its path cannot be
 // written and a second path is given, the entries go there instead and onDiverted is told.
@@ -131,50 +129,6 @@ RelationImporter::RelationImporter(TDM_BDE& dm, RelationInserter& inserter, Mess
     : m_dm(dm), m_db(dm.ParadoxDB()), m_inserter(inserter), m_messages(messages), m_progress(progress),
       m_host(host ? host : &m_noHost)
 {
-}
-
-QStringList RelationImporter::ReadLines(const QString& path)
-{
-    const QFileInfo info(path);
-    QFile file;
-    SortedLineFile::Open(file, path);
-    // A relation file is text; a NUL byte means something else was chosen. Each block is
-    // judged before the next is read, so a large binary file is refused after its first block
-    // instead of after it was read whole.
-    QByteArray bytes;
-    QByteArray block(kReadBlock, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(block.data(), block.size());
-        if (got < 0)
-            throw EQuorvaneError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-        if (got == 0)
-            break;
-        if (std::memchr(block.constData(), 0, size_t(got)) != nullptr)
-            throw EQuorvaneError(SortedLineFile::NotTextMessage(path));
-        // Text so far: room for the whole file, so that it is not copied as it grows.
-        if (bytes.isEmpty())
-            bytes.reserve(qsizetype(qMax<qint64>(info.size(), got)));
-        bytes.append(block.constData(), qsizetype(got));
-    }
-    block = QByteArray();
-    file.close();
-    QString text = DecodeFileText(bytes);
-    bytes = QByteArray();
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 void RelationImporter::RequestStop()
@@ -434,6 +388,14 @@ void RelationImporter::importRecords(FileRun& run)
     // which an eighth or more of the rows were held has the next one looked up.
     bool sweep = true;
     size_t heldFound = 0;
+    // A failure of the repository while records go in stops the import.
+    const auto stopFor = [&](const EQuorvaneError& e) {
+        run.failed = true;
+        pending.clear();
+        group.clear();
+        m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+        throw ESilentAbort();
+    };
     const auto lookUp = [&] {
         groupHashes.clear();
         for (const quint32 i : group)
@@ -447,10 +409,27 @@ void RelationImporter::importRecords(FileRun& run)
         }
         group.clear();
     };
+    // On a server the rows are held and go in before each commit and at the end of a chunk, the
+    // refused ones duplicates too. No transaction is held while lines are parsed.
+    const auto sendHeld = [&](bool pause) {
+        try {
+            const int refused = m_inserter.SendHeld();
+            DuplicateCount += refused;
+            heldFound += size_t(refused);
+            if (pause)
+                batch.Pause();
+        } catch (const EQuorvaneError& e) {
+            stopFor(e);
+        }
+    };
+    batch.SetBeforeCommit([&] { sendHeld(false); });
+    batch.Pause();
     const auto flush = [&] {
         known.assign(pending.size(), false);
         heldFound = 0;
         try {
+            if (batch.Resume())
+                newTransaction();
             if (refusing && !held) {
                 order.clear();
                 for (size_t i = 0; i < pending.size(); ++i)
@@ -471,11 +450,7 @@ void RelationImporter::importRecords(FileRun& run)
                     lookUp();
             }
         } catch (const EQuorvaneError& e) {
-            run.failed = true;
-            pending.clear();
-            group.clear();
-            m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-            throw ESilentAbort();
+            stopFor(e);
         }
         for (size_t i = 0; i < pending.size(); ++i) {
             const Pending& row = pending[i];
@@ -483,20 +458,19 @@ void RelationImporter::importRecords(FileRun& run)
                 // A row another writer stored since the look-up is refused by the index.
                 if (known[i] || (held && !held->Take(row.hash)))
                     ++DuplicateCount;
-                else if (m_inserter.StoreRecord(row.record, row.codes, hexOf(i)) ==
+                else if (m_inserter.HoldRecord(row.record, row.codes, hexOf(i)) ==
                          RelationInserter::StoreResult::Duplicate) {
                     ++DuplicateCount;
                     ++heldFound;
                 }
+                if (batch.Step()) // a failed commit stops the import as a failed row does
+                    newTransaction();
             } catch (const EQuorvaneError& e) {
-                run.failed = true;
-                pending.clear();
-                m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
-                throw ESilentAbort();
+                stopFor(e);
             }
-            if (batch.Step())
-                newTransaction();
         }
+        // With the AutoHashes in memory each record is a chunk of its own: the transaction stays.
+        sendHeld(!held);
         sweep = heldFound * 8 >= pending.size();
         pending.clear();
     };
@@ -561,6 +535,8 @@ void RelationImporter::importRecords(FileRun& run)
                     record.targetName = AutomaticTargetName(run.fileName, p);
                 }
             } catch (const EQuorvaneError& e) {
+                if (m_db.ConnectionLost()) // not the record's fault: the import cannot go on
+                    stopFor(e);
                 accepted = false;
                 ++run.skipped;
                 run.errors->Append(RejectedEntry(e.message(), p, line));
@@ -636,13 +612,15 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         }
     };
 
+    // After a lost connection, told of already, the steps that need the repository are left alone.
+    const auto attemptStored = [&](auto&& step) { m_db.ConnectionLost() ? void() : attempt(step); };
     // The unique index must be in place after every file. The engine keeps it sound
     // while rows go in, so making it anew would only cost time (seconds per file on a large
     // repository, for every small file too); it is created when it is missing.
     m_inserter.FinishWriting();
     if (m_db.InTransaction())
-        attempt([this] { m_db.Commit(); });
-    attempt([this] { ensureUniqueIndex(); });
+        attemptStored([this] { m_db.Commit(); });
+    attemptStored([this] { ensureUniqueIndex(); });
 
     if (run.recordsStarted)
         m_host->RecordsEnded();
@@ -690,8 +668,8 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
     m_summaries.append(m_last);
     attempt([this] { m_host->FileImported(m_last); });
 
-    attempt([this] { m_host->RefreshFilterLists(); });
-    attempt([this] {
+    attemptStored([this] { m_host->RefreshFilterLists(); });
+    attemptStored([this] {
         m_db.Exec(QStringLiteral("update DBVersion set maxnamelength = %1 where maxnamelength < %1 ")
                       .arg(MaxNameLength));
     });
@@ -725,26 +703,4 @@ void RelationImporter::importDerived(const QString& from, const QString& derived
         throw;
     }
     done();
-}
-
-void RememberImportedFiles(const QStringList& files)
-{
-    for (const QString& file : files)
-        WriteSetting(QLatin1String(Setting::LastImportedFile), file);
-}
-
-QStringList DroppedRelationFiles(const QStringList& paths)
-{
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile() && info.fileName().toLower().endsWith(QLatin1String(".csv")))
-            files.append(info.absoluteFilePath());
-    }
-    return files;
-}
-
-bool IsNonLocalImportTarget(const QString& databaseDir)
-{
-    return !IsLocalDrive(databaseDir);
 }

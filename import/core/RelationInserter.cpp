@@ -6,6 +6,7 @@
 #include "base/TextRoutines.h"
 #include "store/BDE_Data.h"
 #include "store/BatchTransaction.h"
+#include "store/BulkRowWriter.h"
 #include "store/Engine.h"
 #include "store/InsertStatement.h"
 #include "store/PreparedStatement.h"
@@ -57,6 +58,41 @@ private:
                                                       "Target_Type", "Target_Name", "Target_Descr"};
     InsertStatement m_statement;
     int m_index[Columns];
+};
+
+// The rows of the import on a database server, held and sent many at a time.
+class RelationInserter::BulkWriter
+{
+public:
+    explicit BulkWriter(Engine& db)
+        : m_writer(db, QLatin1String(Schema::QuorvaneBaseDB),
+                   {QStringLiteral("AutoHash"), QStringLiteral("Source_Type"), QStringLiteral("Source_Name"),
+                    QStringLiteral("Relation"), QStringLiteral("Target_Type"), QStringLiteral("Target_Name"),
+                    QStringLiteral("Target_Descr")},
+                   QStringLiteral("AutoHash"))
+    {
+    }
+
+    BulkRowWriter::Result Add(QByteArrayView hash, int sourceType, const QString& sourceName, int relation,
+                              int targetType, const QString& targetName, const QString& description)
+    {
+        m_writer.BindAscii(0, hash);
+        m_writer.BindInt(1, sourceType);
+        m_writer.BindText(2, sourceName);
+        m_writer.BindInt(3, relation);
+        m_writer.BindInt(4, targetType);
+        m_writer.BindText(5, targetName);
+        if (description.isEmpty())
+            m_writer.BindNull(6);
+        else
+            m_writer.BindText(6, description);
+        return m_writer.Add();
+    }
+    int HeldRows() const { return m_writer.HeldRows(); }
+    int Send() { return m_writer.Send(); }
+
+private:
+    BulkRowWriter m_writer;
 };
 
 // Looks AutoHashes up a group at a time: one statement per group instead of one per row.
@@ -259,6 +295,29 @@ RelationInserter::StoreResult RelationInserter::StoreRecord(const RelationRecord
     return StoreResult::Stored;
 }
 
+RelationInserter::StoreResult RelationInserter::HoldRecord(const RelationRecord& record, const Codes& codes,
+                                                           QByteArrayView hash)
+{
+    if (!m_db.IsServer())
+        return StoreRecord(record, codes, hash);
+    if (!m_bulk)
+        m_bulk = std::make_unique<BulkWriter>(m_db);
+    return m_bulk->Add(hash, codes.baseType, record.baseName, codes.relation, codes.targetType,
+                       record.targetName, record.description) == BulkRowWriter::Result::Refused
+               ? StoreResult::Duplicate
+               : StoreResult::Held;
+}
+
+int RelationInserter::SendHeld()
+{
+    if (!m_bulk || m_bulk->HeldRows() == 0)
+        return 0;
+    const int held = m_bulk->HeldRows();
+    const int refused = m_bulk->Send();
+    m_storedRows += held - refused;
+    return refused;
+}
+
 QSet<QString> RelationInserter::HeldHashes(const QStringList& hashes)
 {
     QSet<QString> held;
@@ -274,6 +333,7 @@ void RelationInserter::FinishWriting()
 {
     m_writer.reset();
     m_probe.reset();
+    m_bulk.reset();
 }
 
 void RelationInserter::SeedCounters()

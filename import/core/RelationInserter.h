@@ -71,7 +71,8 @@ public:
     enum class StoreResult
     {
         Stored,
-        Duplicate
+        Duplicate,
+        Held // by HoldRecord, until SendHeld
     };
     // Stores the row with its AutoHash. A duplicate (unique-key violation) is a result; any
     // other storage failure raises EDatabaseError.
@@ -86,6 +87,13 @@ public:
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes, const QString& hash);
     // The same with the AutoHash as its 32 ASCII digits.
     StoreResult StoreRecord(const RelationRecord& record, const Codes& codes, QByteArrayView hash);
+    // The import's record step in bulk: on the file engine StoreRecord; on a database server
+    // the row is held (Held), or a Duplicate when a row held has its AutoHash, and goes in with
+    // the others held at SendHeld.
+    StoreResult HoldRecord(const RelationRecord& record, const Codes& codes, QByteArrayView hash);
+    // Stores the rows held, in the order they were held; how many of them were refused as
+    // duplicates. StoredRows counts the others. Raises EDatabaseError, the rows held dropped.
+    int SendHeld();
     // Of the AutoHashes given, those the relation table holds (a few hundred looked up in one
     // statement, each by the unique index; given in AutoHash order, they go through it in one sweep).
     QSet<QString> HeldHashes(const QStringList& hashes);
@@ -114,6 +122,7 @@ public:
 private:
     class RowWriter;
     class HashProbe;
+    class BulkWriter;
     bool ensureTypeRow(int& code, const QString& longName); // true when it stored a row
     void loadMaps();
     // Reads the maps again when another connection has committed since they were read.
@@ -125,6 +134,7 @@ private:
     ImportCodeMaps m_maps;
     std::unique_ptr<RowWriter> m_writer;
     std::unique_ptr<HashProbe> m_probe;
+    std::unique_ptr<BulkWriter> m_bulk;
     int m_storedRows = 0;
     qint64 m_mapsVersion = -1; // the engine's DataVersion when the maps were read
     int m_typeWidth = -1;      // of Types_LDB.Type_SName, read when first needed

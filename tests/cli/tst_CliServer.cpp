@@ -42,6 +42,10 @@ QString fixture(const QString& name)
 }
 
 // The one-column rows of statements on a server repository, sorted, without empty ones.
+// Lines of the long imports that are stopped in their middle: enough for the rows to go in for
+// some seconds, however fast they go.
+constexpr int kLongImport = 400000;
+
 QStringList serverLines(const QString& url, const QStringList& statements)
 {
     Engine db(QStringLiteral("words"));
@@ -314,7 +318,7 @@ void TestCliServer::concurrentImportsMatchSequential()
 void TestCliServer::lostConnectionLeavesWholeBatches()
 {
     const QString file = m_env->path(QStringLiteral("long.csv"));
-    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 7, 40000));
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 7, kLongImport));
     QCOMPARE(cli({QStringLiteral("create"), m_url}).status, 0);
     // The import connects as a user of its own, so that its connection is told from the ones
     // of the tests running beside it.
@@ -344,8 +348,8 @@ void TestCliServer::lostConnectionLeavesWholeBatches()
 
     QProcess import;
     startCli(import, {QStringLiteral("import"), asRole.toString(), file});
-    // Its connection is ended once it has written for more than a second (a batch is committed
-    // by then); the short ones it makes to look at the repository first are gone.
+    // Its connection is ended once it has written for more than a second and a batch of its
+    // rows is committed; the short ones it makes to look at the repository first are gone.
     bool ended = false;
     QElapsedTimer waited;
     waited.start();
@@ -353,7 +357,8 @@ void TestCliServer::lostConnectionLeavesWholeBatches()
         const QVariant pid = admin.SelectValue(
             QStringLiteral(
                 "select pid from pg_stat_activity where usename = :u and xact_start is not null and "
-                "backend_start < now() - interval '1200 milliseconds'"),
+                "backend_start < now() - interval '1200 milliseconds' and exists (select 1 from "
+                "QuorvaneBaseDB)"),
             {{QStringLiteral("u"), role}});
         QThread::msleep(20);
         ended =
@@ -375,12 +380,13 @@ void TestCliServer::lostConnectionLeavesWholeBatches()
         if (line.contains(QLatin1String("PostgreSQL server")))
             told.append(line);
     QCOMPARE(told.size(), 1);
+    QVERIFY2(err.trimmed().count(QLatin1Char('\n')) == 0, qPrintable(err));
     QVERIFY2(told.first().startsWith(QStringLiteral("Processing stopped - ") + lost), qPrintable(err));
     QVERIFY(!err.contains(password));
     // A part of the file is stored, committed before the connection ended.
     const int stored = admin.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt();
     QVERIFY(stored > 0);
-    QVERIFY(stored < 40000);
+    QVERIFY(stored < kLongImport);
 
     QCOMPARE(serverLines(m_url, RepositoryWords::CodeConflictStatements()), QStringList());
     QCOMPARE(cli({QStringLiteral("import"), m_url, file}).status, 0);
@@ -408,7 +414,7 @@ void TestCliServer::serverStoppedMidImport()
         readText(state + QStringLiteral("/url")).trimmed() + QStringLiteral("?schema=stopped");
     QCOMPARE(cli({QStringLiteral("create"), url}).status, 0);
     const QString file = m_env->path(QStringLiteral("long.csv"));
-    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 11, 40000));
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 11, kLongImport));
 
     QProcess import;
     startCli(import, {QStringLiteral("import"), url, file});
@@ -424,7 +430,8 @@ void TestCliServer::serverStoppedMidImport()
                           .SelectValue(QStringLiteral(
                               "select count(*) from pg_stat_activity where pid <> pg_backend_pid() and "
                               "application_name = 'quorvane' and xact_start is not null and "
-                              "backend_start < now() - interval '1200 milliseconds'"))
+                              "backend_start < now() - interval '1200 milliseconds' and exists (select 1 "
+                              "from QuorvaneBaseDB)"))
                           .toInt() > 0;
             QThread::msleep(20);
         }
@@ -439,7 +446,10 @@ void TestCliServer::serverStoppedMidImport()
     for (const QString& line : err.split(QLatin1Char('\n')))
         if (line.contains(QLatin1String("PostgreSQL server")))
             told.append(line);
-    QVERIFY2(!told.isEmpty(), qPrintable(err));
+    // That line only: neither the server's notice of its shutdown, nor the statements the
+    // import leaves, nor its finishing steps connecting again add to it.
+    QVERIFY2(err.trimmed().count(QLatin1Char('\n')) == 0, qPrintable(err));
+    QCOMPARE(told.size(), 1);
     QVERIFY2(
         told.first().startsWith(QStringLiteral("Processing stopped - Lost the connection to the PostgreSQL "
                                                "server %1:%2: ")

@@ -28,6 +28,19 @@ TestRepository::TestRepository()
         db().Open();
 }
 
+TestRepository::TestRepository(const QString& serverUrl) : dm(std::make_unique<TDM_BDE>())
+{
+    m_savedTmp = qgetenv("TMPDIR");
+    QDir().mkpath(env.path(QStringLiteral("tmp")));
+    qputenv("TMPDIR", env.path(QStringLiteral("tmp")).toLocal8Bit());
+    dm->ExeDir = WithTrailingSeparator(TestEnv::buildDir());
+    CreateDB creator(*dm);
+    creator.BuildServerRepository(serverUrl);
+    dm->SetDatabasePath(serverUrl);
+    if (!db().IsOpen())
+        db().Open();
+}
+
 TestRepository::~TestRepository()
 {
     dm->CloseAll();

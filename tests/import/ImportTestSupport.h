@@ -61,6 +61,8 @@ class TestRepository
 {
 public:
     TestRepository();
+    // The same in the empty schema of a PostgreSQL server a connection URL names.
+    explicit TestRepository(const QString& serverUrl);
     ~TestRepository();
 
     TestEnv env;
