@@ -250,29 +250,29 @@ void TImpactEngine::settleCounts(bool cleaningUp)
                 text += QLatin1String("\" Distance=\"");
                 text += distance;
                 text += QLatin1String("\">");
-                TMyXMLNode* token = ImpactDoc.Item(element.Token);
-                const QString elementName = token->Name; // the document's shared copy
-                token->SetText(text);
-                token->Name = elementName;
+                ImpactDoc.Item(element.Token).SetText(text);
             }
         }
         element.Plain = false; // the text holds the count from here on
     }
+    if (!cleaningUp)
+        ImpactDoc.Squeeze(); // the texts that grew a count left their first room
 }
 
 void TImpactEngine::cleanUpAttributes()
 {
     const QString count = QStringLiteral("Count");
     for (int i = 0; i < ImpactDoc.Count(); ++i) {
-        TMyXMLNode* token = ImpactDoc.Item(i);
+        const TMyXMLToken token = ImpactDoc.Item(i);
         // Only a text holding ` Count="` can have the attribute.
-        if (!token->Text.contains(QLatin1String(" Count=\"")))
+        if (!token.TextContains(QLatin1String(" Count=\"")))
             continue;
         if (token->GetAttribute(count) == QLatin1String("1")) {
             token->RemoveAttribute(QStringLiteral("Count"));
             token->RemoveAttribute(QStringLiteral("Id"));
         }
     }
+    ImpactDoc.Squeeze();
 }
 
 void TImpactEngine::walkStep(const TRelationObj& entity)
@@ -403,7 +403,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                 ++element.Count;
                 ref = QString::number(element.Id);
             } else {
-                TMyXMLNode* target = ImpactDoc.Item(element.Token);
+                const TMyXMLToken target = ImpactDoc.Item(element.Token);
                 target->SetAttribute(
                     QStringLiteral("Count"),
                     QString::number(target->GetAttribute(QStringLiteral("Count")).toInt() + 1));
