@@ -163,8 +163,8 @@ public:
 
     // State of the last run.
     std::vector<TRelationObj> Results;
-    TImpactKeyIndex SeenKeys;             // entity key -> index into Results
-    std::vector<TImpactElement> NodeKeys; // per result: its element in ImpactDoc
+    TImpactKeyIndex SeenKeys{&m_resultKeys}; // entity key -> index into Results
+    std::vector<TImpactElement> NodeKeys;    // per result: its element in ImpactDoc
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
     TImpactDirection Direction() const { return m_direction; }
@@ -232,6 +232,23 @@ private:
     const QString& typeLongName(int code);
     const QString& relationElement(int relation); // "<name>"
 
+    // The key of a result, for SeenKeys.
+    class TResultKeys : public TImpactKeyIndex::KeyOf
+    {
+    public:
+        explicit TResultKeys(const std::vector<TRelationObj>& results) : m_results(results) {}
+        void Key(int object, int* relation, int* type, QStringView* name) const override
+        {
+            const TRelationObj& r = m_results[static_cast<size_t>(object)];
+            *relation = r.Relation;
+            *type = r.EntityType;
+            *name = r.EntityName;
+        }
+
+    private:
+        const std::vector<TRelationObj>& m_results;
+    };
+    TResultKeys m_resultKeys{Results};
     int m_elementCount = 0;
     QHash<int, QString> m_typeNames;     // of this run
     QHash<int, QString> m_relationNames; // relation elements of this run
