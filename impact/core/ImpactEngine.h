@@ -231,6 +231,9 @@ private:
     QString relationElementName(int relation) const;
     const QString& typeLongName(int code);
     const QString& relationElement(int relation); // "<name>"
+    // `<type Id="id" Name="name" Count="count" Distance="distance">` in m_text.
+    const QString& elementText(const QString& type, int id, const QString& name, int count, int distance);
+    QString m_text;
 
     // The key of a result, for SeenKeys.
     class TResultKeys : public TImpactKeyIndex::KeyOf

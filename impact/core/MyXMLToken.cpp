@@ -71,7 +71,16 @@ void TMyXMLToken::store(const TMyXMLNode& node) const
 
 void TMyXMLToken::SetText(const QString& text) const
 {
-    store(TMyXMLNode(Level(), text));
+    const bool isEmpty =
+        text.startsWith(QLatin1Char('<')) && text.size() >= 2 && text.at(text.size() - 2) == QLatin1Char('/');
+    if (isEmpty) {
+        store(TMyXMLNode(Level(), text));
+        return;
+    }
+    // What TMyXMLNode::SetText derives, without a token of its own.
+    const TMyXMLNode::Derived d = TMyXMLNode::Derive(text);
+    m_owner->m_tokens.Replace(m_index, text, false, d.hasAttributes,
+                              QStringView(text).mid(d.nameStart, d.nameLength));
 }
 
 void TMyXMLToken::SetAttribute(const QString& name, const QString& value) const

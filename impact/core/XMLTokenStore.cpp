@@ -134,7 +134,7 @@ int TXMLTokenStore::Append(QStringView text, int level, bool isEmpty, bool hasAt
     return Count() - 1;
 }
 
-void TXMLTokenStore::Replace(int i, QStringView text, bool isEmpty, bool hasAttributes, const QString& name)
+void TXMLTokenStore::Replace(int i, QStringView text, bool isEmpty, bool hasAttributes, QStringView name)
 {
     Token& t = m_tokens[static_cast<size_t>(i)];
     const Token old = t;

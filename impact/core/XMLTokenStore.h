@@ -29,7 +29,7 @@ public:
     // none); returns its index.
     int Append(QStringView text, int level, bool isEmpty, bool hasAttributes, QStringView name);
     // Gives the token another text (and flags); the name is the one given, not the text's.
-    void Replace(int i, QStringView text, bool isEmpty, bool hasAttributes, const QString& name);
+    void Replace(int i, QStringView text, bool isEmpty, bool hasAttributes, QStringView name);
 
     QString Text(int i) const;
     // Whether the text holds s (Latin-1), without making a string of the text.
