@@ -97,10 +97,11 @@ private:
     size_t m_rowsRead = 0;
 };
 
-// Heap bytes in use.
+// Heap bytes in use, with the blocks malloc maps on their own (large ones).
 qint64 heapInUse()
 {
-    return static_cast<qint64>(mallinfo2().uordblks);
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<qint64>(m.uordblks + m.hblkhd);
 }
 
 struct Start

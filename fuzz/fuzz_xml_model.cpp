@@ -11,8 +11,8 @@ static void Walk(TMyXMLNodeList& doc)
 {
     const int count = doc.Count();
     for (int i = 0; i < count; ++i) {
-        TMyXMLNode* node = doc.Item(i);
-        FUZZ_CHECK(node != nullptr);
+        const TMyXMLToken node = doc.Item(i);
+        FUZZ_CHECK(node && node.Index() == i);
         node->NodeValue();
         const QString attributes = node->AttributesText();
         const qsizetype eq = attributes.indexOf(QLatin1Char('='));

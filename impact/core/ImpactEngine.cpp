@@ -222,13 +222,35 @@ void TImpactEngine::beginDocument()
         QStringLiteral("Impact analysis of ") + StartName + QStringLiteral(" ...Press Esc to stop!");
 }
 
+const QString& TImpactEngine::elementText(const QString& type, int id, const QString& name, int count,
+                                          int distance)
+{
+    QString& text = m_text; // its room kept from token to token
+    text.resize(0);
+    text += QLatin1Char('<');
+    text += type;
+    text += QLatin1String(" Id=\"");
+    text += QString::number(id);
+    text += QLatin1String("\" Name=\"");
+    text += name;
+    text += QLatin1String("\" Count=\"");
+    text += QString::number(count);
+    text += QLatin1String("\" Distance=\"");
+    text += QString::number(distance);
+    text += QLatin1String("\">");
+    return text;
+}
+
 void TImpactEngine::settleCounts(bool cleaningUp)
 {
     for (size_t i = 0; i < NodeKeys.size(); ++i) {
         TImpactElement& element = NodeKeys[i];
         if (element.Plain && element.Count > 1) {
+            // What SetAttribute makes of the text: its first Count is the element's own.
+            const TRelationObj& r = Results[i];
             ImpactDoc.Item(element.Token)
-                ->SetAttribute(QStringLiteral("Count"), QString::number(element.Count));
+                .SetText(elementText(typeLongName(r.EntityType), element.Id, EscapeName(r.EntityName),
+                                     element.Count, r.Distance));
         } else if (element.Plain && cleaningUp) {
             // What cleanUpAttributes makes of the text, made at once: without Count and Id,
             // the spaces outside the quotes collapsed, of which a type name without blanks or
@@ -250,29 +272,29 @@ void TImpactEngine::settleCounts(bool cleaningUp)
                 text += QLatin1String("\" Distance=\"");
                 text += distance;
                 text += QLatin1String("\">");
-                TMyXMLNode* token = ImpactDoc.Item(element.Token);
-                const QString elementName = token->Name; // the document's shared copy
-                token->SetText(text);
-                token->Name = elementName;
+                ImpactDoc.Item(element.Token).SetText(text);
             }
         }
         element.Plain = false; // the text holds the count from here on
     }
+    if (!cleaningUp)
+        ImpactDoc.Squeeze(); // the texts that grew a count left their first room
 }
 
 void TImpactEngine::cleanUpAttributes()
 {
     const QString count = QStringLiteral("Count");
     for (int i = 0; i < ImpactDoc.Count(); ++i) {
-        TMyXMLNode* token = ImpactDoc.Item(i);
+        const TMyXMLToken token = ImpactDoc.Item(i);
         // Only a text holding ` Count="` can have the attribute.
-        if (!token->Text.contains(QLatin1String(" Count=\"")))
+        if (!token.TextContains(QLatin1String(" Count=\"")))
             continue;
         if (token->GetAttribute(count) == QLatin1String("1")) {
             token->RemoveAttribute(QStringLiteral("Count"));
             token->RemoveAttribute(QStringLiteral("Id"));
         }
     }
+    ImpactDoc.Squeeze();
 }
 
 void TImpactEngine::walkStep(const TRelationObj& entity)
@@ -354,21 +376,9 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                 const int id = ++m_elementCount;
                 const QString& type = typeLongName(child.EntityType);
                 const QString name = EscapeName(child.EntityName);
-                const QString number = QString::number(id);
-                const QString distance = QString::number(child.Distance);
-                QString text;
-                text.reserve(type.size() + name.size() + number.size() + distance.size() + 38);
-                text += QLatin1Char('<');
-                text += type;
-                text += QLatin1String(" Id=\"");
-                text += number;
-                text += QLatin1String("\" Name=\"");
-                text += name;
-                text += QLatin1String("\" Count=\"1\" Distance=\"");
-                text += distance;
-                text += QLatin1String("\">");
                 TImpactElement& element = NodeKeys[newChildren[i]];
-                element.Token = ImpactDoc.AddNode(text, groupLevel + 1, TNodePlacement::AsGiven);
+                element.Token = ImpactDoc.AddNode(elementText(type, id, name, 1, child.Distance),
+                                                  groupLevel + 1, TNodePlacement::AsGiven);
                 element.Id = id;
                 element.Plain = !type.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('"'));
             }
@@ -403,7 +413,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                 ++element.Count;
                 ref = QString::number(element.Id);
             } else {
-                TMyXMLNode* target = ImpactDoc.Item(element.Token);
+                const TMyXMLToken target = ImpactDoc.Item(element.Token);
                 target->SetAttribute(
                     QStringLiteral("Count"),
                     QString::number(target->GetAttribute(QStringLiteral("Count")).toInt() + 1));
@@ -411,8 +421,8 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             }
             const QString& type = typeLongName(met.EntityType);
             const QString name = EscapeName(met.EntityName);
-            QString text;
-            text.reserve(type.size() + name.size() + ref.size() + distance.size() + 30);
+            QString& text = m_text; // its room kept from token to token
+            text.resize(0);
             text += QLatin1Char('<');
             text += type;
             text += QLatin1String(" Name=\"");

@@ -163,8 +163,8 @@ public:
 
     // State of the last run.
     std::vector<TRelationObj> Results;
-    TImpactKeyIndex SeenKeys;             // entity key -> index into Results
-    std::vector<TImpactElement> NodeKeys; // per result: its element in ImpactDoc
+    TImpactKeyIndex SeenKeys{&m_resultKeys}; // entity key -> index into Results
+    std::vector<TImpactElement> NodeKeys;    // per result: its element in ImpactDoc
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
     TImpactDirection Direction() const { return m_direction; }
@@ -231,7 +231,27 @@ private:
     QString relationElementName(int relation) const;
     const QString& typeLongName(int code);
     const QString& relationElement(int relation); // "<name>"
+    // `<type Id="id" Name="name" Count="count" Distance="distance">` in m_text.
+    const QString& elementText(const QString& type, int id, const QString& name, int count, int distance);
+    QString m_text;
 
+    // The key of a result, for SeenKeys.
+    class TResultKeys : public TImpactKeyIndex::KeyOf
+    {
+    public:
+        explicit TResultKeys(const std::vector<TRelationObj>& results) : m_results(results) {}
+        void Key(int object, int* relation, int* type, QStringView* name) const override
+        {
+            const TRelationObj& r = m_results[static_cast<size_t>(object)];
+            *relation = r.Relation;
+            *type = r.EntityType;
+            *name = r.EntityName;
+        }
+
+    private:
+        const std::vector<TRelationObj>& m_results;
+    };
+    TResultKeys m_resultKeys{Results};
     int m_elementCount = 0;
     QHash<int, QString> m_typeNames;     // of this run
     QHash<int, QString> m_relationNames; // relation elements of this run

@@ -75,8 +75,8 @@ TImpactGraph TImpactGraph::FromRun(const TImpactEngine& engine)
     // the last entity element of each level is the parent of the entities two levels below.
     std::vector<int> entityAtLevel(2, 0);
     for (int i = 0; i < doc.Count(); ++i) {
-        const TMyXMLNode* token = doc.Item(i);
-        const int level = token->Level;
+        const TMyXMLToken token = doc.Item(i);
+        const int level = token->Level();
         if (level < 3 || level % 2 == 0 || level - 2 >= static_cast<int>(entityAtLevel.size()))
             continue;
         bool revisit = false;

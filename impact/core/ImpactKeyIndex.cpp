@@ -6,6 +6,7 @@ void TImpactKeyIndex::Clear()
 {
     m_entries.clear();
     m_slots.clear();
+    m_count = 0;
 }
 
 uint32_t TImpactKeyIndex::hashOf(int relation, int type, QStringView name)
@@ -25,12 +26,21 @@ int TImpactKeyIndex::Find(int relation, int type, QStringView name) const
         const Slot slot = m_slots[i];
         if (slot.entry == 0)
             return -1;
-        if (slot.hash != hash)
-            continue;
-        const Entry& e = m_entries[static_cast<size_t>(slot.entry - 1)];
-        if (e.relation == relation && e.type == type && QStringView(e.name) == name)
-            return e.object;
+        if (slot.hash == hash && matches(slot, relation, type, name))
+            return m_keys ? slot.entry - 1 : m_entries[static_cast<size_t>(slot.entry - 1)].object;
     }
+}
+
+bool TImpactKeyIndex::matches(const Slot& slot, int relation, int type, QStringView name) const
+{
+    if (m_keys) {
+        int r = 0, t = 0;
+        QStringView n;
+        m_keys->Key(slot.entry - 1, &r, &t, &n);
+        return r == relation && t == type && n == name;
+    }
+    const Entry& e = m_entries[static_cast<size_t>(slot.entry - 1)];
+    return e.relation == relation && e.type == type && QStringView(e.name) == name;
 }
 
 void TImpactKeyIndex::grow()
@@ -52,13 +62,19 @@ void TImpactKeyIndex::grow()
 void TImpactKeyIndex::Add(int relation, int type, const QString& name, int object)
 {
     // At most half of the slots are in use, so that a search ends soon at a free one.
-    if (2 * (m_entries.size() + 1) > m_slots.size())
+    if (2 * (static_cast<size_t>(m_count) + 1) > m_slots.size())
         grow();
     const uint32_t hash = hashOf(relation, type, name);
-    m_entries.push_back(Entry{name, relation, type, object});
+    // A slot holds the integer itself when the owner keeps the keys, else its entry.
+    int32_t entry = object + 1;
+    if (!m_keys) {
+        m_entries.push_back(Entry{name, relation, type, object});
+        entry = static_cast<int32_t>(m_entries.size());
+    }
+    ++m_count;
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
     while (m_slots[i].entry != 0)
         i = (i + 1) & mask;
-    m_slots[i] = Slot{static_cast<int32_t>(m_entries.size()), hash};
+    m_slots[i] = Slot{entry, hash};
 }

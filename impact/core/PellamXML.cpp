@@ -35,24 +35,33 @@ TMyXMLNode::TMyXMLNode(const QString& text) : TMyXMLNode(0, text) {}
 
 TMyXMLNode::TMyXMLNode(const QString& text, int level) : TMyXMLNode(level, text) {}
 
+TMyXMLNode::Derived TMyXMLNode::Derive(QStringView text)
+{
+    Derived d;
+    d.hasAttributes = text.contains(QLatin1Char('='));
+    if (text.startsWith(QLatin1Char('<')) && text.size() >= 2) {
+        const QChar second = text.at(1);
+        if (second != QLatin1Char('!') && second != QLatin1Char('/') && second != QLatin1Char('?')) {
+            d.nameStart = 1;
+            if (d.hasAttributes) {
+                const qsizetype space = text.indexOf(QLatin1Char(' '));
+                d.nameLength = space < 0 ? text.size() - 1 : space - 1;
+            } else {
+                d.nameLength = text.size() - 2;
+            }
+        }
+    }
+    return d;
+}
+
 void TMyXMLNode::SetText(const QString& text)
 {
     IsEmpty =
         text.startsWith(QLatin1Char('<')) && text.size() >= 2 && text.at(text.size() - 2) == QLatin1Char('/');
     Text = IsEmpty ? text.left(text.size() - 2) + QLatin1Char('>') : text;
-    HasAttributes = Text.contains(QLatin1Char('='));
-    Name.clear();
-    if (Text.startsWith(QLatin1Char('<')) && Text.size() >= 2) {
-        const QChar second = Text.at(1);
-        if (second != QLatin1Char('!') && second != QLatin1Char('/') && second != QLatin1Char('?')) {
-            if (HasAttributes) {
-                const int space = Text.indexOf(QLatin1Char(' '));
-                Name = space < 0 ? Text.mid(1) : Text.mid(1, space - 1);
-            } else {
-                Name = Text.mid(1, Text.size() - 2);
-            }
-        }
-    }
+    const Derived d = Derive(Text);
+    HasAttributes = d.hasAttributes;
+    Name = d.nameLength > 0 ? Text.mid(d.nameStart, d.nameLength) : QString();
 }
 
 QString TMyXMLNode::NodeValue() const
@@ -62,9 +71,12 @@ QString TMyXMLNode::NodeValue() const
 
 QString TMyXMLNode::AttributesText() const
 {
-    if (!HasAttributes)
-        return QString();
-    const QString inner = Text.mid(1, Text.size() - 2);
+    return HasAttributes ? AttributesOf(Text) : QString();
+}
+
+QString TMyXMLNode::AttributesOf(const QString& text)
+{
+    const QString inner = text.mid(1, text.size() - 2);
     const int space = inner.indexOf(QLatin1Char(' '));
     return space < 0 ? QString() : inner.mid(space + 1);
 }
@@ -152,14 +164,6 @@ void TMyXMLNode::RemoveAttribute(const QString& name)
     HasAttributes = Text.contains(QLatin1Char('='));
 }
 
-bool TMyXMLNode::MoveToFirstChild()
-{
-    if (!Owner)
-        return false;
-    Owner->GoTo(Index);
-    return Owner->FirstChild(-1);
-}
-
 // ---- TMyXMLNodeList ------------------------------------------------------------------------
 
 TMyXMLNodeList::TMyXMLNodeList() = default;
@@ -173,7 +177,7 @@ TMyXMLNodeList::~TMyXMLNodeList() = default;
 
 void TMyXMLNodeList::Clear()
 {
-    m_nodes.clear();
+    m_tokens.Clear();
     Normalized = false;
     CurrentIndex = 0;
     CurrentLevel = 0;
@@ -181,53 +185,54 @@ void TMyXMLNodeList::Clear()
     PrologText.clear();
 }
 
-int TMyXMLNodeList::AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement placement)
+int TMyXMLNodeList::placeLevel(int level, TNodePlacement placement)
 {
-    return append(std::move(*node), placement);
+    if (Count() == 0)
+        return level;
+    const int previous = Count() - 1;
+    switch (placement) {
+    case TNodePlacement::SameLevel:
+        return this->level(previous);
+    case TNodePlacement::LevelUp:
+        return this->level(previous) - 1;
+    case TNodePlacement::ChildOfPrevious:
+        m_tokens.SetEmpty(previous, false);
+        return this->level(previous) + 1;
+    case TNodePlacement::AsGiven:
+        break;
+    }
+    return level;
 }
 
-int TMyXMLNodeList::append(TMyXMLNode&& token, TNodePlacement placement)
+int TMyXMLNodeList::AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement placement)
 {
-    TMyXMLNode* node = &token;
-    if (!m_nodes.empty()) {
-        TMyXMLNode* previous = &m_nodes.back();
-        switch (placement) {
-        case TNodePlacement::SameLevel:
-            node->Level = previous->Level;
-            break;
-        case TNodePlacement::LevelUp:
-            node->Level = previous->Level - 1;
-            break;
-        case TNodePlacement::ChildOfPrevious:
-            node->Level = previous->Level + 1;
-            previous->IsEmpty = false;
-            break;
-        case TNodePlacement::AsGiven:
-            break;
-        }
-    }
-    node->Index = Count();
-    node->Owner = this;
-    // The tokens of one element name share its text.
-    if (!node->Name.isEmpty()) {
-        const auto known = m_names.constFind(node->Name);
-        if (known != m_names.constEnd())
-            node->Name = *known;
-        else
-            m_names.insert(node->Name);
-    }
-    m_nodes.push_back(std::move(token));
-    return Count() - 1;
+    const int i = m_tokens.Append(node->Text, placeLevel(node->Level, placement), node->IsEmpty,
+                                  node->HasAttributes, node->Name);
+    if (!node->Value.isNull())
+        m_tokens.SetValue(i, node->Value);
+    return i;
 }
 
 int TMyXMLNodeList::AddNode(const QString& text, int level, TNodePlacement placement)
 {
-    return append(TMyXMLNode(level, text), placement);
+    // What TMyXMLNode::SetText derives, without a token of its own.
+    const int placed = placeLevel(level, placement);
+    const bool isEmpty =
+        text.startsWith(QLatin1Char('<')) && text.size() >= 2 && text.at(text.size() - 2) == QLatin1Char('/');
+    if (!isEmpty) {
+        const TMyXMLNode::Derived d = TMyXMLNode::Derive(text);
+        return m_tokens.Append(text, placed, false, d.hasAttributes,
+                               QStringView(text).mid(d.nameStart, d.nameLength));
+    }
+    const QString kept = text.left(text.size() - 2) + QLatin1Char('>');
+    const TMyXMLNode::Derived d = TMyXMLNode::Derive(kept);
+    return m_tokens.Append(kept, placed, true, d.hasAttributes,
+                           QStringView(kept).mid(d.nameStart, d.nameLength));
 }
 
 void TMyXMLNodeList::emitToken(const QString& text, int level)
 {
-    append(TMyXMLNode(level, text), TNodePlacement::AsGiven);
+    AddNode(text, level, TNodePlacement::AsGiven);
 }
 
 void TMyXMLNodeList::Parse(const QString& text, bool normalize)
@@ -472,24 +477,17 @@ void TMyXMLNodeList::Normalize()
     int i = 0;
     while (i < count) {
         if (i + 3 < count && level(i) == level(i + 2) && level(i) < level(i + 1)) {
-            m_nodes[i].Value = m_nodes[i + 1].NodeValue();
+            m_tokens.SetValue(i, Item(i + 1).NodeValue());
             i += 3;
         } else if (i + 2 < count && level(i) == level(i + 1) &&
-                   m_nodes[i + 1].Text.mid(2, m_nodes[i + 1].Text.size() - 3) == m_nodes[i].Name) {
-            m_nodes[i].IsEmpty = true;
+                   m_tokens.TextEquals(i + 1, 2, m_tokens.TextSize(i + 1) - 3, m_tokens.Name(i))) {
+            m_tokens.SetEmpty(i, true);
             i += 2;
         } else {
             ++i;
         }
     }
-    std::deque<TMyXMLNode> kept;
-    for (TMyXMLNode& node : m_nodes) {
-        if (!node.Name.isEmpty())
-            kept.push_back(std::move(node));
-    }
-    m_nodes = std::move(kept);
-    for (int k = 0; k < Count(); ++k)
-        m_nodes[k].Index = k;
+    m_tokens.KeepNamed();
     Normalized = true;
 }
 
@@ -497,7 +495,7 @@ void TMyXMLNodeList::Normalize()
 
 void TMyXMLNodeList::GoTo(int i)
 {
-    if (m_nodes.empty()) {
+    if (Count() == 0) {
         CurrentIndex = 0;
         CurrentLevel = 0;
         return;
@@ -513,9 +511,9 @@ bool TMyXMLNodeList::First()
     return true;
 }
 
-TMyXMLNode* TMyXMLNodeList::Current() const
+TMyXMLToken TMyXMLNodeList::Current() const
 {
-    return CurrentIndex >= 0 && CurrentIndex < Count() ? Item(CurrentIndex) : nullptr;
+    return CurrentIndex >= 0 && CurrentIndex < Count() ? Item(CurrentIndex) : TMyXMLToken();
 }
 
 bool TMyXMLNodeList::NextSibling()
@@ -605,28 +603,32 @@ void TMyXMLNodeList::formatNormalized(int start, bool useTabs, QStringList& line
     };
     const int last = Count() - 1;
     for (int i = std::max(start, 0); i <= last; ++i) {
-        const TMyXMLNode* node = Item(i);
-        const QString indent = unit.repeated(node->Level);
-        const QString attributes = node->AttributesText();
+        const TMyXMLToken node = Item(i);
+        const int nodeLevel = node.Level();
+        const QString& name = node.Name();
+        const bool isEmpty = node.IsEmpty();
+        const QString text = node.Text();
+        const QString indent = unit.repeated(nodeLevel);
+        const QString attributes = node.HasAttributes() ? TMyXMLNode::AttributesOf(text) : QString();
         const QString attrs = attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes;
-        const QString value = node->NodeValue();
+        const QString value = text.startsWith(QLatin1Char('<')) ? node.Value() : text;
         const bool isLast = i == last;
         const int nextLevel = isLast ? 0 : level(i + 1);
-        const QString whole = QStringLiteral("%1<%2%3>%4</%2>").arg(indent, node->Name, attrs, value);
-        if (node->IsEmpty || (value.isEmpty() && !isLast && nextLevel <= node->Level)) {
-            lines.append(QStringLiteral("%1<%2%3/>").arg(indent, node->Name, attrs));
+        const QString whole = QStringLiteral("%1<%2%3>%4</%2>").arg(indent, name, attrs, value);
+        if (isEmpty || (value.isEmpty() && !isLast && nextLevel <= nodeLevel)) {
+            lines.append(QStringLiteral("%1<%2%3/>").arg(indent, name, attrs));
             if (isLast)
                 popLines(static_cast<int>(pending.size()));
-            else if (nextLevel < node->Level)
-                popLines(node->Level - nextLevel);
-        } else if (!isLast && nextLevel == node->Level) {
+            else if (nextLevel < nodeLevel)
+                popLines(nodeLevel - nextLevel);
+        } else if (!isLast && nextLevel == nodeLevel) {
             lines.append(whole);
-        } else if (!isLast && nextLevel > node->Level) {
-            lines.append(QStringLiteral("%1<%2%3>%4").arg(indent, node->Name, attrs, value));
-            pending.append(QStringLiteral("%1</%2>").arg(indent, node->Name));
+        } else if (!isLast && nextLevel > nodeLevel) {
+            lines.append(QStringLiteral("%1<%2%3>%4").arg(indent, name, attrs, value));
+            pending.append(QStringLiteral("%1</%2>").arg(indent, name));
         } else if (!isLast) {
             lines.append(whole);
-            popLines(node->Level - nextLevel);
+            popLines(nodeLevel - nextLevel);
         } else {
             lines.append(whole);
             popLines(static_cast<int>(pending.size()));
@@ -641,8 +643,9 @@ void TMyXMLNodeList::formatRaw(int start, bool useTabs, QStringList& lines) cons
     const QString unit = useTabs ? QStringLiteral("\t") : QStringLiteral("  ");
     const int stopLevel = start < 0 ? -1 : level(start);
     auto raw = [&](int i) {
-        const TMyXMLNode* node = Item(i);
-        return node->IsEmpty ? node->Text.left(node->Text.size() - 1) + QLatin1String("/>") : node->Text;
+        const TMyXMLToken node = Item(i);
+        const QString text = node->Text();
+        return node->IsEmpty() ? text.left(text.size() - 1) + QLatin1String("/>") : text;
     };
     auto indent = [&](int i) { return unit.repeated(level(i)); };
     auto wrapped = [&](int i, const QString& line) {

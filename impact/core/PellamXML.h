@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSet>
+#include "impact/core/MyXMLToken.h"
+#include "impact/core/XMLTokenStore.h"
+
 #include <QString>
 #include <QStringList>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -26,7 +27,8 @@ enum class TNodePlacement
     AsGiven
 };
 
-// One token of a document. Setting the text derives the other fields.
+// One token on its own (a document keeps its tokens in a smaller form; TMyXMLToken reads
+// them). Setting the text derives the other fields.
 class TMyXMLNode
 {
 public:
@@ -35,8 +37,6 @@ public:
     TMyXMLNode(const QString& text, int level);
 
     int Level = 0;
-    int Index = 0;
-    TMyXMLNodeList* Owner = nullptr;
     QString Text;
     bool IsEmpty = false;
     bool HasAttributes = false;
@@ -51,11 +51,21 @@ public:
     QString NodeValue() const;
     // The attributes as written: the tag without its brackets, after the first space.
     QString AttributesText() const;
+    // The same of a text with attributes.
+    static QString AttributesOf(const QString& text);
     QString GetAttribute(const QString& name) const;
     void SetAttribute(const QString& name, const QString& value);
     void RemoveAttribute(const QString& name);
-    // Moves the owner's cursor to this token and then to its first child.
-    bool MoveToFirstChild();
+
+    // What SetText derives from a text given as it is kept (the slash of an empty element
+    // removed): whether it has attributes and where its element name is (length 0: none).
+    struct Derived
+    {
+        bool hasAttributes = false;
+        qsizetype nameStart = 0;
+        qsizetype nameLength = 0;
+    };
+    static Derived Derive(QStringView text);
 
 private:
     // Position of the opening quote of the value of name written as ` name="`, or -1.
@@ -92,12 +102,12 @@ public:
     int AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement placement);
     int AddNode(const QString& text, int level, TNodePlacement placement);
 
-    TMyXMLNode* Item(int i) const { return const_cast<TMyXMLNode*>(&m_nodes[static_cast<size_t>(i)]); }
-    int Count() const { return static_cast<int>(m_nodes.size()); }
+    TMyXMLToken Item(int i) const { return TMyXMLToken(const_cast<TMyXMLNodeList*>(this), i); }
+    int Count() const { return m_tokens.Count(); }
 
     void GoTo(int i);
     bool First();
-    TMyXMLNode* Current() const;
+    TMyXMLToken Current() const;
     bool NextSibling();
     bool PrevSibling();
     bool Parent();
@@ -109,16 +119,18 @@ public:
     // The prolog and DOCTYPE (when normalised) and FormatText(start, false): a file's text.
     QString FileText(int start = -1) const;
     void SaveToFile(const QString& path, int start = -1) const;
+    // Gives back the room the texts of changed tokens left, when it is a noticeable part.
+    void Squeeze() { m_tokens.Squeeze(); }
 
 private:
-    int level(int i) const { return m_nodes[static_cast<size_t>(i)].Level; }
-    // Places the token after the last one and takes it over; returns its index.
-    int append(TMyXMLNode&& token, TNodePlacement placement);
+    friend class TMyXMLToken;
+    int level(int i) const { return m_tokens.Level(i); }
+    // The level of a token placed after the last one; a child makes its parent non-empty.
+    int placeLevel(int level, TNodePlacement placement);
     void emitToken(const QString& text, int level);
     void formatNormalized(int start, bool useTabs, QStringList& lines) const;
     void formatRaw(int start, bool useTabs, QStringList& lines) const;
     QString wrapLine(const QString& line, int level, bool useTabs) const;
 
-    std::deque<TMyXMLNode> m_nodes; // in place: a token's address stays while tokens are added
-    QSet<QString> m_names;          // element names of the tokens
+    TXMLTokenStore m_tokens;
 };

@@ -491,11 +491,11 @@ void TfrmImpactAnalysis::BuildImpactTree()
     // Every element below the document's top one, under the last item of the level above.
     std::vector<QTreeWidgetItem*> parents{top};
     for (int i = 1; i < doc.Count(); ++i) {
-        const TMyXMLNode* token = doc.Item(i);
-        const int level = std::max(1, token->Level);
+        const TMyXMLToken token = doc.Item(i);
+        const int level = std::max(1, token->Level());
         if (level > static_cast<int>(parents.size()))
             continue; // no element above it
-        QString caption = token->Name;
+        QString caption = token->Name();
         const QString name = token->GetAttribute(QStringLiteral("Name"));
         if (!name.isEmpty())
             caption += QStringLiteral(" - ") + name;

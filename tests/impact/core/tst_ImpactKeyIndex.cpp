@@ -9,8 +9,34 @@ class TestImpactKeyIndex : public QObject
 private slots:
     void keys_data();
     void keys();
+    void keysKeptByTheirOwner_data() { keys_data(); }
+    void keysKeptByTheirOwner();
     void manyKeys();
 };
+
+namespace {
+
+// Keys kept outside the index, by integer.
+class KeyList : public TImpactKeyIndex::KeyOf
+{
+public:
+    struct Entry
+    {
+        int relation;
+        int type;
+        QString name;
+    };
+    std::vector<Entry> keys;
+    void Key(int object, int* relation, int* type, QStringView* name) const override
+    {
+        const auto& k = keys[static_cast<size_t>(object)];
+        *relation = k.relation;
+        *type = k.type;
+        *name = k.name;
+    }
+};
+
+} // namespace
 
 void TestImpactKeyIndex::keys_data()
 {
@@ -41,6 +67,34 @@ void TestImpactKeyIndex::keys()
     index.Add(-3, 0, QString(), 8);
     QCOMPARE(index.Count(), 2);
     QTEST(index.Find(relation, type, name), "found");
+}
+
+void TestImpactKeyIndex::keysKeptByTheirOwner()
+{
+    // The same keys with the integers 7 and 8 of their owner's list, read back from it.
+    QFETCH(int, relation);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    KeyList owner;
+    owner.keys.resize(7, {0, 0, QStringLiteral("unused")});
+    owner.keys.push_back({10, 1, QStringLiteral("ABC")});
+    owner.keys.push_back({-3, 0, QString()});
+    TImpactKeyIndex index(&owner);
+    QCOMPARE(index.Find(10, 1, u"ABC"), -1);
+    index.Add(10, 1, owner.keys[7].name, 7);
+    index.Add(-3, 0, owner.keys[8].name, 8);
+    QCOMPARE(index.Count(), 2);
+    QTEST(index.Find(relation, type, name), "found");
+    QCOMPARE(index.Find(0, 0, u"unused"), -1);
+    // Through the growth of the table.
+    for (int i = 9; i < 5000; ++i) {
+        owner.keys.push_back({i % 5, i % 4, QString::number(i / 20)});
+        index.Add(i % 5, i % 4, owner.keys.back().name, i);
+    }
+    QTEST(index.Find(relation, type, name), "found");
+    for (int i = 9; i < 5000; ++i)
+        QCOMPARE(index.Find(i % 5, i % 4, QString::number(i / 20)), i);
+    QCOMPARE(index.Count(), 4993);
 }
 
 void TestImpactKeyIndex::manyKeys()

@@ -12,10 +12,10 @@ QString dump(const TMyXMLNodeList& list)
 {
     QStringList out;
     for (int i = 0; i < list.Count(); ++i) {
-        const TMyXMLNode* n = list.Item(i);
+        const TMyXMLToken n = list.Item(i);
         out << QStringLiteral("%1|%2|%3|%4|%5")
-                   .arg(QString::number(n->Level), n->Text, n->Name,
-                        n->IsEmpty ? QStringLiteral("e") : QStringLiteral("-"), n->Value);
+                   .arg(QString::number(n->Level()), n->Text(), n->Name(),
+                        n->IsEmpty() ? QStringLiteral("e") : QStringLiteral("-"), n->Value());
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -161,8 +161,8 @@ void TestPellamXML::tokens()
     QTEST(dump(list), "expected");
     QCOMPARE(list.Normalized, normalize);
     for (int i = 0; i < list.Count(); ++i) {
-        QCOMPARE(list.Item(i)->Index, i);
-        QCOMPARE(list.Item(i)->Owner, &list);
+        QCOMPARE(list.Item(i)->Index(), i);
+        QCOMPARE(list.Item(i)->Owner(), &list);
     }
 }
 
@@ -481,27 +481,27 @@ void TestPellamXML::addNodePlacements()
 {
     TMyXMLNodeList list(QStringLiteral("<Impact_tree Direction=\"Backwards\" Depth=\"4\"></Impact_tree>"));
     QCOMPARE(list.Count(), 1);
-    QVERIFY(!list.Item(0)->IsEmpty);
+    QVERIFY(!list.Item(0)->IsEmpty());
     QCOMPARE(list.AddNode(QStringLiteral("<S Name=\"x\" Count=\"1\">"), 7, TNodePlacement::ChildOfPrevious),
              1);
     QCOMPARE(list.AddNode(QStringLiteral("<leaf/>"), 5, TNodePlacement::AsGiven), 2);
-    QVERIFY(list.Item(2)->IsEmpty);
+    QVERIFY(list.Item(2)->IsEmpty());
     list.AddNode(QStringLiteral("<under>"), 0, TNodePlacement::ChildOfPrevious);
-    QVERIFY(!list.Item(2)->IsEmpty); // it has a child now
+    QVERIFY(!list.Item(2)->IsEmpty()); // it has a child now
     list.AddNode(QStringLiteral("<same>"), 0, TNodePlacement::SameLevel);
     list.AddNode(QStringLiteral("<up>"), 0, TNodePlacement::LevelUp);
     QCOMPARE(dump(list),
              QStringLiteral("0|<Impact_tree Direction=\"Backwards\" Depth=\"4\">|Impact_tree|-|\n"
                             "1|<S Name=\"x\" Count=\"1\">|S|-|\n"
                             "5|<leaf>|leaf|-|\n6|<under>|under|-|\n6|<same>|same|-|\n5|<up>|up|-|"));
-    QCOMPARE(list.Item(5)->Index, 5);
-    QCOMPARE(list.Item(5)->Owner, &list);
+    QCOMPARE(list.Item(5)->Index(), 5);
+    QCOMPARE(list.Item(5)->Owner(), &list);
     QVERIFY(list.Normalized);       // appending keeps the flag
     QCOMPARE(list.CurrentIndex, 0); // and does not move the cursor
 
     TMyXMLNodeList empty;
     QCOMPARE(empty.AddNode(QStringLiteral("<first>"), 3, TNodePlacement::ChildOfPrevious), 0);
-    QCOMPARE(empty.Item(0)->Level, 3); // nothing before it to place it by
+    QCOMPARE(empty.Item(0)->Level(), 3); // nothing before it to place it by
 }
 
 void TestPellamXML::cursorMoves_data()
