@@ -43,6 +43,8 @@ private:
     static int CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what);
     static int PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max);
     static void WriteOutput(const QString& target, const QString& text);
+    // At least min and at most max (-1: no limit) positional arguments, else a usage error.
+    static void NeedPositional(const ParsedCommand& c, qsizetype min, qsizetype max);
     // The exports (CliExports.cpp).
     int exportRelations(const ParsedCommand& c);
     int ownership(const ParsedCommand& c);

@@ -1,7 +1,7 @@
 #include "store/ConnectionUrl.h"
 #include "store/Engine.h"
 #include "store/RepositorySchema.h"
-#include "tests/cli/CliRunner.h"
+#include "tests/cli/CliTestFixture.h"
 #include "tests/cli/RepositoryWords.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
@@ -20,14 +20,6 @@
 namespace {
 
 using Run = CliRun;
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing %1>").arg(path);
-    return QString::fromUtf8(f.readAll());
-}
 
 void writeGeneratedRelations(const QString& path, unsigned seed, int lines)
 {
@@ -72,9 +64,9 @@ QStringList codeConflicts(const QString& dir)
 
 } // namespace
 
-// Each test runs its own copy of the program, with the creation script and a configuration
-// file of its own beside it, on repositories in a temporary directory.
-class TestCli : public QObject
+// The usage, the checks of input, the repository commands, the import and the labels, the
+// exports (the walks: tst_CliWalks).
+class TestCli : public QObject, public CliTestFixture
 {
     Q_OBJECT
 
@@ -93,94 +85,19 @@ private slots:
     void importCountsCutNames();
     void concurrentImportsMatchSequential();
     void importBesideSingleInsertsMatchesSequential();
-    void impactOutputs_data();
-    void impactOutputs();
-    void impactLimitFromConfiguration();
-    void impactPicture_data();
-    void impactPicture();
-    void impactMany();
     void labelsRoundTrip();
-    void tree_data();
-    void tree();
     void exports_data();
     void exports();
-
-private:
-    Run cli(const QStringList& args);
-    void startCli(QProcess& process, const QStringList& args);
-    QString repo();
-    // repo() with the type labels (and, when asked, the relation labels) and the portfolio
-    // imported; empty when a step failed.
-    QString portfolioRepo(bool relationLabels = false);
-    // Paths and generated names that differ from run to run, made comparable.
-    QString normalised(QString text) const;
-
-    std::unique_ptr<TestEnv> m_env;
-    CliRunner m_cli;
-    QString m_repo; // made by repo()
 };
 
 void TestCli::init()
 {
-    m_env = std::make_unique<TestEnv>();
-    m_cli.Install(*m_env);
+    SetUpCli();
 }
 
 void TestCli::cleanup()
 {
-    m_repo.clear();
-    m_env.reset();
-}
-
-void TestCli::startCli(QProcess& process, const QStringList& args)
-{
-    m_cli.Start(process, args);
-}
-
-Run TestCli::cli(const QStringList& args)
-{
-    return m_cli.Run(args);
-}
-
-QString TestCli::repo()
-{
-    // In the directory "repo", or in a schema of the test server made for this test.
-    if (m_repo.isEmpty()) {
-        m_repo = TestServer::RepositoryAt(m_env->path(QStringLiteral("repo")));
-        const Run r = cli({QStringLiteral("create"), m_repo});
-        if (r.status != 0)
-            qWarning("create failed: %s", qPrintable(r.err));
-    }
-    return m_repo;
-}
-
-QString TestCli::portfolioRepo(bool relationLabels)
-{
-    const QString dir = repo();
-    QStringList labels{QStringLiteral("types.csv"), QStringLiteral("--types")};
-    if (relationLabels)
-        labels << QStringLiteral("relations.csv") << QStringLiteral("--relations");
-    for (int i = 0; i < labels.size(); i += 2)
-        if (cli({QStringLiteral("labels"), dir, QStringLiteral("import"), CliFixture(labels[i]),
-                 labels[i + 1]})
-                .status != 0)
-            return QString();
-    if (cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status != 0)
-        return QString();
-    return dir;
-}
-
-QString TestCli::normalised(QString text) const
-{
-    // A repository on the test server is named as the one in the directory "repo" would be.
-    if (ConnectionUrl::IsUrl(m_repo))
-        text.replace(ConnectionUrl::Parse(m_repo).Text(), QStringLiteral("$TMP/repo"));
-    text.replace(m_env->path(), QStringLiteral("$TMP"));
-    text.replace(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli")),
-                 QStringLiteral("$FIXTURES"));
-    static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}\\.txt"));
-    text.replace(derived, QStringLiteral("~DERIVED.txt"));
-    return text;
+    TearDownCli();
 }
 
 void TestCli::usageAndHelp_data()
@@ -535,108 +452,6 @@ void TestCli::importBesideSingleInsertsMatchesSequential()
     }
 }
 
-void TestCli::impactOutputs_data()
-{
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("backward from a copybook")
-        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec";
-    QTest::newRow("forward, calls only")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--relations", "CALL"}
-        << "fwd_orders_calls";
-    QTest::newRow("forward, depth 1")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"} << "fwd_orders_depth1";
-    QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "NOBODY"} << "fwd_nobody";
-}
-
-void TestCli::impactOutputs()
-{
-    QFETCH(QStringList, options);
-    QFETCH(QString, expected);
-    const QString dir = portfolioRepo();
-    QVERIFY(!dir.isEmpty());
-    const QString xml = m_env->path(QStringLiteral("out.xml"));
-    const QString csv = m_env->path(QStringLiteral("out.csv"));
-    const Run r = cli(QStringList{QStringLiteral("impact"), dir} + options +
-                      QStringList{QStringLiteral("--xml"), xml, QStringLiteral("--csv"), csv});
-    QVERIFY2(r.status == 0, qPrintable(r.err));
-    QCOMPARE(readText(xml), readText(CliFixture(QStringLiteral("expected/%1.xml").arg(expected))));
-    QCOMPARE(readText(csv), readText(CliFixture(QStringLiteral("expected/%1.csv").arg(expected))));
-    // Standard output carries the same text.
-    const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options +
-                             QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
-    QCOMPARE(toStdout.out, readText(csv));
-}
-
-void TestCli::impactPicture_data()
-{
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("entities");
-    QTest::newRow("forward, a reference dashed")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS"} << "fwd_orders" << 7;
-    QTest::newRow("backward, reverse names")
-        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec" << 4;
-}
-
-void TestCli::impactPicture()
-{
-    QFETCH(QStringList, options);
-    QFETCH(QString, expected);
-    QFETCH(int, entities);
-    const QString dir = portfolioRepo();
-    QVERIFY(!dir.isEmpty());
-    const Run dot = cli(QStringList{QStringLiteral("impact"), dir} + options +
-                        QStringList{QStringLiteral("--dot"), QStringLiteral("-")});
-    QVERIFY2(dot.status == 0, qPrintable(dot.err));
-    QCOMPARE(dot.out, readText(CliFixture(QStringLiteral("expected/%1.dot").arg(expected))));
-    const QString svg = m_env->path(QStringLiteral("picture.svg"));
-    const Run drawn =
-        cli(QStringList{QStringLiteral("impact"), dir} + options + QStringList{QStringLiteral("--svg"), svg});
-    QVERIFY2(drawn.status == 0, qPrintable(drawn.err));
-    QCOMPARE(readText(svg).count(QStringLiteral("class=\"node\"")), entities);
-}
-
-void TestCli::impactLimitFromConfiguration()
-{
-    const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
-    m_env->writeFile(QStringLiteral("bin/Quorvane.INI"), QStringLiteral("MaxImpactSize=2\n"));
-    const QStringList args{QStringLiteral("impact"),   dir,
-                           QStringLiteral("--bwd"),    QStringLiteral("--type"),
-                           QStringLiteral("CPY"),      QStringLiteral("--name"),
-                           QStringLiteral("PRICEREC"), QStringLiteral("--csv"),
-                           QStringLiteral("-")};
-    const Run limited = cli(args);
-    QCOMPARE(limited.status, 1);
-    QCOMPARE(limited.err, QStringLiteral("More than 2 result records(2)!\n"));
-    // The results gathered up to the limit are still written.
-    QCOMPARE(limited.out.count(QStringLiteral("\r\n")), 4); // the header, the start entity and two results
-    // --max wins over the configuration.
-    const Run unlimited = cli(args + QStringList{QStringLiteral("--max"), QStringLiteral("100")});
-    QCOMPARE(unlimited.status, 0);
-    QCOMPARE(unlimited.err, QString());
-}
-
-void TestCli::impactMany()
-{
-    const QString dir = repo();
-    QCOMPARE(cli({QStringLiteral("import"), dir, CliFixture(QStringLiteral("portfolio.csv"))}).status, 0);
-    const QString out = m_env->path(QStringLiteral("many"));
-    const Run r = cli({QStringLiteral("impact-many"), dir, QStringLiteral("--type"), QStringLiteral("PGM"),
-                       QStringLiteral("--name"), QStringLiteral("ORDERS"), QStringLiteral("--relation"),
-                       QStringLiteral("CALL"), QStringLiteral("--out"), out});
-    QVERIFY2(r.status == 0, qPrintable(r.err));
-    QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(files, (QStringList{"PRICING_Impact_FWD.csv", "PRICING_Impact_FWD.xml", "STOCK_Impact_FWD.csv",
-                                 "STOCK_Impact_FWD.xml"}));
-    // Each file is what a single forward run from that entity writes.
-    const Run single = cli({QStringLiteral("impact"), dir, QStringLiteral("--fwd"), QStringLiteral("--type"),
-                            QStringLiteral("PGM"), QStringLiteral("--name"), QStringLiteral("STOCK"),
-                            QStringLiteral("--csv"), QStringLiteral("-")});
-    QCOMPARE(readText(QDir(out).filePath(QStringLiteral("STOCK_Impact_FWD.csv"))), single.out);
-}
-
 void TestCli::labelsRoundTrip()
 {
     const QString dir = repo();
@@ -669,46 +484,6 @@ void TestCli::labelsRoundTrip()
             .status,
         0);
     QCOMPARE(readText(again), readText(csv));
-}
-
-void TestCli::tree_data()
-{
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("forwards, three levels")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS"} << "tree_fwd_orders.txt";
-    QTest::newRow("backwards, two levels")
-        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC", "--depth", "2"}
-        << "tree_bwd_pricerec.txt";
-    QTest::newRow("tester view") << QStringList{"--fwd",  "--type", "3",     "--name",
-                                                "ORDERS", "--view", "tester"}
-                                 << "tree_fwd_orders_tester.txt";
-}
-
-void TestCli::tree()
-{
-    QFETCH(QStringList, options);
-    QFETCH(QString, expected);
-    const QString dir = portfolioRepo(true);
-    QVERIFY(!dir.isEmpty());
-    const QString file = m_env->path(QStringLiteral("tree.txt"));
-    const Run written =
-        cli(QStringList{QStringLiteral("tree"), dir} + options + QStringList{QStringLiteral("--out"), file});
-    QVERIFY2(written.status == 0, qPrintable(written.err));
-    QCOMPARE(readText(file), readText(CliFixture(QStringLiteral("expected/") + expected)));
-    QVERIFY2(written.out.endsWith(QStringLiteral(" nodes written to %1\n").arg(file)),
-             qPrintable(written.out));
-    // Standard output carries the same text and nothing else.
-    const Run toStdout = cli(QStringList{QStringLiteral("tree"), dir} + options);
-    QCOMPARE(toStdout.status, 0);
-    QCOMPARE(toStdout.out, readText(file));
-    QCOMPARE(toStdout.err, QString());
-    // An entity that is the source of nothing is named.
-    const Run nobody = cli({QStringLiteral("tree"), dir, QStringLiteral("--fwd"), QStringLiteral("--type"),
-                            QStringLiteral("PGM"), QStringLiteral("--name"), QStringLiteral("PRICE-AREA")});
-    QCOMPARE(nobody.status, 1);
-    QCOMPARE(nobody.err, QStringLiteral("Program - PRICE-AREA is the source of no relation\n"));
-    QCOMPARE(nobody.out, QString());
 }
 
 void TestCli::exports_data()

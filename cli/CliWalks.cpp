@@ -1,0 +1,280 @@
+// The walks of quorvane-cli: the impact analyses of one entity and of several, and the
+// relation tree; here too the parsing the commands share (CodeOf, PositiveOption, WriteOutput).
+#include "cli/Cli.h"
+
+#include "base/Configuration.h"
+#include "base/QuorvaneErrors.h"
+#include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactGraph.h"
+#include "impact/core/ImpactRepository.h"
+#include "impact/core/PellamXML.h"
+#include "store/BDE_Data.h"
+#include "tree/core/LimitChooser.h"
+#include "tree/core/RelationTree.h"
+#include "tree/core/TreeViews.h"
+#include "tree/core/TreeWalk.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// A code given as a number, or the short name of a type or relation.
+int resolveCode(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    bool isNumber = false;
+    const int code = given.trimmed().toInt(&isNumber);
+    for (const QSqlRecord& r : rows) {
+        if (isNumber ? r.value(0).toInt() == code
+                     : r.value(1).toString().trimmed().compare(given.trimmed(), Qt::CaseInsensitive) == 0)
+            return r.value(0).toInt();
+    }
+    throw EQuorvaneError(QStringLiteral("Unknown %1 '%2'").arg(QLatin1String(what), given));
+}
+
+// The filter list of the window: every code with its label; the given ones checked (none
+// given: all checked).
+QList<TCheckItem> checkItems(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    QList<int> wanted;
+    for (const QString& part : given.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        wanted << resolveCode(part, rows, what);
+    QList<TCheckItem> items;
+    for (const QSqlRecord& r : rows) {
+        const int code = r.value(0).toInt();
+        items.append({QStringLiteral("%1=%2").arg(r.value(2).toString().trimmed(), QString::number(code)),
+                      wanted.isEmpty() || wanted.contains(code)});
+    }
+    return items;
+}
+
+int positiveOption(const ParsedCommand& c, const QString& name, int fallback, int max)
+{
+    if (!c.values.contains(name))
+        return fallback;
+    bool ok = false;
+    const int v = c.value(name).toInt(&ok);
+    if (!ok || v < 1 || v > max)
+        throw UsageError(
+            QStringLiteral("--%1 must be a whole number from 1 to %2").arg(name, QString::number(max)));
+    return v;
+}
+
+void writeOutput(const QString& target, const QString& text)
+{
+    if (target == QLatin1String("-")) {
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    WriteTextFile(target, text);
+}
+
+// The several-entities run writes into the folder given on the command line.
+class FolderView : public TImpactRunView
+{
+public:
+    explicit FolderView(QString folder) : m_folder(std::move(folder)) {}
+    QString AskManyOutputFolder(TImpactEngine&) override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// The tree's status bar in a script: the warnings of an empty opening say no more than the
+// tree file shows; failures still end the command.
+class TreeMessages : public TerminalMessages
+{
+public:
+    void AddWarning(const QString&) override {}
+    void ShowWarning(const QString&) override {}
+};
+
+// The layer digit of a view named on the command line; false for an unknown name.
+bool viewLayer(const QString& view, QString& digit)
+{
+    static const QMap<QString, QString> layers{{QStringLiteral("analyst"), QStringLiteral("1")},
+                                               {QStringLiteral("developer"), QStringLiteral("2")},
+                                               {QStringLiteral("tester"), QStringLiteral("3")},
+                                               {QStringLiteral("all"), QString()}};
+    if (!layers.contains(view))
+        return false;
+    digit = layers.value(view);
+    return true;
+}
+
+} // namespace
+
+int Cli::CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what)
+{
+    return resolveCode(given, rows, what);
+}
+
+int Cli::PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max)
+{
+    return positiveOption(c, name, fallback, max);
+}
+
+void Cli::WriteOutput(const QString& target, const QString& text)
+{
+    writeOutput(target, text);
+}
+
+void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
+{
+    Engine& db = m_dm->ParadoxDB();
+    const auto types = db.SelectAll(
+        QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
+    const auto relations =
+        db.SelectAll(QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from "
+                                    "Relations_LDB order by Relation_Code"));
+    if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
+        throw UsageError(QStringLiteral("--type and --name are needed"));
+    engine.StartType = resolveCode(c.value(QStringLiteral("type")), types, "type");
+    engine.StartName = c.value(QStringLiteral("name"));
+    engine.MaxLevel = positiveOption(c, QStringLiteral("depth"), 5, 10);
+    engine.MaxImpactSize = positiveOption(c, QStringLiteral("max"), Configuration::Current().MaxImpactSize,
+                                          std::numeric_limits<int>::max());
+    engine.RelationItems = checkItems(c.value(QStringLiteral("relations")), relations, "relation");
+    engine.TypeItems = checkItems(c.value(QStringLiteral("types")), types, "type");
+}
+
+int Cli::impact(const ParsedCommand& c)
+{
+    NeedPositional(c, 1, 1);
+    const bool fwd = c.has(QStringLiteral("fwd"));
+    if (fwd == c.has(QStringLiteral("bwd")))
+        throw UsageError(QStringLiteral("give one of --fwd and --bwd"));
+    if (!fwd && c.values.contains(QStringLiteral("types")))
+        throw UsageError(QStringLiteral("--types filters forward analyses only"));
+    openRepository(c.positional.first());
+
+    TRepositoryRowSource rows(m_dm->ParadoxDB());
+    TDataModuleNames names(*m_dm);
+    TImpactEngine engine(rows, names, m_progress, m_messages);
+    prepareImpact(c, engine);
+
+    int status = 0;
+    try {
+        fwd ? engine.RunForward() : engine.RunBackward();
+    } catch (const ESilentAbort&) {
+        status = 1; // a stop or the limit, reported already; the results so far are written
+    }
+    m_progress.HideProgress();
+    const QString xml = c.value(QStringLiteral("xml"));
+    const QString csv = c.value(QStringLiteral("csv"));
+    if (!xml.isEmpty())
+        writeOutput(xml, engine.ImpactDoc.FileText());
+    if (!csv.isEmpty())
+        writeOutput(csv, engine.CsvText(TCsvForm::File));
+    const QString dot = c.value(QStringLiteral("dot"));
+    const QString svg = c.value(QStringLiteral("svg"));
+    if (!dot.isEmpty() || !svg.isEmpty()) {
+        const QString graph = TImpactGraph::FromRun(engine).Dot();
+        if (!dot.isEmpty())
+            writeOutput(dot, graph);
+        if (!svg.isEmpty())
+            writeOutput(svg, QString::fromUtf8(RenderDotAsSvg(graph)));
+    }
+    if (xml != QLatin1String("-") && csv != QLatin1String("-") && dot != QLatin1String("-"))
+        m_messages.ShowInfo(QStringLiteral("%1 result records").arg(engine.Results.size()));
+    return status;
+}
+
+int Cli::impactMany(const ParsedCommand& c)
+{
+    NeedPositional(c, 1, 1);
+    for (const char* needed : {"relation", "out"})
+        if (!c.values.contains(QLatin1String(needed)))
+            throw UsageError(QStringLiteral("--%1 is needed").arg(QLatin1String(needed)));
+    const QString out = QFileInfo(c.value(QStringLiteral("out"))).absoluteFilePath();
+    if (!QDir().mkpath(out))
+        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(out));
+    openRepository(c.positional.first());
+
+    TRepositoryRowSource rows(m_dm->ParadoxDB());
+    TDataModuleNames names(*m_dm);
+    TImpactEngine engine(rows, names, m_progress, m_messages);
+    FolderView view(out);
+    engine.SetView(&view);
+    prepareImpact(c, engine);
+    const auto relations = m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB"));
+    const int relation = resolveCode(c.value(QStringLiteral("relation")), relations, "relation");
+
+    // The forward relation group of the entity: its targets by that relation, in the
+    // order the tree lists them (type, then name).
+    const auto targets = m_dm->ParadoxDB().SelectAll(
+        QStringLiteral(
+            "select distinct Target_Type, Target_Name from QuorvaneBaseDB where Source_Type = :t and "
+            "Source_Name = :n and Relation = :r order by Target_Type, Target_Name"),
+        {{QStringLiteral("t"), engine.StartType},
+         {QStringLiteral("n"), engine.StartName},
+         {QStringLiteral("r"), relation}});
+    if (targets.isEmpty())
+        throw EQuorvaneError(QStringLiteral("%1 has no forward relation %2")
+                                 .arg(engine.StartName, c.value(QStringLiteral("relation"))));
+    QList<TSelectedEntity> entities;
+    for (const QSqlRecord& t : targets) {
+        const int type = t.value(0).toInt();
+        entities.append({type, names.TypeLongName(type) + QLatin1Char('=') + t.value(1).toString(), true});
+    }
+    int status = 0;
+    try {
+        engine.RunForwardMany(entities);
+    } catch (const ESilentAbort&) {
+        status = 1;
+    }
+    m_progress.HideProgress();
+    int done = 0;
+    for (const TSelectedEntity& e : entities)
+        done += e.Checked ? 0 : 1;
+    m_messages.ShowInfo(QStringLiteral("Analysed %1 of %2 entities into %3")
+                            .arg(QString::number(done), QString::number(entities.size()), out));
+    return status;
+}
+
+int Cli::tree(const ParsedCommand& c)
+{
+    NeedPositional(c, 1, 1);
+    const bool fwd = c.has(QStringLiteral("fwd"));
+    if (fwd == c.has(QStringLiteral("bwd")))
+        throw UsageError(QStringLiteral("give one of --fwd and --bwd"));
+    if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
+        throw UsageError(QStringLiteral("--type and --name are needed"));
+    const int depth = positiveOption(c, QStringLiteral("depth"), 3, 100);
+    const QString view = c.value(QStringLiteral("view"), QStringLiteral("all"));
+    QString layer;
+    if (!viewLayer(view, layer))
+        throw UsageError(QStringLiteral("--view must be analyst, developer, tester or all"));
+    const QString out = c.value(QStringLiteral("out"), QStringLiteral("-"));
+    openRepository(c.positional.first());
+
+    Engine& db = m_dm->ParadoxDB();
+    const int type =
+        resolveCode(c.value(QStringLiteral("type")),
+                    db.SelectAll(QStringLiteral(
+                        "select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code")),
+                    "type");
+    const QString name = c.value(QStringLiteral("name"));
+    TreeMessages messages;
+    TAcceptAllRows allRows; // a script loads every row of a group
+    TRelationTree tree(*m_dm, messages, allRows);
+    tree.SetViewFilters(ComputeViewFilters(db, layer));
+    TTreeNode* root = AddAllRelatedRoot(tree, *m_dm, type, name);
+    if (!root)
+        throw EQuorvaneError(
+            QStringLiteral("%1 is the source of no relation%2")
+                .arg(TRelationTree::EntityCaption(m_dm->TypeLongName(type), name),
+                     layer.isEmpty() ? QString() : QStringLiteral(" in the %1 view").arg(view)));
+    OpenLevels(tree, root, fwd ? TRelationTree::Forwards : TRelationTree::Backwards, depth);
+    writeOutput(out, tree.TreeText());
+    if (out != QLatin1String("-"))
+        m_messages.ShowInfo(
+            QStringLiteral("%1 nodes written to %2").arg(QString::number(tree.NodeCount()), out));
+    return 0;
+}
