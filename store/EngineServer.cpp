@@ -9,7 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <libpq-fe.h>
+#include <mutex>
 
 // The engine on a PostgreSQL server through Qt's QPSQL driver: the connection, the catalogue
 // of the repository's schema, the error texts and the transactions. A repository is one
@@ -17,6 +20,39 @@
 // catalogue is asked in small letters.
 
 namespace {
+
+// Once a connection is lost the driver complains of every statement it can no longer free or
+// run on it; the engine's own message names the server and says what was lost, so those
+// complaints are not passed on.
+std::atomic<bool> g_connectionLost{false};
+std::atomic<QtMessageHandler> g_nextHandler{nullptr};
+
+bool DriverNoiseOfALoss(const QString& message)
+{
+    if (message.startsWith(QLatin1String("Unable to free statement")))
+        return g_connectionLost.load() || message.contains(QLatin1String("server closed the connection")) ||
+               message.contains(QLatin1String("no connection to the server"));
+    return g_connectionLost.load() &&
+           (message.startsWith(QLatin1String("QSqlQuery::exec: database not open")) ||
+            message.startsWith(QLatin1String("QSqlQuery::prepare: database not open")));
+}
+
+void QuietAfterLoss(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && DriverNoiseOfALoss(message))
+        return;
+    if (const QtMessageHandler next = g_nextHandler.load())
+        next(type, context, message);
+    else // (only while the handler is being installed)
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// Before the first connection to a server.
+void QuietDriverAfterLoss()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { g_nextHandler.store(qInstallMessageHandler(QuietAfterLoss)); });
+}
 
 const QString kServerDriver = QStringLiteral("QPSQL");
 // The commits of all writers, counted so that a connection sees when another one committed.
@@ -138,6 +174,7 @@ Engine::ServerLogin Engine::TryServerLogin(const QString& url)
 
 void Engine::openServer(bool create)
 {
+    QuietDriverAfterLoss();
     if (!QSqlDatabase::isDriverAvailable(kServerDriver))
         throw EDatabaseError(QStringLiteral("The PostgreSQL driver of Qt (%1) is not installed - %2")
                                  .arg(kServerDriver, m_path));
@@ -226,6 +263,7 @@ void Engine::dropLostConnection() const
 {
     m_lost = true;
     m_serverOpen = false;
+    g_connectionLost.store(true);
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     // Without its driver a statement prepared on the connection ends by itself; the next use of
