@@ -13,8 +13,10 @@ QString PostgresDialect::MapColumnTypes(const QString& code) const
 {
     static const QRegularExpression charType(QStringLiteral("\\bchar\\s*\\(\\s*(\\d+)\\s*\\)"),
                                              QRegularExpression::CaseInsensitiveOption);
+    // Texts compare by their bytes whatever the database's own collation, as on the file
+    // engine: the same orders, ranges and keyset pages, served by the same indexes.
     QString out = code;
-    out.replace(charType, QStringLiteral("varchar(\\1)"));
+    out.replace(charType, QStringLiteral("varchar(\\1) collate \"C\""));
     return out;
 }
 

@@ -29,6 +29,7 @@ private slots:
     void postStandsOnTheNewRow();
     void lostConnectionFailsTheCommit();
     void oneEngineMovesBetweenDirectoryAndServer();
+    void textsOrderByTheirBytesInAnyDatabase();
 
 private:
     QString m_server;
@@ -284,4 +285,53 @@ void TestEngineServer::oneEngineMovesBetweenDirectoryAndServer()
 }
 
 QTEST_GUILESS_MAIN(TestEngineServer)
+// Repository texts order as on the file engine, by their bytes, also in a database whose own
+// collation orders letters regardless of their case (the usual one of a server).
+void TestEngineServer::textsOrderByTheirBytesInAnyDatabase()
+{
+    const QString name =
+        QStringLiteral("q_icu_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    Engine admin(QStringLiteral("admin"));
+    admin.SetPath(m_url);
+    admin.OpenOrCreate();
+    try {
+        admin.Exec(
+            QStringLiteral("create database %1 locale_provider icu icu_locale 'und' template template0")
+                .arg(name));
+    } catch (const EDatabaseError& e) {
+        QSKIP(
+            qPrintable(QStringLiteral("the server makes no database of another collation: ") + e.message()));
+    }
+    const auto dropped = qScopeGuard([&admin, &name] {
+        try {
+            admin.Exec(QStringLiteral("drop database if exists %1").arg(name));
+        } catch (const EDatabaseError&) {
+        }
+    });
+    QUrl url(m_server);
+    url.setPath(QLatin1Char('/') + name);
+    try {
+        Engine db(QStringLiteral("other collation"));
+        db.SetPath(url.toString());
+        db.OpenOrCreate();
+        // The database's own order, to show it is not the bytes' one.
+        QCOMPARE(db.SelectValue(QStringLiteral(
+                                    "select string_agg(w, ',' order by w) from (values ('b'), ('A'), ('a'), "
+                                    "('B')) as v(w)"))
+                     .toString(),
+                 QStringLiteral("a,A,b,B"));
+        db.Exec(QStringLiteral("create table Words (Word char(5))"));
+        db.Exec(QStringLiteral("create index Word_I on Words.DB(Word)"));
+        for (const char* w : {"b", "A", "a", "B", "_"})
+            db.Exec(QStringLiteral("insert into Words (Word) values (:w)"),
+                    {{QStringLiteral("w"), QString::fromLatin1(w)}});
+        QCOMPARE(db.SelectValue(QStringLiteral("select string_agg(Word, ',' order by Word) from Words"))
+                     .toString(),
+                 QStringLiteral("A,B,_,a,b"));
+        QCOMPARE(db.SelectValue(QStringLiteral("select count(*) from Words where Word > 'Z'")).toInt(), 3);
+    } catch (const EQuorvaneError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
 #include "tst_EngineServer.moc"
