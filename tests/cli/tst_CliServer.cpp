@@ -80,6 +80,7 @@ private slots:
     void concurrentImportsMatchSequential();
     void lostConnectionLeavesWholeBatches();
     void serverStoppedMidImport();
+    void walksDuringAnImport();
 
 private:
     Run cli(const QStringList& args);
@@ -460,4 +461,55 @@ void TestCliServer::serverStoppedMidImport()
 }
 
 QTEST_GUILESS_MAIN(TestCliServer)
+// Readers are not held by a writer: while an import is writing, walks and the repository's
+// figures answer from what is committed.
+void TestCliServer::walksDuringAnImport()
+{
+    QCOMPARE(cli({QStringLiteral("create"), m_url}).status, 0);
+    QCOMPARE(cli({QStringLiteral("labels"), m_url, QStringLiteral("import"),
+                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                 .status,
+             0);
+    QCOMPARE(cli({QStringLiteral("import"), m_url, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    const QString file = m_env->path(QStringLiteral("long.csv"));
+    QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 13, kLongImport));
+    QProcess import;
+    startCli(import, {QStringLiteral("import"), m_url, file});
+    QVERIFY(import.waitForStarted());
+    const auto ended = qScopeGuard([&import] {
+        import.kill();
+        import.waitForFinished(30000);
+    });
+    // Until the import holds the write lock with rows of its own sent.
+    Engine watch(QStringLiteral("watch"));
+    watch.SetPath(m_url);
+    watch.Open();
+    const int before = watch.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt();
+    QElapsedTimer waited;
+    waited.start();
+    while (watch.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt() == before &&
+           import.state() == QProcess::Running && waited.elapsed() < 60000)
+        QThread::msleep(20);
+    QVERIFY2(
+        import.state() == QProcess::Running,
+        qPrintable(QStringLiteral("the import ended before the walks (%1 rows, %2 ms): ")
+                       .arg(watch.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt())
+                       .arg(waited.elapsed()) +
+                   QString::fromUtf8(import.readAllStandardError())));
+    const QString xml = m_env->path(QStringLiteral("during.xml"));
+    const QString csv = m_env->path(QStringLiteral("during.csv"));
+    const Run walk = cli({QStringLiteral("impact"), m_url, QStringLiteral("--bwd"), QStringLiteral("--type"),
+                          QStringLiteral("CPY"), QStringLiteral("--name"), QStringLiteral("PRICEREC"),
+                          QStringLiteral("--xml"), xml, QStringLiteral("--csv"), csv});
+    QVERIFY2(walk.status == 0, qPrintable(walk.err));
+    QCOMPARE(readText(xml), readText(fixture(QStringLiteral("expected/bwd_pricerec.xml"))));
+    QCOMPARE(readText(csv), readText(fixture(QStringLiteral("expected/bwd_pricerec.csv"))));
+    const Run info = cli({QStringLiteral("info"), m_url});
+    QVERIFY2(info.status == 0, qPrintable(info.err));
+    // Neither waited for the import to end.
+    QVERIFY2(import.state() == QProcess::Running, "the walks waited for the import");
+    QVERIFY(import.waitForFinished(120000));
+    QVERIFY2(import.exitCode() == 0, import.readAllStandardError().constData());
+}
+
 #include "tst_CliServer.moc"
