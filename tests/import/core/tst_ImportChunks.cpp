@@ -1,30 +1,13 @@
-#include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
-#include "import/core/RelationInserter.h"
-#include "store/Engine.h"
-#include "store/RepositorySchema.h"
-#include "tests/import/ImportTestSupport.h"
+#include "tests/import/core/ImportInWay.h"
 #include "tests/support/TestServer.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlRecord>
 #include <QtTest>
-#include <utility>
 
 namespace {
 
-// How the records go in: stored a chunk at a time, parsed a batch ahead, sorted in memory or
-// in runs, refused by the unique index or by the AutoHashes kept in memory. Every way must
-// give what the first gives.
-struct Way
-{
-    int chunkRows;
-    int readBatch;
-    qint64 sortBudget;
-    bool inMemory;
-};
-const Way kWays[] = {
+// Every way must give what the first gives.
+const ImportWay kWays[] = {
     {RelationImporter::DefaultChunkRows, RelationImporter::DefaultReadBatch,
      RelationImporter::DefaultSortBudget, false},
     {1, 1, RelationImporter::DefaultSortBudget, false},
@@ -38,84 +21,11 @@ const Way kWays[] = {
     {1, 1000, 1, true},
 };
 
-// What one import of a file came to.
-struct Outcome
-{
-    QStringList rows; // every column but AutoKey, in the order of AutoKey
-    QStringList messages;
-    QString errors;
-    QString summary;
-    QString derived;
-    bool completed = false;
-    bool indexWhileStoring = false; // the unique index, at the first record
-    bool indexAfter = false;
-};
+using Outcome = ImportOutcome;
 
-Outcome Import(const Way& way, const QStringList& held, const QStringList& lines, int stopAt)
+Outcome Import(const ImportWay& way, const QStringList& held, const QStringList& lines, int stopAt)
 {
-    TestRepository repo;
-    RelationInserter inserter(*repo.dm);
-    RecordingMessages messages;
-    ScriptedProgress progress;
-    RelationImporter importer(*repo.dm, inserter, messages, progress);
-    inserter.LoadMaps();
-    Outcome out;
-    progress.onStage = [&] {
-        for (const ImportFileSummary& s : importer.Summaries()) {
-            QFile f(s.derivedFile);
-            if (!s.derivedFile.isEmpty() && f.open(QIODevice::ReadOnly))
-                out.derived = QString::fromUtf8(f.readAll());
-        }
-    };
-    if (!held.isEmpty())
-        importer.ImportRelationFile(repo.writeRelations(QStringLiteral("held.csv"), held));
-    messages.log.clear();
-    importer.ChunkRows = way.chunkRows;
-    importer.ReadBatch = way.readBatch;
-    importer.SortBudget = way.sortBudget;
-    importer.HashesInMemory = way.inMemory;
-    progress.breakAtStep = stopAt;
-    bool stepped = false;
-    progress.onStep = [&] {
-        if (progress.captions.last().startsWith(QStringLiteral("Start importing")) &&
-            !std::exchange(stepped, true))
-            out.indexWhileStoring = repo.db().IndexExists(QLatin1String(Schema::AutoHash_I));
-    };
-    const QString path = repo.writeRelations(QStringLiteral("rel.csv"), lines);
-    try {
-        importer.ImportRelationFile(path);
-        out.completed = true;
-    } catch (const ESilentAbort&) {
-    }
-    progress.onStage = nullptr;
-    progress.onStep = nullptr;
-    out.indexAfter = repo.db().IndexExists(QLatin1String(Schema::AutoHash_I));
-    for (const QSqlRecord& r : repo.db().SelectAll(
-             QStringLiteral("select AutoHash, Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
-                            "coalesce(Target_Descr, '<null>') from QuorvaneBaseDB order by AutoKey"))) {
-        QStringList columns;
-        for (int c = 0; c < r.count(); ++c)
-            columns.append(r.value(c).toString());
-        out.rows.append(columns.join(QLatin1Char('|')));
-    }
-    out.messages = messages.of(QStringLiteral("error")) + messages.of(QStringLiteral("warning"));
-    // The derived-relations file has a new temporary name each time.
-    for (const ImportFileSummary& s : importer.Summaries())
-        if (!s.derivedFile.isEmpty())
-            out.messages.replaceInStrings(QFileInfo(s.derivedFile).fileName(), QStringLiteral("<derived>"));
-    QFile errors(RelationFile::ErrorsFileName(path));
-    out.errors =
-        errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QStringLiteral("<none>");
-    const ImportFileSummary& s = importer.Summaries().first();
-    out.summary = QStringLiteral("lines %1 headers %2 skipped %3 duplicates %4 stored %5 cut %6 stopped %7")
-                      .arg(s.lines)
-                      .arg(s.headers)
-                      .arg(s.skipped)
-                      .arg(s.duplicates)
-                      .arg(s.stored)
-                      .arg(s.namesCut)
-                      .arg(s.stopped);
-    return out;
+    return ImportInWay(QString(), way, held, lines, stopAt, false);
 }
 
 } // namespace
@@ -184,7 +94,7 @@ void TestImportChunks::everyWayStoresTheSame()
         }
         QCOMPARE(stored, targets);
     }
-    for (const Way& way : kWays) {
+    for (const ImportWay& way : kWays) {
         const Outcome other = Import(way, held, lines, stopAt);
         const QByteArray name = QStringLiteral("chunks of %1, batches of %2, sort budget %3, in memory %4")
                                     .arg(way.chunkRows)

@@ -1,12 +1,7 @@
-#include "import/core/RelationFile.h"
 #include "import/core/RelationImporter.h"
-#include "import/core/RelationInserter.h"
-#include "tests/import/ImportTestSupport.h"
+#include "tests/import/core/ImportInWay.h"
 #include "tests/support/TestServer.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlRecord>
 #include <QtTest>
 
 // The import into a repository of the private server, where its rows are held and copied in
@@ -15,95 +10,13 @@
 
 namespace {
 
-// How the records go in: stored a chunk at a time, parsed a batch ahead, sorted in memory or
-// in runs.
-struct Way
-{
-    int chunkRows;
-    int readBatch;
-    qint64 sortBudget;
-};
-const Way kWays[] = {
+const ImportWay kWays[] = {
     {RelationImporter::DefaultChunkRows, RelationImporter::DefaultReadBatch,
      RelationImporter::DefaultSortBudget},
     {1, 1, RelationImporter::DefaultSortBudget},
     {2, 3, RelationImporter::DefaultSortBudget},
     {10, 4, 40},
 };
-
-struct Outcome
-{
-    QStringList rows; // every column, AutoKey first, in its order
-    QStringList messages;
-    QString errors;
-    QString summary;
-    QString derived;
-    bool completed = false;
-};
-
-// serverUrl empty: a repository directory.
-Outcome Import(const QString& serverUrl, const Way& way, const QStringList& held, const QStringList& lines,
-               int stopAt)
-{
-    std::unique_ptr<TestRepository> made = serverUrl.isEmpty() ? std::make_unique<TestRepository>()
-                                                               : std::make_unique<TestRepository>(serverUrl);
-    TestRepository& repo = *made;
-    RelationInserter inserter(*repo.dm);
-    RecordingMessages messages;
-    ScriptedProgress progress;
-    RelationImporter importer(*repo.dm, inserter, messages, progress);
-    inserter.LoadMaps();
-    Outcome out;
-    progress.onStage = [&] {
-        for (const ImportFileSummary& s : importer.Summaries()) {
-            QFile f(s.derivedFile);
-            if (!s.derivedFile.isEmpty() && f.open(QIODevice::ReadOnly))
-                out.derived = QString::fromUtf8(f.readAll());
-        }
-    };
-    if (!held.isEmpty())
-        importer.ImportRelationFile(repo.writeRelations(QStringLiteral("held.csv"), held));
-    messages.log.clear();
-    importer.ChunkRows = way.chunkRows;
-    importer.ReadBatch = way.readBatch;
-    importer.SortBudget = way.sortBudget;
-    progress.breakAtStep = stopAt;
-    const QString path = repo.writeRelations(QStringLiteral("rel.csv"), lines);
-    try {
-        importer.ImportRelationFile(path);
-        out.completed = true;
-    } catch (const ESilentAbort&) {
-    }
-    progress.onStage = nullptr;
-    for (const QSqlRecord& r : repo.db().SelectAll(QStringLiteral(
-             "select AutoKey, AutoHash, Source_Type, Source_Name, Relation, Target_Type, "
-             "Target_Name, coalesce(Target_Descr, '<null>') from QuorvaneBaseDB order by AutoKey"))) {
-        QStringList columns;
-        for (int c = 0; c < r.count(); ++c)
-            columns.append(r.value(c).toString());
-        out.rows.append(columns.join(QLatin1Char('|')));
-    }
-    out.messages = messages.of(QStringLiteral("error")) + messages.of(QStringLiteral("warning"));
-    for (const ImportFileSummary& s : importer.Summaries())
-        if (!s.derivedFile.isEmpty())
-            out.messages.replaceInStrings(QFileInfo(s.derivedFile).fileName(), QStringLiteral("<derived>"));
-    QFile errors(RelationFile::ErrorsFileName(path));
-    out.errors =
-        errors.open(QIODevice::ReadOnly) ? QString::fromUtf8(errors.readAll()) : QStringLiteral("<none>");
-    ImportFileSummary s;
-    for (const ImportFileSummary& each : importer.Summaries())
-        if (each.path == path)
-            s = each;
-    out.summary = QStringLiteral("lines %1 headers %2 skipped %3 duplicates %4 stored %5 cut %6 stopped %7")
-                      .arg(s.lines)
-                      .arg(s.headers)
-                      .arg(s.skipped)
-                      .arg(s.duplicates)
-                      .arg(s.stored)
-                      .arg(s.namesCut)
-                      .arg(s.stopped);
-    return out;
-}
 
 } // namespace
 
@@ -185,10 +98,11 @@ void TestImportServer::serverStoresAsTheFileEngine()
     QFETCH(int, stopAt);
     QFETCH(QString, summary);
 
-    const Outcome file = Import(QString(), kWays[0], held, lines, stopAt);
+    const ImportOutcome file = ImportInWay(QString(), kWays[0], held, lines, stopAt, true);
     QCOMPARE(file.summary, summary);
-    for (const Way& way : kWays) {
-        const Outcome server = Import(TestServer::FreshSchemaUrl(m_server), way, held, lines, stopAt);
+    for (const ImportWay& way : kWays) {
+        const ImportOutcome server =
+            ImportInWay(TestServer::FreshSchemaUrl(m_server), way, held, lines, stopAt, true);
         const QByteArray name = QStringLiteral("chunks of %1, batches of %2, sort budget %3")
                                     .arg(way.chunkRows)
                                     .arg(way.readBatch)
