@@ -457,11 +457,7 @@ QSqlQuery Engine::ExecuteBuffered(const QString& sql, const QVariantMap& params)
 QSqlQuery Engine::execute(const QString& sql, const QVariantMap& params, bool forwardOnly)
 {
     if (!IsOpen()) {
-        // A server's connection the driver closed by itself went with the transaction on it.
-        if (m_server && m_serverOpen)
-            raiseServerError(
-                QSqlError(QString(), QStringLiteral("the connection was closed"), QSqlError::ConnectionError),
-                sql);
+        CheckConnection(sql);
         reopen();
     }
     QString mapped = MapStatement(sql);

@@ -224,6 +224,9 @@ public:
     // transaction leaves the transaction usable, as the file engine does: the failure
     // undoes that statement only.
     bool ExecPrepared(QSqlQuery& query);
+    // Before a statement goes to the connection: raises the lost connection when the driver
+    // closed a server's connection by itself (its transaction went with it).
+    void CheckConnection(const QString& sql) const;
 
     // Raises EDatabaseError for a failed Qt SQL call, mapping a unique-index violation to a
     // message beginning with "Key violation".

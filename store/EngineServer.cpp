@@ -23,8 +23,12 @@ namespace {
 
 // Once a connection is lost the driver complains of every statement it can no longer free or
 // run on it; the engine's own message names the server and says what was lost, so those
-// complaints are not passed on.
+// complaints are not passed on. The driver may learn of the loss while it readies the very
+// statement that then fails ("database not open"), before the engine can know: as the engine
+// raises its own error for every statement that fails, that complaint is dropped for all of a
+// process's connections once it has been on a server.
 std::atomic<bool> g_connectionLost{false};
+std::atomic<bool> g_onServer{false};
 std::atomic<QtMessageHandler> g_nextHandler{nullptr};
 
 bool DriverNoiseOfALoss(const QString& message)
@@ -32,9 +36,8 @@ bool DriverNoiseOfALoss(const QString& message)
     if (message.startsWith(QLatin1String("Unable to free statement")))
         return g_connectionLost.load() || message.contains(QLatin1String("server closed the connection")) ||
                message.contains(QLatin1String("no connection to the server"));
-    return g_connectionLost.load() &&
-           (message.startsWith(QLatin1String("QSqlQuery::exec: database not open")) ||
-            message.startsWith(QLatin1String("QSqlQuery::prepare: database not open")));
+    return g_onServer.load() && (message.startsWith(QLatin1String("QSqlQuery::exec: database not open")) ||
+                                 message.startsWith(QLatin1String("QSqlQuery::prepare: database not open")));
 }
 
 void QuietAfterLoss(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -52,6 +55,7 @@ void QuietDriverAfterLoss()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { g_nextHandler.store(qInstallMessageHandler(QuietAfterLoss)); });
+    g_onServer.store(true);
 }
 
 const QString kServerDriver = QStringLiteral("QPSQL");
@@ -311,8 +315,17 @@ void Engine::serverCountWrite(const QString& mappedSql)
         ++m_ownCommits;
 }
 
+void Engine::CheckConnection(const QString& sql) const
+{
+    if (m_server && m_serverOpen && !IsOpen())
+        raiseServerError(
+            QSqlError(QString(), QStringLiteral("the connection was closed"), QSqlError::ConnectionError),
+            sql);
+}
+
 bool Engine::ExecPrepared(QSqlQuery& query)
 {
+    CheckConnection(query.lastQuery());
     if (!serverGuarded(query.lastQuery())) {
         const bool ok = query.exec();
         if (ok && m_server)

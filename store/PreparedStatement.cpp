@@ -10,8 +10,10 @@
 
 PreparedStatement::PreparedStatement(Engine& engine, const QString& sql) : m_engine(engine), m_sql(sql)
 {
-    if (!m_engine.IsOpen())
+    if (!m_engine.IsOpen()) {
+        m_engine.CheckConnection(sql);
         m_engine.Open();
+    }
     QString mapped = m_engine.MapStatement(sql);
     QHash<QString, QString> columnOf;
     QString table;
