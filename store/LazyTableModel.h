@@ -89,8 +89,8 @@ public:
     // A count of the rows between two keys that is guessed to pass more than rows rows is split
     // at keys of sample rows into parts counted at once on several connections of a file
     // repository, on threads of them (0: ParallelRangeCount::Threads()), from samples rows of the
-    // table (0: as many as put about PartsPerThread parts a thread in the range guessed); for
-    // tests.
+    // table (0: as many as put about PartsPerThread parts a thread in the range at its
+    // largest); for tests.
     void setSplitCountFrom(int rows, int threads = 0, int samples = 0);
     // The rows between two keys of the order, each end with its key or without it (an empty
     // key: from the first row, or up to the last), counted as rowOfKey counts them; for tests
@@ -162,11 +162,15 @@ private:
     QStringList rangeTerms(Bound lower, Bound upper, QVariantMap& params) const;
     int countRange(Bound lower, Bound upper) const;
     QString rangeCountSql(Bound lower, Bound upper, QVariantMap& params) const;
-    // countRange, split into parts when guessRows is large; the keys split at, with the rows
-    // of the range before each, go to splits.
-    int countLongRange(Bound lower, Bound upper, double guessRows, QList<Mark>* splits) const;
-    std::optional<int> countSplit(Bound lower, Bound upper, double guessRows, QList<Mark>* splits) const;
-    QList<QVariantList> splitKeys(Bound lower, Bound upper, double guessRows, int parts) const;
+    // countRange, split into parts when the range may hold more than mostRows rows and its
+    // samples say it does; the keys split at, with the rows of the range before each, go to
+    // splits.
+    int countLongRange(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const;
+    std::optional<int> countSplit(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const;
+    // The keys of sample rows strictly inside the range, in the order; rowsPerSample: the rows
+    // of the table each sample stands for.
+    QList<QVariantList> splitKeys(Bound lower, Bound upper, int mostRows, int parts,
+                                  double& rowsPerSample) const;
 
     Engine& m_engine;
     QString m_table;
@@ -201,7 +205,7 @@ private:
     mutable bool m_fillQueued = false;
     mutable QList<Mark> m_marks;
     static constexpr int SplitCountFrom = 1000000;
-    static constexpr int PartsPerThread = 4;
+    static constexpr int PartsPerThread = 32;
     static constexpr int MaxSamples = 2000;
     int m_splitFrom = SplitCountFrom;
     int m_splitThreads = 0;

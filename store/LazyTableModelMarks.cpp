@@ -384,13 +384,13 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
     int first = 0; // the row of the first row counted
     QList<Mark> splits;
     if (toEnd <= down && toEnd <= up) {
-        row = count - countLongRange({&keyValues, true}, {}, toEnd, &splits);
+        row = count - countLongRange({&keyValues, true}, {}, count - lo.row, &splits);
         first = row;
     } else if (down < up) {
-        row = lo.row + countLongRange({&lo.key, true}, {&keyValues, false}, guess - lo.row, &splits);
+        row = lo.row + countLongRange({&lo.key, true}, {&keyValues, false}, hi.row - lo.row, &splits);
         first = lo.row;
     } else {
-        row = hi.row - countLongRange({&keyValues, true}, {&hi.key, false}, hi.row - guess, &splits);
+        row = hi.row - countLongRange({&keyValues, true}, {&hi.key, false}, hi.row - lo.row, &splits);
         first = row;
     }
     if (row <= lo.row || row >= hi.row) {
@@ -444,29 +444,32 @@ int LazyTableModel::rowsBetween(const QVariantList& lower, bool lowerInclusive, 
                           {upper.isEmpty() ? nullptr : &upper, upperInclusive}, rowCount(), nullptr);
 }
 
-int LazyTableModel::countLongRange(Bound lower, Bound upper, double guessRows, QList<Mark>* splits) const
+int LazyTableModel::countLongRange(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const
 {
-    if (const std::optional<int> rows = countSplit(lower, upper, guessRows, splits))
+    if (const std::optional<int> rows = countSplit(lower, upper, mostRows, splits))
         return *rows;
     if (splits)
         splits->clear();
     return countRange(lower, upper);
 }
 
-std::optional<int> LazyTableModel::countSplit(Bound lower, Bound upper, double guessRows,
+std::optional<int> LazyTableModel::countSplit(Bound lower, Bound upper, int mostRows,
                                               QList<Mark>* splits) const
 {
     Engine& engine = const_cast<Engine&>(m_engine);
     const int threads = m_splitThreads > 0 ? m_splitThreads : ParallelRangeCount::Threads();
-    if (m_table.isEmpty() || engine.IsServer() || threads < 2 || guessRows <= m_splitFrom ||
+    if (m_table.isEmpty() || engine.IsServer() || threads < 2 || mostRows <= m_splitFrom ||
         engine.Path().isEmpty())
         return std::nullopt;
     try {
         if (engine.HoldsSnapshot())
             return std::nullopt;
         const QString stamp = engine.ChangeStamp();
-        const QList<QVariantList> keys = splitKeys(lower, upper, guessRows, threads * PartsPerThread);
-        if (keys.isEmpty())
+        double rowsPerSample = 0;
+        const QList<QVariantList> keys =
+            splitKeys(lower, upper, mostRows, threads * PartsPerThread, rowsPerSample);
+        // The samples inside tell about how many rows the range holds.
+        if (keys.isEmpty() || double(keys.size()) * rowsPerSample <= m_splitFrom)
             return std::nullopt;
         QList<ParallelRangeCount::Statement> parts;
         Bound from = lower;
@@ -503,7 +506,8 @@ std::optional<int> LazyTableModel::countSplit(Bound lower, Bound upper, double g
     }
 }
 
-QList<QVariantList> LazyTableModel::splitKeys(Bound lower, Bound upper, double guessRows, int parts) const
+QList<QVariantList> LazyTableModel::splitKeys(Bound lower, Bound upper, int mostRows, int parts,
+                                              double& rowsPerSample) const
 {
     Engine& engine = const_cast<Engine&>(m_engine);
     const QStringList keys = keyColumns();
@@ -513,11 +517,14 @@ QList<QVariantList> LazyTableModel::splitKeys(Bound lower, Bound upper, double g
         return {};
     const qint64 low = span.first().value(0).toLongLong();
     const qint64 high = span.first().value(1).toLongLong();
-    // Enough samples for about parts of them inside the range, whatever share of the table it is.
-    const double share = std::clamp(guessRows / double(std::max<qint64>(1, high - low + 1)), 1e-9, 1.0);
+    // Enough samples for about parts of them inside the range when it holds as many rows as it
+    // can, whatever share of the table that is.
+    const double rowKeys = double(high - low + 1);
+    const double share = std::clamp(mostRows / rowKeys, 1e-9, 1.0);
     const int samples = m_splitSamples > 0
                             ? m_splitSamples
                             : int(std::clamp(parts / share, double(parts), double(MaxSamples)));
+    rowsPerSample = rowKeys / samples;
     QVariantMap params = sourceParams();
     params.insert(QStringLiteral("q__low"), low);
     params.insert(QStringLiteral("q__span"), high - low);

@@ -270,6 +270,7 @@ void TestParallelRangeCount::splitKeysBecomeMarks()
     QFETCH(QString, filter);
     QFETCH(int, row);
     Models m(*m_db, order, filter);
+    m.split.setSplitCountFrom(100, kThreads, 512);
     m.split.setMarksFrom(0);
     m.plain.setMarksFrom(std::numeric_limits<int>::max());
     const QVariantList key = m.plain.keyOfRow(row);
