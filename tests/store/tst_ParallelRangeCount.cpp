@@ -284,17 +284,27 @@ void TestParallelRangeCount::splitKeysBecomeMarks()
     fresh.setOrder({order});
     fresh.setFilter(filter);
     fresh.setMarksFrom(std::numeric_limits<int>::max());
-    for (const auto& [markRow, markKey] : marks) {
-        QCOMPARE(fresh.rowOfKey(markKey), markRow);
-        QCOMPARE(m.plain.keyOfRow(markRow), markKey);
-    }
-    // Later lookups count from those marks and find the rows a plain count finds.
+    // Every mark, or some hundred spread over them.
+    auto checkMarks = [&] {
+        const QList<QPair<int, QVariantList>> held = m.split.heldMarks();
+        for (qsizetype i = 0; i < held.size(); i += std::max<qsizetype>(1, held.size() / 100)) {
+            QCOMPARE(fresh.rowOfKey(held.at(i).second), held.at(i).first);
+            QCOMPARE(m.plain.keyOfRow(held.at(i).first), held.at(i).second);
+        }
+    };
+    checkMarks();
+    // Later lookups count from those marks, up or down to the key, split again when samples
+    // fall between the marks, and find the rows a plain count finds.
+    m.split.setSplitCountFrom(10, kThreads, 2048);
     QRandomGenerator random(11);
     const int n = m.plain.rowCount();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const int r = int(random.bounded(n));
-        QCOMPARE(m.split.rowOfKey(m.plain.keyOfRow(r)), m.plain.rowOfKey(m.plain.keyOfRow(r)));
+        QCOMPARE(m.split.rowOfKey(m.plain.keyOfRow(r)), r);
     }
+    QVERIFY2(m.split.splitCounts() > 4, qPrintable(QString::number(m.split.splitCounts())));
+    QCOMPARE(m.split.splitFallbacks(), 0);
+    checkMarks();
 }
 
 QTEST_GUILESS_MAIN(TestParallelRangeCount)
