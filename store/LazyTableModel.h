@@ -86,11 +86,11 @@ public:
     // The marks held: row numbers and their keys, in the order of rows; for tests.
     QList<QPair<int, QVariantList>> heldMarks() const;
 
-    // A count of the rows between two keys that is guessed to pass more than rows rows is split
-    // at keys of sample rows into parts counted at once on several connections of a file
-    // repository, on threads of them (0: ParallelRangeCount::Threads()), from samples rows of the
-    // table (0: as many as put about PartsPerThread parts a thread in the range at its
-    // largest); for tests.
+    // A count of the rows between two keys that may pass more than rows rows, and whose sample
+    // rows inside say it does, is split at their keys into parts counted at once on several
+    // connections of a file repository: on threads of them (0: ParallelRangeCount::Threads()),
+    // with samples sample rows of the table (0: as many as put about PartsPerThread of them a
+    // thread inside the range at its largest). For tests.
     void setSplitCountFrom(int rows, int threads = 0, int samples = 0);
     // The rows between two keys of the order, each end with its key or without it (an empty
     // key: from the first row, or up to the last), counted as rowOfKey counts them; for tests
