@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QUrl>
+#include <sqlite3.h>
 
 // The engine underneath is SQLite through Qt SQL. Everything SQLite-specific of the program
 // lives in this file, in EngineCatalogue.cpp and in its dialect (SqliteDialect): here the
@@ -57,12 +59,28 @@ QSet<QString>& usedConnectionNames()
     return names;
 }
 
+// Engines are made on several threads (the parts of a long count): their names and the
+// process-wide setting of the temporary directory are guarded.
+QMutex& processLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The temporary directory last given to the engine, once given.
+std::optional<QString>& appliedTemporaryDirectory()
+{
+    static std::optional<QString> dir;
+    return dir;
+}
+
 } // namespace
 
 // ---- Engine ------------------------------------------------------------------------------------
 
 Engine::Engine(const QString& connectionName) : m_dialect(std::make_unique<SqliteDialect>())
 {
+    const QMutexLocker locker(&processLock());
     QString name = connectionName;
     for (int n = 2; usedConnectionNames().contains(name) || QSqlDatabase::contains(name); ++n)
         name = connectionName + QLatin1Char('_') + QString::number(n);
@@ -75,6 +93,7 @@ Engine::~Engine()
     Close();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
+    const QMutexLocker locker(&processLock());
     usedConnectionNames().remove(m_connectionName);
 }
 
@@ -274,9 +293,17 @@ void Engine::applySessionSettings()
     const QString temp = temporaryDirectory();
     QString dir = QFileInfo(temp).isDir() && QFileInfo(temp).isWritable() ? QDir::cleanPath(temp) : QString();
     dir.replace(QLatin1Char('\''), QLatin1String("''"));
-    try {
-        Exec(QStringLiteral("pragma temp_store_directory = '%1'").arg(dir));
-    } catch (const EDatabaseError&) {
+    {
+        // The engine keeps it in one variable for every connection, which it is not safe to
+        // set while another thread uses the engine: it is set only when it changes.
+        const QMutexLocker locker(&processLock());
+        if (appliedTemporaryDirectory() != dir) {
+            try {
+                Exec(QStringLiteral("pragma temp_store_directory = '%1'").arg(dir));
+                appliedTemporaryDirectory() = dir;
+            } catch (const EDatabaseError&) {
+            }
+        }
     }
     Exec(QStringLiteral("pragma busy_timeout = %1").arg(m_busyTimeout));
     // A page cache large enough for the hot pages of the relation table's six indexes; the
@@ -571,6 +598,25 @@ qint64 Engine::DataVersion()
     if (m_server)
         return serverDataVersion();
     return SelectValue(QStringLiteral("pragma data_version")).toLongLong();
+}
+
+bool Engine::HoldsSnapshot() const
+{
+    if (m_inTransaction)
+        return true;
+    if (m_server || !IsOpen())
+        return false;
+    const QVariant handle = Database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return true;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db || !sqlite3_get_autocommit(db))
+        return true;
+    // A statement stepped but not yet at its end keeps the state it began reading.
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        if (sqlite3_stmt_busy(s))
+            return true;
+    return false;
 }
 
 QString Engine::ChangeStamp()

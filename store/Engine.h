@@ -150,6 +150,10 @@ public:
     // Changes whenever any connection, this one included, has changed a row or the schema
     // since it was last read; empty where the engine tells no such thing (a server).
     QString ChangeStamp();
+    // Whether this connection reads a state of the database of its own, one that a new
+    // connection would not see: inside a transaction, or (on the file engine) while one of its
+    // statements has begun reading and has not reached its end.
+    bool HoldsSnapshot() const;
 
     // ---- Catalogue -------------------------------------------------------------------------
     bool TableExists(const QString& table);

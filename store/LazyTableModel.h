@@ -83,6 +83,27 @@ public:
     // this; for tests.
     void setMarksFrom(int rows);
     int marksHeld() const { return static_cast<int>(m_marks.size()); }
+    // The marks held: row numbers and their keys, in the order of rows; for tests.
+    QList<QPair<int, QVariantList>> heldMarks() const;
+
+    // A count of the rows between two keys that may pass more than rows rows, and whose sample
+    // rows inside say it does, is split at their keys into parts counted at once on several
+    // connections of a file repository: on threads of them (0: ParallelRangeCount::Threads()),
+    // with samples sample rows of the table (0: as many as put about PartsPerThread of them a
+    // thread inside the range at its largest). For tests.
+    void setSplitCountFrom(int rows, int threads = 0, int samples = 0);
+    // The rows between two keys of the order, each end with its key or without it (an empty
+    // key: from the first row, or up to the last), counted as rowOfKey counts them; for tests
+    // and the benchmark.
+    int rowsBetween(const QVariantList& lower, bool lowerInclusive, const QVariantList& upper,
+                    bool upperInclusive) const;
+    // Counts that were split and summed, and split counts made again the plain way (the
+    // repository changed meanwhile, or a part failed).
+    int splitCounts() const { return m_splitCounts; }
+    int splitFallbacks() const { return m_splitFallbacks; }
+    // For tests: work done after the parts of a split count were counted, before the check
+    // that the repository did not change meanwhile.
+    void setAfterSplitParts(std::function<void()> work) { m_afterSplitParts = std::move(work); }
 
     // For tests and the benchmark.
     int pagesHeld() const { return static_cast<int>(m_pages.size()); }
@@ -140,6 +161,16 @@ private:
     const Mark* markWithin(int first, int last) const;
     QStringList rangeTerms(Bound lower, Bound upper, QVariantMap& params) const;
     int countRange(Bound lower, Bound upper) const;
+    QString rangeCountSql(Bound lower, Bound upper, QVariantMap& params) const;
+    // countRange, split into parts when the range may hold more than mostRows rows and its
+    // samples say it does; the keys split at, with the rows of the range before each, go to
+    // splits.
+    int countLongRange(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const;
+    std::optional<int> countSplit(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const;
+    // The keys of sample rows strictly inside the range, in the order; rowsPerSample: the rows
+    // of the table each sample stands for.
+    QList<QVariantList> splitKeys(Bound lower, Bound upper, int mostRows, int parts,
+                                  double& rowsPerSample) const;
 
     Engine& m_engine;
     QString m_table;
@@ -173,5 +204,14 @@ private:
     static constexpr int FillSpacing = 65536;
     mutable bool m_fillQueued = false;
     mutable QList<Mark> m_marks;
+    static constexpr int SplitCountFrom = 1000000;
+    static constexpr int PartsPerThread = 32;
+    static constexpr int MaxSamples = 2000;
+    int m_splitFrom = SplitCountFrom;
+    int m_splitThreads = 0;
+    int m_splitSamples = 0;
+    mutable int m_splitCounts = 0;
+    mutable int m_splitFallbacks = 0;
+    std::function<void()> m_afterSplitParts;
     QString m_lastError;
 };

@@ -1,6 +1,7 @@
 #include "store/LazyTableModel.h"
 
 #include "store/Engine.h"
+#include "store/ParallelRangeCount.h"
 
 #include <QSqlRecord>
 #include <QTimer>
@@ -214,21 +215,25 @@ QStringList LazyTableModel::rangeTerms(Bound lower, Bound upper, QVariantMap& pa
     return terms;
 }
 
-int LazyTableModel::countRange(Bound lower, Bound upper) const
+QString LazyTableModel::rangeCountSql(Bound lower, Bound upper, QVariantMap& params) const
 {
-    QVariantMap params = sourceParams();
     const QString base = sourceSql();
     const QString glue = sourceHasWhere() ? QStringLiteral(" and (") : QStringLiteral(" where (");
     const QStringList terms = rangeTerms(lower, upper, params);
     if (terms.isEmpty())
-        return 0;
+        return QStringLiteral("select 0");
     QStringList counts;
     for (int i = 0; i < terms.size(); ++i)
         counts.append(QStringLiteral("(select count(*) from (%2%3%4)) as q__range%1)")
                           .arg(QString::number(i), base, glue, terms[i]));
-    return const_cast<Engine&>(m_engine)
-        .SelectValue(QStringLiteral("select ") + counts.join(QLatin1String(" + ")), params)
-        .toInt();
+    return QStringLiteral("select ") + counts.join(QLatin1String(" + "));
+}
+
+int LazyTableModel::countRange(Bound lower, Bound upper) const
+{
+    QVariantMap params = sourceParams();
+    const QString sql = rangeCountSql(lower, upper, params);
+    return const_cast<Engine&>(m_engine).SelectValue(sql, params).toInt();
 }
 
 QVariantList LazyTableModel::keyAtDistance(const QVariantList& from, int distance) const
@@ -376,12 +381,18 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
     const double up = BoundedCountCost * (hi.row - guess);
     const double toEnd = count - guess;
     int row = 0;
-    if (toEnd <= down && toEnd <= up)
-        row = count - countRange({&keyValues, true}, {});
-    else if (down < up)
-        row = lo.row + countRange({&lo.key, true}, {&keyValues, false});
-    else
-        row = hi.row - countRange({&keyValues, true}, {&hi.key, false});
+    int first = 0; // the row of the first row counted
+    QList<Mark> splits;
+    if (toEnd <= down && toEnd <= up) {
+        row = count - countLongRange({&keyValues, true}, {}, count - lo.row, &splits);
+        first = row;
+    } else if (down < up) {
+        row = lo.row + countLongRange({&lo.key, true}, {&keyValues, false}, hi.row - lo.row, &splits);
+        first = lo.row;
+    } else {
+        row = hi.row - countLongRange({&keyValues, true}, {&hi.key, false}, hi.row - lo.row, &splits);
+        first = row;
+    }
     if (row <= lo.row || row >= hi.row) {
         m_marks.clear(); // the engine orders otherwise than assumed: count plainly
         return -1;
@@ -391,5 +402,157 @@ int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
         scheduleFill();
     }
     noteMark(row, keyValues);
+    // The rows of the keys a long count was split at are known as well.
+    for (const Mark& split : std::as_const(splits))
+        noteMark(first + split.row, split.key);
     return row;
+}
+
+// ---- Long counts in parts ----------------------------------------------------------------------
+//
+// A count of millions of rows is a walk of the order's index that one thread makes at some
+// tens of nanoseconds a row. On a file repository it is split at the keys of sample rows into
+// parts counted at once, each on a connection of its own. The sample rows are read at evenly
+// spread row keys of the table (a seek each), those of the model's rows strictly inside the
+// range kept, and put in order by the engine itself, so the parts are exactly the rows between
+// consecutive keys of the order as the engine orders them. The parts are counted only while
+// this connection holds no state of its own (no transaction, no statement half read), and the
+// sum stands only when the engine's change stamp is the same after the counts as before: the
+// other connections then read what this one would have. Otherwise the range is counted again
+// the plain way, which raises what fails.
+
+QList<QPair<int, QVariantList>> LazyTableModel::heldMarks() const
+{
+    QList<QPair<int, QVariantList>> marks;
+    for (const Mark& m : m_marks)
+        marks.append({m.row, m.key});
+    return marks;
+}
+
+void LazyTableModel::setSplitCountFrom(int rows, int threads, int samples)
+{
+    m_splitFrom = std::max(0, rows);
+    m_splitThreads = std::max(0, threads);
+    m_splitSamples = std::max(0, samples);
+}
+
+int LazyTableModel::rowsBetween(const QVariantList& lower, bool lowerInclusive, const QVariantList& upper,
+                                bool upperInclusive) const
+{
+    ensureLayout();
+    return countLongRange({lower.isEmpty() ? nullptr : &lower, lowerInclusive},
+                          {upper.isEmpty() ? nullptr : &upper, upperInclusive}, rowCount(), nullptr);
+}
+
+int LazyTableModel::countLongRange(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const
+{
+    if (const std::optional<int> rows = countSplit(lower, upper, mostRows, splits))
+        return *rows;
+    if (splits)
+        splits->clear();
+    return countRange(lower, upper);
+}
+
+std::optional<int> LazyTableModel::countSplit(Bound lower, Bound upper, int mostRows,
+                                              QList<Mark>* splits) const
+{
+    Engine& engine = const_cast<Engine&>(m_engine);
+    const int threads = m_splitThreads > 0 ? m_splitThreads : ParallelRangeCount::Threads();
+    if (m_table.isEmpty() || engine.IsServer() || threads < 2 || mostRows <= m_splitFrom ||
+        engine.Path().isEmpty())
+        return std::nullopt;
+    try {
+        if (engine.HoldsSnapshot())
+            return std::nullopt;
+        const QString stamp = engine.ChangeStamp();
+        double rowsPerSample = 0;
+        const QList<QVariantList> keys =
+            splitKeys(lower, upper, mostRows, threads * PartsPerThread, rowsPerSample);
+        // The samples inside tell about how many rows the range holds.
+        if (keys.isEmpty() || double(keys.size()) * rowsPerSample <= m_splitFrom)
+            return std::nullopt;
+        QList<ParallelRangeCount::Statement> parts;
+        Bound from = lower;
+        for (const QVariantList& key : keys) {
+            ParallelRangeCount::Statement part{{}, sourceParams()};
+            part.sql = rangeCountSql(from, {&key, false}, part.params);
+            parts.append(part);
+            from = {&key, true};
+        }
+        ParallelRangeCount::Statement last{{}, sourceParams()};
+        last.sql = rangeCountSql(from, upper, last.params);
+        parts.append(last);
+        const std::optional<QList<qint64>> counts =
+            ParallelRangeCount::Run(engine.Path(), engine.FileName(), parts, threads);
+        if (m_afterSplitParts)
+            m_afterSplitParts();
+        if (!counts || engine.ChangeStamp() != stamp) {
+            ++m_splitFallbacks;
+            return std::nullopt;
+        }
+        qint64 rows = 0;
+        if (splits)
+            splits->clear();
+        for (qsizetype i = 0; i < counts->size(); ++i) {
+            if (splits && i > 0)
+                splits->append(Mark{int(rows), keys.at(i - 1)});
+            rows += counts->at(i);
+        }
+        ++m_splitCounts;
+        return int(rows);
+    } catch (const std::exception&) {
+        ++m_splitFallbacks;
+        return std::nullopt;
+    }
+}
+
+QList<QVariantList> LazyTableModel::splitKeys(Bound lower, Bound upper, int mostRows, int parts,
+                                              double& rowsPerSample) const
+{
+    Engine& engine = const_cast<Engine&>(m_engine);
+    const QStringList keys = keyColumns();
+    const QList<QSqlRecord> span = select(
+        QStringLiteral("select (select min(%1) from %2), (select max(%1) from %2)").arg(m_key, m_table), {});
+    if (span.isEmpty() || span.first().isNull(0) || span.first().isNull(1))
+        return {};
+    const qint64 low = span.first().value(0).toLongLong();
+    const qint64 high = span.first().value(1).toLongLong();
+    // Enough samples for about parts of them inside the range when it holds as many rows as it
+    // can, whatever share of the table that is.
+    const double rowKeys = double(high - low + 1);
+    const double share = std::clamp(mostRows / rowKeys, 1e-9, 1.0);
+    const int samples = m_splitSamples > 0
+                            ? m_splitSamples
+                            : int(std::clamp(parts / share, double(parts), double(MaxSamples)));
+    rowsPerSample = rowKeys / samples;
+    QVariantMap params = sourceParams();
+    params.insert(QStringLiteral("q__low"), low);
+    params.insert(QStringLiteral("q__span"), high - low);
+    params.insert(QStringLiteral("q__samples"), samples);
+    // Strictly inside the range, whatever its ends include.
+    const QStringList inside = rangeTerms({lower.key, false}, {upper.key, false}, params);
+    if (inside.isEmpty())
+        return {};
+    QStringList conditions;
+    if (!m_filter.isEmpty())
+        conditions.append(QLatin1Char('(') + m_filter + QLatin1Char(')'));
+    conditions.append(QStringLiteral("((") + inside.join(QLatin1String(") or (")) + QStringLiteral("))"));
+    // The samples first (a cross join keeps that order): a seek of the row key each.
+    const QString sql =
+        QStringLiteral(
+            "with recursive q__points(i) as (select 1 union all select i + 1 from q__points where i < "
+            ":q__samples) "
+            "select %1 from (select distinct (select %2 from %3 where %2 >= :q__low + (:q__span * i) / "
+            "(:q__samples + 1) order by %2 limit 1) as q__key from q__points) as q__sample cross join %3 "
+            "on %3.%2 = q__sample.q__key where %4%5")
+            .arg(keys.join(QLatin1String(", ")), m_key, m_table, conditions.join(QLatin1String(" and ")),
+                 Engine::OrderByText(keys, false));
+    QList<QVariantList> found;
+    for (const QSqlRecord& r : engine.SelectAll(sql, params)) {
+        QVariantList key;
+        for (const QString& k : keys)
+            key.append(r.value(k));
+        found.append(key);
+    }
+    return found;
 }
