@@ -204,7 +204,7 @@ private:
     static constexpr int FillSpacing = 65536;
     mutable bool m_fillQueued = false;
     mutable QList<Mark> m_marks;
-    static constexpr int SplitCountFrom = 1000000;
+    static constexpr int SplitCountFrom = 250000;
     static constexpr int PartsPerThread = 32;
     static constexpr int MaxSamples = 2000;
     int m_splitFrom = SplitCountFrom;
