@@ -73,7 +73,7 @@ struct Window
                        m->value(r, QStringLiteral("Target_Name")).toString();
         return out;
     }
-    int currentRow() const { return w.DBGridBaseDB->currentIndex().row(); }
+    int currentRow() const { return w.DBGridBaseDB->CurrentSourceRow(); }
     // Types into the search field and lets its locate run.
     void search(const QString& text)
     {
@@ -146,12 +146,12 @@ void TestDataimporter::modes()
     QFETCH(bool, importVisible);
     Window t;
     t.load({"PROG;A;CALL;PROG;B"});
-    QVERIFY(!t.w.DBGridBaseDB->model()); // a hidden window's grid reads no rows
+    QVERIFY(!t.w.DBGridBaseDB->SourceModel()); // a hidden window's grid reads no rows
     QAction mainImport;
     t.w.SetMainImportAction(&mainImport);
     auto check = [&] {
-        QCOMPARE(t.w.DBGridBaseDB->model(), t.w.Model());
-        QCOMPARE(t.w.DBGridBaseDB->currentIndex().row(), 0);
+        QCOMPARE(t.w.DBGridBaseDB->SourceModel(), t.w.Model());
+        QCOMPARE(t.w.DBGridBaseDB->CurrentSourceRow(), 0);
         QCOMPARE(t.w.windowTitle(), caption);
         QCOMPARE(int(t.w.DBGridBaseDB->selectionMode()), selection);
         const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Source_Name"));
@@ -454,9 +454,12 @@ void TestDataimporter::deleteSelectedRows()
     t.modal(&TfrmDataimporter::ShowForEditing, [&] {
         QItemSelectionModel* s = t.w.DBGridBaseDB->selectionModel();
         s->clearSelection();
-        t.w.DBGridBaseDB->setCurrentIndex(t.w.Model()->index(2, t.w.Model()->columnIndex("Source_Name")));
-        s->select(t.w.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        s->select(t.w.Model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        t.w.DBGridBaseDB->SetCurrentSourceIndex(
+            t.w.Model()->index(2, t.w.Model()->columnIndex("Source_Name")));
+        s->select(t.w.DBGridBaseDB->FromSource(t.w.Model()->index(1, 0)),
+                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        s->select(t.w.DBGridBaseDB->FromSource(t.w.Model()->index(2, 0)),
+                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
         t.w.DBNavigatorBaseDB->ButtonOf(TDBNavigator::Delete)->click();
         QCOMPARE(t.rows(), left);
     });
@@ -639,8 +642,8 @@ void TestDataimporter::refusedEditShowsOnStatusBar()
     QString value;
     t.modal(&TfrmDataimporter::ShowForImport, [&] {
         const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Target_Name"));
-        t.w.DBGridBaseDB->setCurrentIndex(cell);
-        t.w.DBGridBaseDB->edit(cell);
+        t.w.DBGridBaseDB->SetCurrentSourceIndex(cell);
+        t.w.DBGridBaseDB->edit(t.w.DBGridBaseDB->FromSource(cell));
         auto* editor = t.w.DBGridBaseDB->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("C");

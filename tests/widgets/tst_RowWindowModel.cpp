@@ -1,4 +1,4 @@
-#include "store/RowWindowModel.h"
+#include "widgets/RowWindowModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
