@@ -209,6 +209,12 @@ int main(int argc, char** argv)
         QDir().mkpath(shots);
         main.grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
         content.grab().save(QDir(shots).filePath(QStringLiteral("content.png")));
+        // Near the end of the rows: the last one, then a few rows up from it.
+        content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
+        for (int i = 0; i < 5; ++i)
+            content.DBNavigatorBaseDB->Click(TDBNavigator::Prior);
+        settle(content);
+        content.grab().save(QDir(shots).filePath(QStringLiteral("content-end.png")));
     }
     content.hide();
     main.hide();
