@@ -10,6 +10,7 @@
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -47,6 +48,35 @@ public:
 private:
     std::function<void()> m_cleared;
 };
+
+// The row titles: over a window of the rows as wide as over all of them, so that the titles
+// keep their width wherever the window stands (a header measures its first and last
+// sections; the last of all rows has the widest title).
+class TRowHeader : public QHeaderView
+{
+public:
+    explicit TRowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        const auto* window = qobject_cast<const TRowWindowModel*>(model());
+        if (!window || !window->Windowed() || isHidden())
+            return size;
+        const QAbstractItemModel* source = window->sourceModel();
+        const int last = window->SourceRows() - 1;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        const QVariant font = source->headerData(last, Qt::Vertical, Qt::FontRole);
+        QFont bold = font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font();
+        bold.setBold(true);
+        option.fontMetrics = QFontMetrics(bold);
+        option.text = source->headerData(last, Qt::Vertical, Qt::DisplayRole).toString();
+        option.section = last;
+        const QSize title = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+        size.setWidth(std::max(size.width(), title.width()));
+        return size;
+    }
+};
 } // namespace
 
 TDBGridWithDrag::TDBGridWithDrag(QWidget* parent)
@@ -60,6 +90,10 @@ TDBGridWithDrag::TDBGridWithDrag(int windowRows, QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
+    auto* rowHeader = new TRowHeader(this);
+    rowHeader->setSectionsClickable(true);
+    rowHeader->setHighlightSections(true);
+    setVerticalHeader(rowHeader);
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setObjectName(QStringLiteral("RowScrollBar"));
     m_bar->setSingleStep(1);

@@ -121,6 +121,9 @@ void TestDBGridRowWindow::compareGrids(const char* where)
                             .arg(m_grid->TopSourceRow())
                             .arg(m_whole->TopSourceRow())));
     QCOMPARE(m_grid->SelectedSourceRows(), m_whole->SelectedSourceRows());
+    // The row titles are as wide as over all rows, wherever the window stands.
+    QCOMPARE(m_grid->verticalHeader()->width(), m_whole->verticalHeader()->width());
+    QCOMPARE(m_grid->viewport()->geometry(), m_whole->viewport()->geometry());
     // Both show the same rows, and the grid's bar says where.
     QCOMPARE(m_grid->RowScrollBar()->value(), m_whole->verticalScrollBar()->value());
     const QPoint corner(2, 2);
