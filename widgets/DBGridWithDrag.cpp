@@ -177,8 +177,13 @@ void TDBGridWithDrag::SetWindowRows(int rows)
     if (rows == m_windowRows)
         return;
     m_windowRows = rows;
-    if (QAbstractItemModel* source = SourceModel())
-        Attach(source);
+    if (!m_window)
+        return;
+    // As a reset of the rows: the view keeps its columns.
+    m_current = QPersistentModelIndex();
+    m_away.clear();
+    m_window->SetWindowSize(rows);
+    UpdateRowBar();
 }
 
 QModelIndex TDBGridWithDrag::ToSource(const QModelIndex& viewIndex) const

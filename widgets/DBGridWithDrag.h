@@ -40,6 +40,7 @@ public:
     QAbstractItemModel* SourceModel() const;
     TRowWindowModel* RowWindow() const { return m_window; }
     int WindowRows() const { return m_windowRows; }
+    // A new size shows the rows again as after a reset of the model.
     void SetWindowRows(int rows);
     // The scroll bar over all source rows; shown while the window holds fewer than all.
     QScrollBar* RowScrollBar() const { return m_bar; }

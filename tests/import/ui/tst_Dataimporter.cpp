@@ -8,6 +8,7 @@
 #include "widgets/DBNavigator.h"
 #include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/RowWindowModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,7 @@ private slots:
     void copyPutsFilteredRowsOnClipboard();
     void locate_data();
     void locate();
+    void titleClickSortsUnlessIndexesPending_data();
     void titleClickSortsUnlessIndexesPending();
     void unhide_data();
     void unhide();
@@ -109,6 +111,7 @@ private slots:
     void dropsImportOnlyCsvFilesInImportMode();
     void closingRebuildsIndexes();
     void exportHintIsPosted();
+    void wheelMovesByConfiguredRows_data();
     void wheelMovesByConfiguredRows();
     void importInWindowShowsNewCodes();
     void refusedEditShowsOnStatusBar();
@@ -342,11 +345,21 @@ void TestDataimporter::locate()
     }
 }
 
+void TestDataimporter::titleClickSortsUnlessIndexesPending_data()
+{
+    QTest::addColumn<int>("windowRows"); // the grid's window of rows; 0: as the program has it
+    QTest::newRow("all rows in the grid") << 0;
+    QTest::newRow("through a window of 2 rows") << 2;
+}
+
 void TestDataimporter::titleClickSortsUnlessIndexesPending()
 {
+    QFETCH(int, windowRows);
     Window t;
     t.load({"PROG;b;CALL;PROG;y", "PROG;a;CALL;PROG;z", "PROG;c;CALL;PROG;x"});
     t.view();
+    if (windowRows)
+        t.w.DBGridBaseDB->SetWindowRows(windowRows);
     QCOMPARE(t.rows(), QStringList({"a;z", "b;y", "c;x"}));
     t.search("b");
     QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
@@ -433,12 +446,18 @@ void TestDataimporter::deleteSelectedRows_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("single"); // the answer to the ordinary delete's question; 0: not asked
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << 0 << QStringList{"a;x", "d;x"};
-    // Cancel: the navigator's ordinary delete of the current row, after its own question.
-    QTest::newRow("cancel deletes the current row")
-        << int(MsgButton::Cancel) << int(MsgButton::Ok) << QStringList{"a;x", "b;x", "d;x"};
-    QTest::newRow("cancel twice deletes nothing")
-        << int(MsgButton::Cancel) << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "c;x", "d;x"};
+    QTest::addColumn<int>("windowRows"); // the grid's window of rows; 0: as the program has it
+    for (int window : {0, 2}) {
+        const QByteArray through = window ? QByteArray(", through a window of 2 rows") : QByteArray();
+        QTest::newRow("ok deletes the selected rows" + through)
+            << int(MsgButton::Ok) << 0 << QStringList{"a;x", "d;x"} << window;
+        // Cancel: the navigator's ordinary delete of the current row, after its own question.
+        QTest::newRow("cancel deletes the current row" + through)
+            << int(MsgButton::Cancel) << int(MsgButton::Ok) << QStringList{"a;x", "b;x", "d;x"} << window;
+        QTest::newRow("cancel twice deletes nothing" + through)
+            << int(MsgButton::Cancel) << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "c;x", "d;x"}
+            << window;
+    }
 }
 
 void TestDataimporter::deleteSelectedRows()
@@ -446,12 +465,16 @@ void TestDataimporter::deleteSelectedRows()
     QFETCH(int, answer);
     QFETCH(int, single);
     QFETCH(QStringList, left);
+    QFETCH(int, windowRows);
     Window t;
     t.load({"PROG;a;CALL;PROG;x", "PROG;b;CALL;PROG;x", "PROG;c;CALL;PROG;x", "PROG;d;CALL;PROG;x"});
     t.dialogs.expectMessage("Do you really want to delete 2 records", MsgButton(answer));
     if (single)
         t.dialogs.expectMessage("Delete record?", MsgButton(single));
     t.modal(&TfrmDataimporter::ShowForEditing, [&] {
+        if (windowRows)
+            t.w.DBGridBaseDB->SetWindowRows(windowRows);
+        QCOMPARE(t.w.DBGridBaseDB->RowWindow()->Windowed(), windowRows > 0);
         QItemSelectionModel* s = t.w.DBGridBaseDB->selectionModel();
         s->clearSelection();
         t.w.DBGridBaseDB->SetCurrentSourceIndex(
@@ -573,8 +596,16 @@ void TestDataimporter::exportHintIsPosted()
     QVERIFY_DIALOGS(t.dialogs);
 }
 
+void TestDataimporter::wheelMovesByConfiguredRows_data()
+{
+    QTest::addColumn<int>("windowRows"); // the grid's window of rows; 0: as the program has it
+    QTest::newRow("all rows in the grid") << 0;
+    QTest::newRow("through a window of 3 rows") << 3;
+}
+
 void TestDataimporter::wheelMovesByConfiguredRows()
 {
+    QFETCH(int, windowRows);
     Window t;
     Configuration c;
     c.MouseWheelMult = 2;
@@ -584,6 +615,10 @@ void TestDataimporter::wheelMovesByConfiguredRows()
         lines << QStringLiteral("PROG;N%1;CALL;PROG;T").arg(i);
     t.load(lines);
     t.view();
+    if (windowRows) {
+        t.w.DBGridBaseDB->SetWindowRows(windowRows);
+        t.w.DBNavigatorBaseDB->Click(TDBNavigator::First);
+    }
     QCOMPARE(t.currentRow(), 0);
     QWidget* vp = t.w.DBGridBaseDB->viewport();
     const QPointF p = vp->rect().center();
