@@ -27,21 +27,25 @@ public:
         : QItemSelectionModel(model, parent), m_cleared(std::move(cleared))
     {
     }
+    // The grid is going: nothing more to tell it.
+    void Detach() { m_cleared = nullptr; }
     using QItemSelectionModel::select;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
     {
-        if (command & Clear)
+        if ((command & Clear) && m_cleared)
             m_cleared();
         QItemSelectionModel::select(selection, command);
     }
     void clear() override
     {
-        m_cleared();
+        if (m_cleared)
+            m_cleared();
         QItemSelectionModel::clear();
     }
     void reset() override
     {
-        m_cleared();
+        if (m_cleared)
+            m_cleared();
         QItemSelectionModel::reset();
     }
 
@@ -104,6 +108,12 @@ TDBGridWithDrag::TDBGridWithDrag(int windowRows, QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { UpdateRowBar(); });
 }
 
+TDBGridWithDrag::~TDBGridWithDrag()
+{
+    if (auto* selection = dynamic_cast<TRowSelection*>(selectionModel()))
+        selection->Detach();
+}
+
 void TDBGridWithDrag::setModel(QAbstractItemModel* model)
 {
     if (model && model == SourceModel())
@@ -153,7 +163,11 @@ void TDBGridWithDrag::Attach(QAbstractItemModel* source)
                          connect(source, &M::rowsRemoved, this, after)};
     }
     m_away.clear();
+    auto* previous = dynamic_cast<TRowSelection*>(selectionModel());
+    if (previous)
+        previous->Detach();
     QTableView::setModel(m_window);
+    delete previous; // the view leaves a replaced selection model to its owner
     if (m_window) {
         QItemSelectionModel* plain = selectionModel();
         setSelectionModel(new TRowSelection(m_window, this, [this] {

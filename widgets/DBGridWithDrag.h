@@ -31,6 +31,7 @@ public:
     explicit TDBGridWithDrag(QWidget* parent = nullptr);
     // windowRows: rows the view holds at most (tests use small ones).
     TDBGridWithDrag(int windowRows, QWidget* parent = nullptr);
+    ~TDBGridWithDrag() override;
 
     // Where the left button was last pressed, in viewport coordinates.
     QPoint PressPoint() const { return m_pressPoint; }
