@@ -251,15 +251,18 @@ void TestDBGridRowWindow::currentAndSelectionComeBack()
     for (int r = 2490; r <= 2510; ++r)
         rows.append(r);
     QCOMPARE(m_grid->SelectedSourceRows(), rows);
-    // Paging moves the window; the selection and the current row stay on their source rows.
+    // The bar moves the window; the selection and the current row stay on their source rows.
+    const int offset = m_grid->RowWindow()->Offset();
     m_grid->RowScrollBar()->setValue(2380);
     QCOMPARE(m_grid->TopSourceRow(), 2380);
+    QVERIFY(m_grid->RowWindow()->Offset() < offset);
     QCOMPARE(m_grid->SelectedSourceRows(), rows);
     QCOMPARE(m_grid->CurrentSourceIndex().row(), 2500);
     // Scrolled far away the current row is still known, and the next key starts from it.
     m_grid->RowScrollBar()->setValue(3);
-    QVERIFY(m_grid->RowWindow()->Offset() + m_grid->RowWindow()->rowCount() < 2500);
+    QVERIFY(m_grid->RowWindow()->Offset() + m_grid->RowWindow()->rowCount() < 2490);
     QCOMPARE(m_grid->CurrentSourceIndex(), m_model->index(2500, 1));
+    QCOMPARE(m_grid->SelectedSourceRows(), rows);
     QTest::keyClick(m_grid, Qt::Key_Down);
     QCOMPARE(m_grid->CurrentSourceIndex(), m_model->index(2501, 1));
     QCOMPARE(m_grid->SelectedSourceRows(), QList<int>{2501});
