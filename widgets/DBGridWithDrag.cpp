@@ -220,6 +220,10 @@ QModelIndex TDBGridWithDrag::CurrentSourceIndex() const
 
 void TDBGridWithDrag::SetCurrentSourceIndex(const QModelIndex& sourceIndex)
 {
+    if (!sourceIndex.isValid()) {
+        setCurrentIndex({}); // no current cell, as on the view itself
+        return;
+    }
     if (!m_window || sourceIndex.model() != SourceModel())
         return;
     KeepInWindow(sourceIndex.row(), VisibleRows() + 1);
@@ -231,7 +235,13 @@ void TDBGridWithDrag::SetCurrentSourceIndex(const QModelIndex& sourceIndex)
 void TDBGridWithDrag::SetCurrentSourceIndex(const QModelIndex& sourceIndex,
                                             QItemSelectionModel::SelectionFlags flags)
 {
-    if (!m_window || sourceIndex.model() != SourceModel() || !selectionModel())
+    if (!selectionModel())
+        return;
+    if (!sourceIndex.isValid()) {
+        selectionModel()->setCurrentIndex({}, flags);
+        return;
+    }
+    if (!m_window || sourceIndex.model() != SourceModel())
         return;
     KeepInWindow(sourceIndex.row(), VisibleRows() + 1);
     const QModelIndex index = FromSource(sourceIndex);
