@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     w.DBGridBaseDB->repaint();
     QApplication::processEvents();
     const qint64 last = clock.elapsed();
-    const int lastRow = w.DBGridBaseDB->currentIndex().row();
+    const int lastRow = w.DBGridBaseDB->CurrentSourceRow();
     const QString lastName = w.CurrentValue(QStringLiteral("Source_Name"));
     w.DBNavigatorBaseDB->Click(TDBNavigator::First);
     w.DBGridBaseDB->repaint();
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     const qint64 located = clock.elapsed();
     std::printf("filter on one relation: %d rows in %lld ms, its last row %lld ms after choosing\n"
                 "search for pgm0200000 (any case): row %d in %lld ms\npeak memory at the end: %ld MB\n",
-                filteredRows, filtered, filteredLast, w.DBGridBaseDB->currentIndex().row(), located,
+                filteredRows, filtered, filteredLast, w.DBGridBaseDB->CurrentSourceRow(), located,
                 BenchPortfolio::PeakRssMb());
 
     // Typing a name: each keystroke's locate, the keystrokes one by one, and six typed faster
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         perKey << QString::number(key.elapsed());
     }
     const qint64 typed = clock.elapsed();
-    const int typedRow = w.DBGridBaseDB->currentIndex().row();
+    const int typedRow = w.DBGridBaseDB->CurrentSourceRow();
     w.EditLocate->clear();
     QApplication::processEvents();
     w.DBNavigatorBaseDB->Click(TDBNavigator::First);
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     std::printf("typing %s key by key: row %d, %lld ms for the six keys (per key: %s ms; slowest %lld ms)\n"
                 "typing %s at once: row %d in %lld ms, %d of 6 locates dropped\n",
                 qPrintable(name), typedRow, typed, qPrintable(perKey.join(QLatin1Char(' '))), slowest,
-                qPrintable(name), w.DBGridBaseDB->currentIndex().row(), burst,
+                qPrintable(name), w.DBGridBaseDB->CurrentSourceRow(), burst,
                 w.LocatesDropped() - droppedBefore);
     w.hide();
     dm.CloseAll();

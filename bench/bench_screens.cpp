@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
     settle(content);
     const qint64 lastRow = clock.elapsed();
-    const bool atLast = content.DBGridBaseDB->currentIndex().row() == model->rowCount() - 1;
+    const bool atLast = content.DBGridBaseDB->CurrentSourceRow() == model->rowCount() - 1;
 
     std::printf(
         "rows %d (%s)\nmain window shown: %lld ms\ncontent window shown: %lld ms\nits last row: %lld ms%s\n",
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
         settle(content);
         const qint64 last = clock.elapsed();
-        const bool onLast = content.DBGridBaseDB->currentIndex().row() == model->rowCount() - 1;
+        const bool onLast = content.DBGridBaseDB->CurrentSourceRow() == model->rowCount() - 1;
         const QString names = content.CurrentValue(QStringLiteral("Source_Name")) + QStringLiteral(" / ") +
                               content.CurrentValue(QStringLiteral("Target_Name"));
         clock.restart();
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
             slowest = std::max(slowest, ms);
             std::printf(" %lld", ms);
         }
-        std::printf("; found row %d (%s)\n", content.DBGridBaseDB->currentIndex().row(),
+        std::printf("; found row %d (%s)\n", content.DBGridBaseDB->CurrentSourceRow(),
                     qPrintable(content.CurrentValue(QStringLiteral("Source_Name")) + QStringLiteral(" / ") +
                                content.CurrentValue(QStringLiteral("Target_Name"))));
         return slowest;
@@ -209,6 +209,12 @@ int main(int argc, char** argv)
         QDir().mkpath(shots);
         main.grab().save(QDir(shots).filePath(QStringLiteral("main.png")));
         content.grab().save(QDir(shots).filePath(QStringLiteral("content.png")));
+        // Near the end of the rows: the last one, then a few rows up from it.
+        content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
+        for (int i = 0; i < 5; ++i)
+            content.DBNavigatorBaseDB->Click(TDBNavigator::Prior);
+        settle(content);
+        content.grab().save(QDir(shots).filePath(QStringLiteral("content-end.png")));
     }
     content.hide();
     main.hide();

@@ -3,13 +3,13 @@
 #include "base/Dialogs.h"
 #include "base/QuorvaneErrors.h"
 #include "widgets/ActionDispatcher.h"
+#include "widgets/DBGridWithDrag.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QStyle>
-#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -28,7 +28,7 @@ constexpr ButtonInfo kButtons[TDBNavigator::ButtonCount] = {
 };
 } // namespace
 
-TDBNavigator::TDBNavigator(QTableView* grid, QWidget* parent) : QFrame(parent), m_grid(grid)
+TDBNavigator::TDBNavigator(TDBGridWithDrag* grid, QWidget* parent) : QFrame(parent), m_grid(grid)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,16 +79,15 @@ void TDBNavigator::Click(Button b)
 
 void TDBNavigator::moveTo(int row)
 {
-    QAbstractItemModel* model = m_grid->model();
+    QAbstractItemModel* model = m_grid->SourceModel();
     if (!model || model->rowCount() == 0)
         return;
     row = qBound(0, row, model->rowCount() - 1);
-    int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0;
+    const QModelIndex current = m_grid->CurrentSourceIndex();
+    int column = current.isValid() ? current.column() : 0;
     while (column < model->columnCount() - 1 && m_grid->isColumnHidden(column))
         ++column;
-    const QModelIndex index = model->index(row, column);
-    m_grid->setCurrentIndex(index);
-    m_grid->scrollTo(index);
+    m_grid->SetCurrentSourceIndex(model->index(row, column));
 }
 
 QWidget* TDBNavigator::openEditor() const
@@ -103,7 +102,7 @@ QWidget* TDBNavigator::openEditor() const
 
 void TDBNavigator::ordinary(Button b)
 {
-    const int current = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+    const int current = m_grid->CurrentSourceRow();
     switch (b) {
     case First:
         moveTo(0);
@@ -115,7 +114,7 @@ void TDBNavigator::ordinary(Button b)
         moveTo(current + 1);
         break;
     case Last:
-        moveTo(m_grid->model() ? m_grid->model()->rowCount() - 1 : 0);
+        moveTo(m_grid->SourceModel() ? m_grid->SourceModel()->rowCount() - 1 : 0);
         break;
     case Insert:
         if (InsertRow)
@@ -129,8 +128,10 @@ void TDBNavigator::ordinary(Button b)
             DeleteRow(current);
         break;
     case Edit:
-        if (m_grid->currentIndex().isValid())
-            m_grid->edit(m_grid->currentIndex());
+        if (const QModelIndex current = m_grid->CurrentSourceIndex(); current.isValid()) {
+            m_grid->ScrollToSource(current);
+            m_grid->edit(m_grid->FromSource(current));
+        }
         break;
     case Post:
         if (QWidget* editor = openEditor()) {

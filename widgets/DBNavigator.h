@@ -4,7 +4,7 @@
 #include <QHash>
 #include <functional>
 
-class QTableView;
+class TDBGridWithDrag;
 class QToolButton;
 
 // The button bar that moves through the rows of a grid and edits them: first, prior, next,
@@ -32,7 +32,7 @@ public:
     };
     static constexpr int ButtonCount = Refresh + 1;
 
-    explicit TDBNavigator(QTableView* grid, QWidget* parent = nullptr);
+    explicit TDBNavigator(TDBGridWithDrag* grid, QWidget* parent = nullptr);
 
     void SetVisibleButtons(const QList<Button>& buttons);
     bool ButtonVisible(Button b) const;
@@ -41,9 +41,10 @@ public:
     void Click(Button b);
 
     std::function<void(Button)> BeforeAction;
-    std::function<void()> InsertRow;        // ordinary insert
-    std::function<void(int row)> DeleteRow; // ordinary delete of the current row, after "Delete record?"
-    std::function<void()> RefreshRows;      // ordinary refresh
+    std::function<void()> InsertRow; // ordinary insert
+    std::function<void(int row)>
+        DeleteRow;                     // ordinary delete of the current (source) row, after "Delete record?"
+    std::function<void()> RefreshRows; // ordinary refresh
 
     static QString ButtonName(Button b);
 
@@ -55,6 +56,6 @@ private:
     void moveTo(int row);
     QWidget* openEditor() const;
 
-    QTableView* m_grid;
+    TDBGridWithDrag* m_grid;
     QHash<int, QToolButton*> m_buttons;
 };

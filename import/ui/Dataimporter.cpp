@@ -188,7 +188,7 @@ void TfrmDataimporter::showEvent(QShowEvent* e)
 
 void TfrmDataimporter::attachModel()
 {
-    if (DBGridBaseDB->model() == m_model)
+    if (DBGridBaseDB->SourceModel() == m_model)
         return;
     DBGridBaseDB->setModel(m_model);
     arrangeColumns();
@@ -293,7 +293,7 @@ void TfrmDataimporter::fitColumns()
 
 void TfrmDataimporter::arrangeColumns()
 {
-    if (!m_model || DBGridBaseDB->model() != m_model || m_model->columnCount() == 0)
+    if (!m_model || DBGridBaseDB->SourceModel() != m_model || m_model->columnCount() == 0)
         return;
     QHeaderView* header = DBGridBaseDB->horizontalHeader();
     const bool first = !m_columnsArranged;
@@ -321,7 +321,7 @@ void TfrmDataimporter::arrangeColumns()
 
 int TfrmDataimporter::currentRow() const
 {
-    const QModelIndex i = DBGridBaseDB->currentIndex();
+    const QModelIndex i = DBGridBaseDB->CurrentSourceIndex();
     return i.isValid() ? i.row() : -1;
 }
 
@@ -329,13 +329,12 @@ void TfrmDataimporter::selectRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    int column = DBGridBaseDB->currentIndex().isValid() ? DBGridBaseDB->currentIndex().column()
-                                                        : DBGridBaseDB->horizontalHeader()->logicalIndex(0);
+    const QModelIndex current = DBGridBaseDB->CurrentSourceIndex();
+    int column = current.isValid() ? current.column() : DBGridBaseDB->horizontalHeader()->logicalIndex(0);
     if (DBGridBaseDB->isColumnHidden(column))
         column = m_model->columnIndex(L(Source_Name));
     const QModelIndex index = m_model->index(row, column);
-    DBGridBaseDB->setCurrentIndex(index);
-    DBGridBaseDB->scrollTo(index);
+    DBGridBaseDB->SetCurrentSourceIndex(index);
 }
 
 QString TfrmDataimporter::CurrentValue(const QString& field) const
@@ -454,12 +453,12 @@ void TfrmDataimporter::SelectColumn(const QString& field)
     const int logical = m_model->columnIndex(field);
     const int row = qMax(0, currentRow());
     if (logical >= 0 && m_model->rowCount() > 0)
-        DBGridBaseDB->setCurrentIndex(m_model->index(row, logical));
+        DBGridBaseDB->SetCurrentSourceIndex(m_model->index(row, logical));
 }
 
 void TfrmDataimporter::HideColumnUnderCursor()
 {
-    const QModelIndex current = DBGridBaseDB->currentIndex();
+    const QModelIndex current = DBGridBaseDB->CurrentSourceIndex();
     if (current.isValid() && !DBGridBaseDB->isColumnHidden(current.column())) {
         DBGridBaseDB->setColumnHidden(current.column(), true);
         // The cursor moves to the next visible column, as a grid does.
@@ -467,7 +466,7 @@ void TfrmDataimporter::HideColumnUnderCursor()
         for (int v = 0; v < header->count(); ++v) {
             const int logical = header->logicalIndex(v);
             if (!header->isSectionHidden(logical)) {
-                DBGridBaseDB->setCurrentIndex(m_model->index(current.row(), logical));
+                DBGridBaseDB->SetCurrentSourceIndex(m_model->index(current.row(), logical));
                 if (v >= header->visualIndex(current.column()))
                     break;
             }
@@ -478,7 +477,7 @@ void TfrmDataimporter::HideColumnUnderCursor()
 
 void TfrmDataimporter::UnHideColumn()
 {
-    const QModelIndex current = DBGridBaseDB->currentIndex();
+    const QModelIndex current = DBGridBaseDB->CurrentSourceIndex();
     if (current.isValid()) {
         const QHeaderView* header = DBGridBaseDB->horizontalHeader();
         const int s = header->visualIndex(current.column());
@@ -505,12 +504,10 @@ void TfrmDataimporter::navigatorAction(int button)
     if (button == TDBNavigator::Delete) {
         if (!DBGridBaseDB->selectionModel())
             return;
-        QList<int> rows;
-        for (const QModelIndex& i : DBGridBaseDB->selectionModel()->selectedRows())
-            rows.append(i.row());
+        QList<int> rows = DBGridBaseDB->SelectedSourceRows();
         if (rows.isEmpty() && m_mode == Mode::Import) {
             // Cells are selected one by one in import mode: their rows count.
-            for (const QModelIndex& i : DBGridBaseDB->selectionModel()->selectedIndexes())
+            for (const QModelIndex& i : DBGridBaseDB->SelectedSourceIndexes())
                 if (!rows.contains(i.row()))
                     rows.append(i.row());
         }

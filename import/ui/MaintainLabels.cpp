@@ -160,8 +160,10 @@ TfrmMaintainLabels::TfrmMaintainLabels(TDM_BDE& dm, QWidget* parent)
         });
         // Moving to another row posts the new row, as a data grid does.
         connect(gridOf(page)->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this, page](const QModelIndex& current, const QModelIndex& previous) {
+                [this, page](const QModelIndex& shown, const QModelIndex& shownBefore) {
                     NewRowModel* view = viewOf(page);
+                    const QModelIndex current = gridOf(page)->ToSource(shown);
+                    const QModelIndex previous = gridOf(page)->ToSource(shownBefore);
                     if (!view->HasNewRow() || previous.row() != 0 || !current.isValid() || current.row() == 0)
                         return;
                     const QVariantList next = view->Source().keyOfRow(view->SourceRow(current.row()));
@@ -361,8 +363,8 @@ void TfrmMaintainLabels::insertRow(Page page)
     const QModelIndex first =
         view->index(0, modelOf(page)->columnIndex(QString::fromLatin1(
                            page == Page::Types ? Schema::Col::type_short : Schema::Col::rel_short)));
-    grid->setCurrentIndex(first);
-    grid->edit(first);
+    grid->SetCurrentSourceIndex(first);
+    grid->edit(grid->FromSource(first));
 }
 
 TfrmMaintainLabels::PostResult TfrmMaintainLabels::postNewRow(Page page)
@@ -399,7 +401,7 @@ void TfrmMaintainLabels::leaveNewRow(Page page, const QVariantList& nextKey)
     const int row = view->RowOfSource(nextKey.isEmpty() ? -1 : modelOf(page)->rowOfKey(nextKey));
     TDBGridWithDrag* grid = gridOf(page);
     if (row >= 0)
-        grid->setCurrentIndex(view->index(row, qMax(0, grid->currentIndex().column())));
+        grid->SetCurrentSourceIndex(view->index(row, qMax(0, grid->CurrentSourceIndex().column())));
 }
 
 void TfrmMaintainLabels::deleteRow(Page page, int row)

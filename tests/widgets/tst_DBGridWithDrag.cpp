@@ -58,7 +58,7 @@ void TestDBGridWithDrag::cleanup()
 
 QPoint TestDBGridWithDrag::cellCenter(int row, int column) const
 {
-    return m_grid->visualRect(m_model->index(row, column)).center();
+    return m_grid->visualRect(m_grid->FromSource(m_model->index(row, column))).center();
 }
 
 void TestDBGridWithDrag::press(const QPoint& at)
@@ -128,7 +128,7 @@ void TestDBGridWithDrag::noDragOutsideTheRows()
     QSignalSpy drags(m_grid, &TDBGridWithDrag::OnDragged);
     const QPoint start = cellCenter(1, 0);
     press(start);
-    const QPoint below(start.x(), m_grid->visualRect(m_model->index(1, 0)).bottom() + 40);
+    const QPoint below(start.x(), m_grid->visualRect(m_grid->FromSource(m_model->index(1, 0))).bottom() + 40);
     QVERIFY(!m_grid->indexAt(below).isValid());
     moveHeld(below);
     QCOMPARE(drags.count(), 0);

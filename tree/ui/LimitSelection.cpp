@@ -330,8 +330,7 @@ bool TfrmLimitSelection::eventFilter(QObject* watched, QEvent* e)
 
 int TfrmLimitSelection::currentRow() const
 {
-    const QModelIndex current = DBGridLimitSelection->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return DBGridLimitSelection->CurrentSourceRow();
 }
 
 void TfrmLimitSelection::moveCurrent(int row)
@@ -341,8 +340,7 @@ void TfrmLimitSelection::moveCurrent(int row)
     row = qBound(0, row, m_model->rowCount() - 1);
     const QModelIndex index = m_model->index(row, DBGridLimitSelection->horizontalHeader()->logicalIndex(0));
     // The marks stay as they are.
-    DBGridLimitSelection->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    DBGridLimitSelection->scrollTo(index);
+    DBGridLimitSelection->SetCurrentSourceIndex(index, QItemSelectionModel::NoUpdate);
 }
 
 void TfrmLimitSelection::moveRows(int delta)
@@ -401,9 +399,8 @@ void TfrmLimitSelection::ActDsplSelectedExecute()
         return;
     QSet<QString> keys;
     QSet<int> rows;
-    for (const QItemSelectionRange& range : DBGridLimitSelection->selectionModel()->selection())
-        for (int r = range.top(); r <= range.bottom(); ++r)
-            rows.insert(r);
+    for (const QModelIndex& i : DBGridLimitSelection->SelectedSourceIndexes())
+        rows.insert(i.row());
     if (rows.isEmpty() && currentRow() >= 0)
         rows.insert(currentRow());
     const QString autoKey = L(Schema::Col::AutoKey);

@@ -247,10 +247,10 @@ void TfrmNewRelation::attachGrid(TDBGridWithDrag* grid, LazyTableModel* model, b
         FitSoon(grid);
     });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, source](const QModelIndex& current) {
+            [this, source, grid](const QModelIndex& current) {
                 if (!current.isValid() || !isVisible())
                     return;
-                ActionDispatcher::Run(MyStB, [this, source, row = current.row()] {
+                ActionDispatcher::Run(MyStB, [this, source, row = grid->ToSource(current).row()] {
                     if (source)
                         sourceRowChanged(row);
                     else
@@ -259,15 +259,14 @@ void TfrmNewRelation::attachGrid(TDBGridWithDrag* grid, LazyTableModel* model, b
             });
 }
 
-void TfrmNewRelation::moveGrid(QTableView* grid, int row)
+void TfrmNewRelation::moveGrid(TDBGridWithDrag* grid, int row)
 {
     MoveGrid(grid, row, 0);
 }
 
 void TfrmNewRelation::stepGrid(TDBGridWithDrag* grid, int delta)
 {
-    const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
-    moveGrid(grid, row + delta);
+    moveGrid(grid, qMax(0, grid->CurrentSourceRow()) + delta);
 }
 
 void TfrmNewRelation::sourceRowChanged(int row)
@@ -293,7 +292,7 @@ void TfrmNewRelation::EditSearchSourceChange(const QString& text)
     if (row < 0)
         return;
     // A find is a move, also onto the row the list stands on.
-    if (DBGridBase->currentIndex().isValid() && DBGridBase->currentIndex().row() == row)
+    if (DBGridBase->CurrentSourceRow() == row)
         sourceRowChanged(row);
     else
         moveGrid(DBGridBase, row);
@@ -305,7 +304,7 @@ void TfrmNewRelation::EditSearchTargetChange(const QString& text)
                               [this](const QString& wanted) { return m_queries.LocateTarget(wanted); });
     if (row < 0)
         return;
-    if (DBGridTargets->currentIndex().isValid() && DBGridTargets->currentIndex().row() == row)
+    if (DBGridTargets->CurrentSourceRow() == row)
         targetRowChanged(row);
     else
         moveGrid(DBGridTargets, row);

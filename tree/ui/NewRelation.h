@@ -112,7 +112,7 @@ private:
     void fillRelations();
     void applyPresets();
     void attachGrid(TDBGridWithDrag* grid, LazyTableModel* model, bool source);
-    void moveGrid(QTableView* grid, int row);
+    void moveGrid(TDBGridWithDrag* grid, int row);
     void stepGrid(TDBGridWithDrag* grid, int delta) override;
     void sourceRowChanged(int row);
     void targetRowChanged(int row);

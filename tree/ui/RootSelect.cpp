@@ -218,7 +218,7 @@ void TfrmRootSelect::attachLists()
          {List{DBGridBase, m_dm.QBaseDB_L1, m_sources, &TfrmRootSelect::sourceRowChanged},
           List{DBGridTargets, m_dm.QBaseDB_L2, m_relations, &TfrmRootSelect::relationRowChanged}}) {
         // A grid over a closed list shows nothing.
-        const bool shown = l.grid->model() == l.model;
+        const bool shown = l.grid->SourceModel() == l.model;
         if (shown == l.query->Active())
             continue;
         if (!l.query->Active()) {
@@ -238,8 +238,9 @@ void TfrmRootSelect::attachLists()
         connect(l.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this, l](const QModelIndex& current) {
                     if (!m_syncing && current.isValid())
-                        ActionDispatcher::Run(nullptr,
-                                              [this, l, row = current.row()] { (this->*l.changed)(row); });
+                        ActionDispatcher::Run(nullptr, [this, l, row = l.grid->ToSource(current).row()] {
+                            (this->*l.changed)(row);
+                        });
                 });
         if (l.grid == DBGridTargets)
             arrangeRelationColumns();
@@ -267,22 +268,20 @@ void TfrmRootSelect::arrangeRelationColumns()
 }
 
 // The grid shows the row its list stands on, without moving the list.
-void TfrmRootSelect::showListRow(QTableView* grid, int row)
+void TfrmRootSelect::showListRow(TDBGridWithDrag* grid, int row)
 {
     const QScopedValueRollback guard(m_syncing, true);
-    QAbstractItemModel* model = grid->model();
+    QAbstractItemModel* model = grid->SourceModel();
     if (!model || row < 0 || row >= model->rowCount()) {
         grid->selectionModel()->clear();
         return;
     }
-    const QModelIndex index = model->index(row, FirstShownColumn(grid));
-    grid->selectionModel()->setCurrentIndex(index,
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    grid->scrollTo(index);
+    grid->SetCurrentSourceIndex(model->index(row, FirstShownColumn(grid)),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // Moves a grid's current row as the analyst does; its list follows.
-void TfrmRootSelect::moveGrid(QTableView* grid, int row)
+void TfrmRootSelect::moveGrid(TDBGridWithDrag* grid, int row)
 {
     MoveGrid(grid, row, FirstShownColumn(grid));
 }
@@ -292,8 +291,8 @@ void TfrmRootSelect::stepGrid(TDBGridWithDrag* grid, int delta)
     // One row at a time: the source list's move handlers run for every row.
     const int step = delta < 0 ? -1 : 1;
     for (int i = 0; i < qAbs(delta); ++i) {
-        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
-        if (row + step < 0 || !grid->model() || row + step >= grid->model()->rowCount())
+        const int row = qMax(0, grid->CurrentSourceRow());
+        if (row + step < 0 || !grid->SourceModel() || row + step >= grid->SourceModel()->rowCount())
             break;
         moveGrid(grid, row + step);
     }
@@ -319,7 +318,7 @@ void TfrmRootSelect::EditSearchSourceChange(const QString& text)
     if (row < 0)
         return;
     // A find is a move, also onto the row the list stands on.
-    const QModelIndex current = DBGridBase->currentIndex();
+    const QModelIndex current = DBGridBase->CurrentSourceIndex();
     if (current.isValid() && current.row() == row) {
         WaitCursor wait;
         m_selection.MoveSourceListTo(row, true);

@@ -87,8 +87,8 @@ private:
     void formShow();
     void attachLists();
     void arrangeRelationColumns();
-    void showListRow(QTableView* grid, int row);
-    void moveGrid(QTableView* grid, int row);
+    void showListRow(TDBGridWithDrag* grid, int row);
+    void moveGrid(TDBGridWithDrag* grid, int row);
     void stepGrid(TDBGridWithDrag* grid, int delta) override;
     void sourceRowChanged(int row);
     void relationRowChanged(int row);

@@ -163,16 +163,14 @@ TDBGridWithDrag* MakeGrid(QFrame* panel, const char* name, QLabel*& label, const
     return grid;
 }
 
-void MoveGrid(QTableView* grid, int row, int column)
+void MoveGrid(TDBGridWithDrag* grid, int row, int column)
 {
-    QAbstractItemModel* model = grid->model();
+    QAbstractItemModel* model = grid->SourceModel();
     if (!model || model->rowCount() == 0)
         return;
     row = qBound(0, row, model->rowCount() - 1);
-    const QModelIndex index = model->index(row, column);
-    grid->selectionModel()->setCurrentIndex(index,
-                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    grid->scrollTo(index);
+    grid->SetCurrentSourceIndex(model->index(row, column),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int SearchRow(TMyStatusBar* bar, const QString& text, LazyTableModel* model,

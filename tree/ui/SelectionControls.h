@@ -78,7 +78,7 @@ TDBGridWithDrag* MakeGrid(QFrame* panel, const char* name, QLabel*& label, const
                           std::function<void(TDBGridWithDrag*, int)> step, std::function<void()> mouseUp);
 
 // Puts the grid's current row on row (held within its rows) in column, as the analyst does.
-void MoveGrid(QTableView* grid, int row, int column);
+void MoveGrid(TDBGridWithDrag* grid, int row, int column);
 
 // The row of model with the key locate finds for the trimmed text; -1 for an empty text.
 // Clears bar's messages first; a text not found is bar's error "Searched item not found".

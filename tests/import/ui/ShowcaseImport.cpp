@@ -87,9 +87,8 @@ int main(int argc, char** argv)
     content.hide();
 
     whileModal(content, QStringLiteral("content-edit.png"), [&] {
-        content.DBGridBaseDB->selectRow(3);
-        content.DBGridBaseDB->selectionModel()->select(
-            content.Model()->index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        content.DBGridBaseDB->SelectSourceRows(3, 3, QItemSelectionModel::ClearAndSelect);
+        content.DBGridBaseDB->SelectSourceRows(5, 5, QItemSelectionModel::Select);
     });
     content.ShowForEditing();
 

@@ -8,6 +8,7 @@
 #include "widgets/DBNavigator.h"
 #include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/RowWindowModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,7 +74,7 @@ struct Window
                        m->value(r, QStringLiteral("Target_Name")).toString();
         return out;
     }
-    int currentRow() const { return w.DBGridBaseDB->currentIndex().row(); }
+    int currentRow() const { return w.DBGridBaseDB->CurrentSourceRow(); }
     // Types into the search field and lets its locate run.
     void search(const QString& text)
     {
@@ -97,6 +98,7 @@ private slots:
     void copyPutsFilteredRowsOnClipboard();
     void locate_data();
     void locate();
+    void titleClickSortsUnlessIndexesPending_data();
     void titleClickSortsUnlessIndexesPending();
     void unhide_data();
     void unhide();
@@ -109,6 +111,7 @@ private slots:
     void dropsImportOnlyCsvFilesInImportMode();
     void closingRebuildsIndexes();
     void exportHintIsPosted();
+    void wheelMovesByConfiguredRows_data();
     void wheelMovesByConfiguredRows();
     void importInWindowShowsNewCodes();
     void refusedEditShowsOnStatusBar();
@@ -146,12 +149,12 @@ void TestDataimporter::modes()
     QFETCH(bool, importVisible);
     Window t;
     t.load({"PROG;A;CALL;PROG;B"});
-    QVERIFY(!t.w.DBGridBaseDB->model()); // a hidden window's grid reads no rows
+    QVERIFY(!t.w.DBGridBaseDB->SourceModel()); // a hidden window's grid reads no rows
     QAction mainImport;
     t.w.SetMainImportAction(&mainImport);
     auto check = [&] {
-        QCOMPARE(t.w.DBGridBaseDB->model(), t.w.Model());
-        QCOMPARE(t.w.DBGridBaseDB->currentIndex().row(), 0);
+        QCOMPARE(t.w.DBGridBaseDB->SourceModel(), t.w.Model());
+        QCOMPARE(t.w.DBGridBaseDB->CurrentSourceRow(), 0);
         QCOMPARE(t.w.windowTitle(), caption);
         QCOMPARE(int(t.w.DBGridBaseDB->selectionMode()), selection);
         const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Source_Name"));
@@ -342,11 +345,21 @@ void TestDataimporter::locate()
     }
 }
 
+void TestDataimporter::titleClickSortsUnlessIndexesPending_data()
+{
+    QTest::addColumn<int>("windowRows"); // the grid's window of rows; 0: as the program has it
+    QTest::newRow("all rows in the grid") << 0;
+    QTest::newRow("through a window of 2 rows") << 2;
+}
+
 void TestDataimporter::titleClickSortsUnlessIndexesPending()
 {
+    QFETCH(int, windowRows);
     Window t;
     t.load({"PROG;b;CALL;PROG;y", "PROG;a;CALL;PROG;z", "PROG;c;CALL;PROG;x"});
     t.view();
+    if (windowRows)
+        t.w.DBGridBaseDB->SetWindowRows(windowRows);
     QCOMPARE(t.rows(), QStringList({"a;z", "b;y", "c;x"}));
     t.search("b");
     QHeaderView* header = t.w.DBGridBaseDB->horizontalHeader();
@@ -433,12 +446,18 @@ void TestDataimporter::deleteSelectedRows_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("single"); // the answer to the ordinary delete's question; 0: not asked
     QTest::addColumn<QStringList>("left");
-    QTest::newRow("ok deletes the selected rows") << int(MsgButton::Ok) << 0 << QStringList{"a;x", "d;x"};
-    // Cancel: the navigator's ordinary delete of the current row, after its own question.
-    QTest::newRow("cancel deletes the current row")
-        << int(MsgButton::Cancel) << int(MsgButton::Ok) << QStringList{"a;x", "b;x", "d;x"};
-    QTest::newRow("cancel twice deletes nothing")
-        << int(MsgButton::Cancel) << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "c;x", "d;x"};
+    QTest::addColumn<int>("windowRows"); // the grid's window of rows; 0: as the program has it
+    for (int window : {0, 2}) {
+        const QByteArray through = window ? QByteArray(", through a window of 2 rows") : QByteArray();
+        QTest::newRow("ok deletes the selected rows" + through)
+            << int(MsgButton::Ok) << 0 << QStringList{"a;x", "d;x"} << window;
+        // Cancel: the navigator's ordinary delete of the current row, after its own question.
+        QTest::newRow("cancel deletes the current row" + through)
+            << int(MsgButton::Cancel) << int(MsgButton::Ok) << QStringList{"a;x", "b;x", "d;x"} << window;
+        QTest::newRow("cancel twice deletes nothing" + through)
+            << int(MsgButton::Cancel) << int(MsgButton::Cancel) << QStringList{"a;x", "b;x", "c;x", "d;x"}
+            << window;
+    }
 }
 
 void TestDataimporter::deleteSelectedRows()
@@ -446,17 +465,24 @@ void TestDataimporter::deleteSelectedRows()
     QFETCH(int, answer);
     QFETCH(int, single);
     QFETCH(QStringList, left);
+    QFETCH(int, windowRows);
     Window t;
     t.load({"PROG;a;CALL;PROG;x", "PROG;b;CALL;PROG;x", "PROG;c;CALL;PROG;x", "PROG;d;CALL;PROG;x"});
     t.dialogs.expectMessage("Do you really want to delete 2 records", MsgButton(answer));
     if (single)
         t.dialogs.expectMessage("Delete record?", MsgButton(single));
     t.modal(&TfrmDataimporter::ShowForEditing, [&] {
+        if (windowRows)
+            t.w.DBGridBaseDB->SetWindowRows(windowRows);
+        QCOMPARE(t.w.DBGridBaseDB->RowWindow()->Windowed(), windowRows > 0);
         QItemSelectionModel* s = t.w.DBGridBaseDB->selectionModel();
         s->clearSelection();
-        t.w.DBGridBaseDB->setCurrentIndex(t.w.Model()->index(2, t.w.Model()->columnIndex("Source_Name")));
-        s->select(t.w.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        s->select(t.w.Model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        t.w.DBGridBaseDB->SetCurrentSourceIndex(
+            t.w.Model()->index(2, t.w.Model()->columnIndex("Source_Name")));
+        s->select(t.w.DBGridBaseDB->FromSource(t.w.Model()->index(1, 0)),
+                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        s->select(t.w.DBGridBaseDB->FromSource(t.w.Model()->index(2, 0)),
+                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
         t.w.DBNavigatorBaseDB->ButtonOf(TDBNavigator::Delete)->click();
         QCOMPARE(t.rows(), left);
     });
@@ -570,8 +596,16 @@ void TestDataimporter::exportHintIsPosted()
     QVERIFY_DIALOGS(t.dialogs);
 }
 
+void TestDataimporter::wheelMovesByConfiguredRows_data()
+{
+    QTest::addColumn<int>("windowRows"); // the grid's window of rows; 0: as the program has it
+    QTest::newRow("all rows in the grid") << 0;
+    QTest::newRow("through a window of 3 rows") << 3;
+}
+
 void TestDataimporter::wheelMovesByConfiguredRows()
 {
+    QFETCH(int, windowRows);
     Window t;
     Configuration c;
     c.MouseWheelMult = 2;
@@ -581,6 +615,10 @@ void TestDataimporter::wheelMovesByConfiguredRows()
         lines << QStringLiteral("PROG;N%1;CALL;PROG;T").arg(i);
     t.load(lines);
     t.view();
+    if (windowRows) {
+        t.w.DBGridBaseDB->SetWindowRows(windowRows);
+        t.w.DBNavigatorBaseDB->Click(TDBNavigator::First);
+    }
     QCOMPARE(t.currentRow(), 0);
     QWidget* vp = t.w.DBGridBaseDB->viewport();
     const QPointF p = vp->rect().center();
@@ -639,8 +677,8 @@ void TestDataimporter::refusedEditShowsOnStatusBar()
     QString value;
     t.modal(&TfrmDataimporter::ShowForImport, [&] {
         const QModelIndex cell = t.w.Model()->index(0, t.w.Model()->columnIndex("Target_Name"));
-        t.w.DBGridBaseDB->setCurrentIndex(cell);
-        t.w.DBGridBaseDB->edit(cell);
+        t.w.DBGridBaseDB->SetCurrentSourceIndex(cell);
+        t.w.DBGridBaseDB->edit(t.w.DBGridBaseDB->FromSource(cell));
         auto* editor = t.w.DBGridBaseDB->viewport()->findChild<QLineEdit*>();
         QVERIFY(editor);
         editor->setText("C");

@@ -75,7 +75,7 @@ struct Limit
 
     template <class T> T* find(const char* name) const { return w.findChild<T*>(QString::fromLatin1(name)); }
     TDBGridWithDrag* grid() const { return find<TDBGridWithDrag>("DBGridLimitSelection"); }
-    LazyTableModel* model() const { return qobject_cast<LazyTableModel*>(grid()->model()); }
+    LazyTableModel* model() const { return qobject_cast<LazyTableModel*>(grid()->SourceModel()); }
     QString status() const { return w.MyStB->shownText(); }
 
     // Asks the window as the tree does and runs body once it runs modally; closes it with
@@ -103,7 +103,7 @@ struct Limit
     }
     QString currentName() const
     {
-        const QModelIndex i = grid()->currentIndex();
+        const QModelIndex i = grid()->CurrentSourceIndex();
         return i.isValid() ? model()->value(i.row(), nameField).toString() : QString();
     }
     // Clicks a row with the keys held; twice: a double click.
@@ -112,8 +112,8 @@ struct Limit
         const int row = rowOf(name);
         QVERIFY2(row >= 0, qPrintable(name));
         const QModelIndex index = model()->index(row, grid()->horizontalHeader()->logicalIndex(1));
-        grid()->scrollTo(index);
-        const QPoint p = grid()->visualRect(index).center();
+        grid()->ScrollToSource(index);
+        const QPoint p = grid()->visualRect(grid()->FromSource(index)).center();
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, keys, p);
         if (twice)
             QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, keys, p);

@@ -92,7 +92,7 @@ struct Window
     QStringList names(const char* gridName) const
     {
         QStringList out;
-        auto* m = qobject_cast<LazyTableModel*>(find<TDBGridWithDrag>(gridName)->model());
+        auto* m = qobject_cast<LazyTableModel*>(find<TDBGridWithDrag>(gridName)->SourceModel());
         for (int row = 0; m && row < m->rowCount(); ++row)
             out << m->value(row, "Entity_Name").toString();
         return out;

@@ -99,7 +99,7 @@ struct Window
     }
     LazyTableModel* model(const char* gridName) const
     {
-        return qobject_cast<LazyTableModel*>(grid(gridName)->model());
+        return qobject_cast<LazyTableModel*>(grid(gridName)->SourceModel());
     }
     // A grid's rows, one column; none while its list is closed.
     QStringList rows(const char* gridName, const QString& column) const
@@ -112,7 +112,7 @@ struct Window
     }
     QString current(const char* gridName, const QString& column) const
     {
-        const QModelIndex i = grid(gridName)->currentIndex();
+        const QModelIndex i = grid(gridName)->CurrentSourceIndex();
         LazyTableModel* m = model(gridName);
         return m && i.isValid() ? m->value(i.row(), column).toString() : QString();
     }
@@ -123,8 +123,8 @@ struct Window
         const int row = rows(gridName, column).indexOf(value);
         QVERIFY2(row >= 0, qPrintable(value));
         const int c = g->horizontalHeader()->logicalIndex(0);
-        g->scrollTo(g->model()->index(row, c));
-        const QPoint p = g->visualRect(g->model()->index(row, c)).center();
+        g->ScrollToSource(g->SourceModel()->index(row, c));
+        const QPoint p = g->visualRect(g->FromSource(g->SourceModel()->index(row, c))).center();
         // A double click is a click followed by the double-click event.
         QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, p);
         if (twice)
