@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
@@ -103,6 +104,23 @@ int main(int argc, char** argv)
     settle(content);
     const qint64 contentShown = clock.elapsed();
     LazyTableModel* model = content.Model();
+    // The window left idle for a while after it showed, then its scroll bar dragged to 38 % and
+    // to 62 % of the rows, each page painted.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int idleMarks = model->marksHeld();
+    QScrollBar* bar = content.DBGridBaseDB->RowScrollBar();
+    qint64 barMs[2] = {0, 0};
+    int barTop[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        clock.restart();
+        bar->setValue(int(qint64(bar->maximum()) * (i == 0 ? 38 : 62) / 100));
+        settle(content);
+        barMs[i] = clock.elapsed();
+        barTop[i] = content.DBGridBaseDB->TopSourceRow();
+    }
     clock.restart();
     content.DBNavigatorBaseDB->Click(TDBNavigator::Last);
     settle(content);
@@ -113,6 +131,10 @@ int main(int argc, char** argv)
         "rows %d (%s)\nmain window shown: %lld ms\ncontent window shown: %lld ms\nits last row: %lld ms%s\n",
         model->rowCount(), qPrintable(repo), mainShown, contentShown, lastRow,
         atLast ? "" : " (NOT on the last row)");
+    std::printf(
+        "after 5 s idle (%d marks), the scroll bar dragged to 38 %%: %lld ms (top row %d), to 62 %%: %lld "
+        "ms (top row %d)\n",
+        idleMarks, barMs[0], barTop[0], barMs[1], barTop[1]);
 
     // Every order the column titles offer: the sorted page, then its last and first rows.
     std::printf("order | sorted ms | last row ms | first row ms | last row's Source_Name / Target_Name\n");

@@ -382,9 +382,15 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
         std::reverse(rows.begin(), rows.end());
         return rows;
     }
-    if (number == 0)
-        return select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1").arg(size),
-                      params);
+    if (number == 0) {
+        QList<QSqlRecord> rows =
+            select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1").arg(size), params);
+        // Over a long order the marks are added while the program waits from the first page on,
+        // so that a later jump into the middle reads from a mark nearby.
+        if (m_marks.isEmpty() && count > 2 * FillSpacing && marksFit())
+            endMarks();
+        return rows;
+    }
     const int fromEnd = count - first - size; // rows after this page
     if (fromEnd == 0) {
         QList<QSqlRecord> rows =

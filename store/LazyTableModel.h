@@ -166,6 +166,9 @@ private:
     // samples say it does; the keys split at, with the rows of the range before each, go to
     // splits.
     int countLongRange(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const;
+    // The first and the last row as marks, when there are none yet, and the others added while
+    // the program waits; false without rows.
+    bool endMarks() const;
     std::optional<int> countSplit(Bound lower, Bound upper, int mostRows, QList<Mark>* splits) const;
     // The keys of sample rows strictly inside the range, in the order; rowsPerSample: the rows
     // of the table each sample stands for.

@@ -338,28 +338,35 @@ void LazyTableModel::noteMark(int row, const QVariantList& keyValues) const
     m_marks.insert(it - m_marks.cbegin(), Mark{row, keyValues});
 }
 
+bool LazyTableModel::endMarks() const
+{
+    if (!m_marks.isEmpty())
+        return true;
+    const QStringList keys = keyColumns();
+    const QString base = sourceSql();
+    const QVariantMap params = sourceParams();
+    const QList<QSqlRecord> first =
+        select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit 1"), params);
+    const QList<QSqlRecord> last =
+        select(base + Engine::OrderByText(keys, true) + QStringLiteral(" limit 1"), params);
+    if (first.isEmpty() || last.isEmpty())
+        return false;
+    Mark a{0, {}};
+    Mark b{rowCount() - 1, {}};
+    for (const QString& k : keys) {
+        a.key.append(first.first().value(k));
+        b.key.append(last.first().value(k));
+    }
+    m_marks = {a, b};
+    scheduleFill();
+    return true;
+}
+
 int LazyTableModel::rowByMarks(const QVariantList& keyValues) const
 {
     const int count = rowCount();
-    const QStringList keys = keyColumns();
-    if (m_marks.isEmpty()) {
-        const QString base = sourceSql();
-        const QVariantMap params = sourceParams();
-        const QList<QSqlRecord> first =
-            select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit 1"), params);
-        const QList<QSqlRecord> last =
-            select(base + Engine::OrderByText(keys, true) + QStringLiteral(" limit 1"), params);
-        if (first.isEmpty() || last.isEmpty())
-            return -1;
-        Mark a{0, {}};
-        Mark b{count - 1, {}};
-        for (const QString& k : keys) {
-            a.key.append(first.first().value(k));
-            b.key.append(last.first().value(k));
-        }
-        m_marks = {a, b};
-        scheduleFill();
-    }
+    if (!endMarks())
+        return -1;
     const bool nullsFirst = m_engine.NullsOrderFirst();
     const auto it = std::upper_bound(
         m_marks.cbegin(), m_marks.cend(), keyValues,

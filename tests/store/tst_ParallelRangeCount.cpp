@@ -68,6 +68,7 @@ private slots:
     void ownStateCountsPlainly();
     void splitKeysBecomeMarks_data();
     void splitKeysBecomeMarks();
+    void marksFromTheFirstPage();
 
 private:
     std::unique_ptr<TestEnv> m_env;
@@ -305,6 +306,42 @@ void TestParallelRangeCount::splitKeysBecomeMarks()
     QVERIFY2(m.split.splitCounts() > 4, qPrintable(QString::number(m.split.splitCounts())));
     QCOMPARE(m.split.splitFallbacks(), 0);
     checkMarks();
+}
+
+// Over a long order the marks are added while the program waits from the first page on, so
+// that a later jump into the middle reads from a mark nearby; every mark holds its row's key.
+void TestParallelRangeCount::marksFromTheFirstPage()
+{
+    const QString repository = m_env->path(QStringLiteral("long"));
+    StoreTest::MakeRepository(repository);
+    Engine db(QStringLiteral("_PDB_long"));
+    db.SetPath(repository);
+    db.Open();
+    const int rows = 140000; // more than two spacings of the marks added while waiting
+    db.Exec(
+        QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                       "Target_Type, Target_Name) with recursive n(i) as (select 0 union all select i + 1 "
+                       "from n where i < %1) select i, 1, 'src' || (i * 7919 % 997), 1, 2, 'tgt' || i "
+                       "from n")
+            .arg(rows - 1));
+    LazyTableModel windowed(db);
+    LazyTableModel plain(db);
+    for (LazyTableModel* m : {&windowed, &plain}) {
+        m->setTable(QStringLiteral("QuorvaneBaseDB"));
+        m->setOrder({QStringLiteral("Source_Name")});
+    }
+    plain.setMarksFrom(std::numeric_limits<int>::max());
+    QCOMPARE(windowed.rowCount(), rows);
+    QCOMPARE(windowed.marksHeld(), 0);
+    QCOMPARE(windowed.value(0, QStringLiteral("AutoKey")), plain.value(0, QStringLiteral("AutoKey")));
+    QCOMPARE(windowed.marksHeld(), 2);
+    QTRY_VERIFY(windowed.marksHeld() >= rows / 65536 + 1);
+    const QList<QPair<int, QVariantList>> marks = windowed.heldMarks();
+    for (const auto& mark : marks)
+        QCOMPARE(plain.keyOfRow(mark.first), mark.second);
+    for (const int row : {rows / 2, rows / 3 + 7, rows - 70000})
+        QCOMPARE(windowed.value(row, QStringLiteral("AutoKey")), plain.value(row, QStringLiteral("AutoKey")));
+    QCOMPARE(plain.marksHeld(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestParallelRangeCount)
