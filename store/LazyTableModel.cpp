@@ -385,9 +385,10 @@ QList<QSqlRecord> LazyTableModel::readPage(int number) const
     if (number == 0) {
         QList<QSqlRecord> rows =
             select(base + Engine::OrderByText(keys, false) + QStringLiteral(" limit %1").arg(size), params);
-        // Over a long order the marks are added while the program waits from the first page on,
-        // so that a later jump into the middle reads from a mark nearby.
-        if (m_marks.isEmpty() && count > 2 * FillSpacing && marksFit())
+        // Over a long order of a table the marks are added while the program waits from the
+        // first page on, so that a later jump into the middle reads from a mark nearby. (Each
+        // step walks rows of the source: of a keyed statement they are added after a lookup.)
+        if (m_marks.isEmpty() && count > 2 * FillSpacing && !m_table.isEmpty() && marksFit())
             endMarks();
         return rows;
     }
