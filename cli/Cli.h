@@ -41,6 +41,9 @@ private:
     // (code, short name, long name); a whole number option from 1 to max; text written to a
     // file or, for "-", to standard output.
     static int CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what);
+    // The rows CodeOf takes of the types and of the relations, in code order.
+    QList<QSqlRecord> typesWithNames();
+    QList<QSqlRecord> relationsWithNames();
     static int PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max);
     static void WriteOutput(const QString& target, const QString& text);
     // At least min and at most max (-1: no limit) positional arguments, else a usage error.

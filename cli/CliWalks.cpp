@@ -109,6 +109,19 @@ bool viewLayer(const QString& view, QString& digit)
 
 } // namespace
 
+QList<QSqlRecord> Cli::typesWithNames()
+{
+    return m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
+}
+
+QList<QSqlRecord> Cli::relationsWithNames()
+{
+    return m_dm->ParadoxDB().SelectAll(
+        QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB "
+                       "order by Relation_Code"));
+}
+
 int Cli::CodeOf(const QString& given, const QList<QSqlRecord>& rows, const char* what)
 {
     return resolveCode(given, rows, what);
@@ -126,12 +139,8 @@ void Cli::WriteOutput(const QString& target, const QString& text)
 
 void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
 {
-    Engine& db = m_dm->ParadoxDB();
-    const auto types = db.SelectAll(
-        QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
-    const auto relations =
-        db.SelectAll(QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from "
-                                    "Relations_LDB order by Relation_Code"));
+    const auto types = typesWithNames();
+    const auto relations = relationsWithNames();
     if (!c.values.contains(QStringLiteral("type")) || !c.values.contains(QStringLiteral("name")))
         throw UsageError(QStringLiteral("--type and --name are needed"));
     engine.StartType = resolveCode(c.value(QStringLiteral("type")), types, "type");
@@ -255,11 +264,7 @@ int Cli::tree(const ParsedCommand& c)
     openRepository(c.positional.first());
 
     Engine& db = m_dm->ParadoxDB();
-    const int type =
-        resolveCode(c.value(QStringLiteral("type")),
-                    db.SelectAll(QStringLiteral(
-                        "select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code")),
-                    "type");
+    const int type = resolveCode(c.value(QStringLiteral("type")), typesWithNames(), "type");
     const QString name = c.value(QStringLiteral("name"));
     TreeMessages messages;
     TAcceptAllRows allRows; // a script loads every row of a group

@@ -22,12 +22,8 @@ int Cli::path(const ParsedCommand& c)
     const QString out = c.value(QStringLiteral("csv"), QStringLiteral("-"));
     openRepository(c.positional.first());
 
-    Engine& db = m_dm->ParadoxDB();
-    const auto types = db.SelectAll(
-        QStringLiteral("select Type_Code, Type_SName, Type_LName from Types_LDB order by Type_Code"));
-    const auto relations =
-        db.SelectAll(QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from "
-                                    "Relations_LDB order by Relation_Code"));
+    const auto types = typesWithNames();
+    const auto relations = relationsWithNames();
     const int fromType = CodeOf(c.value(QStringLiteral("from-type")), types, "type");
     const int toType = CodeOf(c.value(QStringLiteral("to-type")), types, "type");
     const QString from = c.value(QStringLiteral("from"));
