@@ -1,5 +1,6 @@
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "tests/cli/ImpactOutputCases.h"
 #include "tests/cli/RepositoryWords.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
@@ -88,6 +89,8 @@ private:
     // The URL without its password, as the program shows it.
     static QString shown(const QString& url);
     QString normalised(QString text) const;
+    // A repository of the CLI fixtures' portfolio, with its type labels, at m_url.
+    void makePortfolio();
 
     QString m_server;
     QString m_url; // a schema of this test function's own
@@ -163,6 +166,16 @@ QString TestCliServer::normalised(QString text) const
     return text;
 }
 
+void TestCliServer::makePortfolio()
+{
+    QCOMPARE(cli({QStringLiteral("create"), m_url}).status, 0);
+    QCOMPARE(cli({QStringLiteral("labels"), m_url, QStringLiteral("import"),
+                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
+                 .status,
+             0);
+    QCOMPARE(cli({QStringLiteral("import"), m_url, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+}
+
 void TestCliServer::createImportInfo()
 {
     const Run created = cli({QStringLiteral("create"), m_url});
@@ -210,28 +223,16 @@ void TestCliServer::createRefusesARepository()
 
 void TestCliServer::impactOutputs_data()
 {
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("backward from a copybook")
-        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec";
-    QTest::newRow("forward, calls only")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--relations", "CALL"}
-        << "fwd_orders_calls";
-    QTest::newRow("forward, depth 1")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"} << "fwd_orders_depth1";
-    QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "NOBODY"} << "fwd_nobody";
+    AddImpactOutputCases();
 }
 
 void TestCliServer::impactOutputs()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, expected);
-    QCOMPARE(cli({QStringLiteral("create"), m_url}).status, 0);
-    QCOMPARE(cli({QStringLiteral("labels"), m_url, QStringLiteral("import"),
-                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
-                 .status,
-             0);
-    QCOMPARE(cli({QStringLiteral("import"), m_url, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    makePortfolio();
+    if (QTest::currentTestFailed())
+        return;
     const QString xml = m_env->path(QStringLiteral("out.xml"));
     const QString csv = m_env->path(QStringLiteral("out.csv"));
     const Run r = cli(QStringList{QStringLiteral("impact"), m_url} + options +
@@ -460,17 +461,13 @@ void TestCliServer::serverStoppedMidImport()
     QVERIFY(!err.contains(server.password()));
 }
 
-QTEST_GUILESS_MAIN(TestCliServer)
 // Readers are not held by a writer: while an import is writing, walks and the repository's
 // figures answer from what is committed.
 void TestCliServer::walksDuringAnImport()
 {
-    QCOMPARE(cli({QStringLiteral("create"), m_url}).status, 0);
-    QCOMPARE(cli({QStringLiteral("labels"), m_url, QStringLiteral("import"),
-                  fixture(QStringLiteral("types.csv")), QStringLiteral("--types")})
-                 .status,
-             0);
-    QCOMPARE(cli({QStringLiteral("import"), m_url, fixture(QStringLiteral("portfolio.csv"))}).status, 0);
+    makePortfolio();
+    if (QTest::currentTestFailed())
+        return;
     const QString file = m_env->path(QStringLiteral("long.csv"));
     QVERIFY(RepositoryWords::WriteGeneratedRelations(file, 13, kLongImport));
     QProcess import;
@@ -512,4 +509,5 @@ void TestCliServer::walksDuringAnImport()
     QVERIFY2(import.exitCode() == 0, import.readAllStandardError().constData());
 }
 
+QTEST_GUILESS_MAIN(TestCliServer)
 #include "tst_CliServer.moc"

@@ -1,4 +1,5 @@
 #include "tests/cli/CliTestFixture.h"
+#include "tests/cli/ImpactOutputCases.h"
 
 #include <QDir>
 #include <QtTest>
@@ -38,16 +39,7 @@ void TestCliWalks::cleanup()
 
 void TestCliWalks::impactOutputs_data()
 {
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("backward from a copybook")
-        << QStringList{"--bwd", "--type", "CPY", "--name", "PRICEREC"} << "bwd_pricerec";
-    QTest::newRow("forward, calls only")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--relations", "CALL"}
-        << "fwd_orders_calls";
-    QTest::newRow("forward, depth 1")
-        << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"} << "fwd_orders_depth1";
-    QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "NOBODY"} << "fwd_nobody";
+    AddImpactOutputCases();
 }
 
 void TestCliWalks::impactOutputs()
