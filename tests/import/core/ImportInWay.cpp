@@ -85,3 +85,19 @@ ImportOutcome ImportInWay(const QString& serverUrl, const ImportWay& way, const 
                       .arg(s.stopped);
     return out;
 }
+
+QStringList MixedImportLines()
+{
+    return {"Type;Base Entity;Rel;Type;Target Entity",
+            "/*;a comment;x;y;z",
+            "P;short",
+            "P;h;R;P;2",
+            "P;;R;P;x",
+            "P;h;R;P;!!!",
+            "TEST;tc1;RUNS;FUNC;batch.Job.run",
+            "P;h;R;P;4;again",
+            "P;" + QString(80, QLatin1Char('n')) + ";R;P;5",
+            "Type;Base Entity;Rel;Type;Target Entity;x",
+            "P;h;R;P;1",
+            "P;h;R;P;3"};
+}

@@ -32,3 +32,7 @@ struct ImportOutcome
 // `serverUrl` takes the tests' own kind of repository.
 ImportOutcome ImportInWay(const QString& serverUrl, const ImportWay& way, const QStringList& held,
                           const QStringList& lines, int stopAt, bool withAutoKey);
+
+// Headers, comments, short lines, rejected records, cut names and derived relations among the
+// records of a file; rows "P;h;R;P;2" and "P;h;R;P;4" of it held before make duplicates.
+QStringList MixedImportLines();

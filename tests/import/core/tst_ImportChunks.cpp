@@ -56,20 +56,7 @@ void TestImportChunks::everyWayStoresTheSame_data()
     QTest::newRow("repeated AutoHash, stopped")
         << QStringList{} << repeated << 4 << QStringList{"a|b|<null>", "a|c|<null>", "a|d|<null>", "a|k|aa"};
 
-    // Headers, comments, short lines, rejected records, cut names, derived relations and held
-    // rows among the records.
-    const QStringList mixed{"Type;Base Entity;Rel;Type;Target Entity",
-                            "/*;a comment;x;y;z",
-                            "P;short",
-                            "P;h;R;P;2",
-                            "P;;R;P;x",
-                            "P;h;R;P;!!!",
-                            "TEST;tc1;RUNS;FUNC;batch.Job.run",
-                            "P;h;R;P;4;again",
-                            "P;" + QString(80, QLatin1Char('n')) + ";R;P;5",
-                            "Type;Base Entity;Rel;Type;Target Entity;x",
-                            "P;h;R;P;1",
-                            "P;h;R;P;3"};
+    const QStringList mixed = MixedImportLines();
     const QStringList held{"P;h;R;P;2", "P;h;R;P;4"};
     QTest::newRow("mixed") << held << mixed << 0 << QStringList{};
     for (int stop = 1; stop <= 9; stop += 2)

@@ -73,20 +73,7 @@ void TestImportServer::serverStoresAsTheFileEngine_data()
         << QStringList{"P;n15;R;P;h", "P;n19;R;P;t"} << spread << 0
         << "lines 23 headers 0 skipped 0 duplicates 4 stored 19 cut 0 stopped 0";
 
-    // Headers, comments, short lines, rejected records, cut names, derived relations and held
-    // rows among the records.
-    const QStringList mixed{"Type;Base Entity;Rel;Type;Target Entity",
-                            "/*;a comment;x;y;z",
-                            "P;short",
-                            "P;h;R;P;2",
-                            "P;;R;P;x",
-                            "P;h;R;P;!!!",
-                            "TEST;tc1;RUNS;FUNC;batch.Job.run",
-                            "P;h;R;P;4;again",
-                            "P;" + QString(80, QLatin1Char('n')) + ";R;P;5",
-                            "Type;Base Entity;Rel;Type;Target Entity;x",
-                            "P;h;R;P;1",
-                            "P;h;R;P;3"};
+    const QStringList mixed = MixedImportLines();
     QTest::newRow("mixed") << QStringList{"P;h;R;P;2", "P;h;R;P;4"} << mixed << 0
                            << "lines 11 headers 1 skipped 3 duplicates 2 stored 5 cut 1 stopped 0";
 }
