@@ -257,6 +257,20 @@ int main(int argc, char** argv)
         };
         const QList<Case> cases{{TImpactDirection::Forward, source, "forward from widest source"},
                                 {TImpactDirection::Backward, target, "backward from most used target"}};
+        // --profile forward|backward N: only that walk, N times, for a profiler.
+        const QString profiled = option(QStringLiteral("--profile"), QString());
+        if (!profiled.isEmpty()) {
+            const int times = args.value(args.indexOf(QStringLiteral("--profile")) + 2).toInt();
+            const Case& c = profiled == QLatin1String("forward") ? cases[0] : cases[1];
+            for (int k = 0; k < std::max(times, 1); ++k) {
+                TRepositoryRowSource rows(db);
+                const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
+                out << c.label << " | " << w.results << " results | " << ms(w.ms) << " ms | reading "
+                    << ms(w.rowsMs) << " ms\n";
+                out.flush();
+            }
+            return 0;
+        }
         for (const Case& c : cases) {
             for (const int limit : {100000, 1000000000}) {
                 TRepositoryRowSource rows(db);
