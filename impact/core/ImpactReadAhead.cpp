@@ -1,0 +1,479 @@
+#include "impact/core/ImpactReadAhead.h"
+
+#include "base/QuorvaneErrors.h"
+#include "store/Engine.h"
+#include "store/ReadStatement.h"
+
+#include <QHashFunctions>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr size_t NameBlock = 256 * 1024;
+constexpr int Chunk = 16; // entities a thread takes at a time
+
+} // namespace
+
+// ---- Names ---------------------------------------------------------------------------------
+
+const char* TImpactReadAhead::Names::Add(QByteArrayView bytes)
+{
+    const size_t n = size_t(bytes.size());
+    if (m_blocks.empty() || m_used + n > m_size) {
+        const size_t size = std::max(NameBlock, n);
+        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_used = 0;
+        m_size = size;
+    }
+    char* at = m_blocks.back().get() + m_used;
+    if (n)
+        std::memcpy(at, bytes.data(), n);
+    m_used += n;
+    m_bytes += qint64(n);
+    return at;
+}
+
+void TImpactReadAhead::Names::Clear()
+{
+    if (m_blocks.size() > 1 || (!m_blocks.empty() && m_size != NameBlock))
+        m_blocks.clear();
+    m_used = 0;
+    m_size = m_blocks.empty() ? 0 : NameBlock;
+    m_bytes = 0;
+}
+
+// ---- One step's rows -----------------------------------------------------------------------
+
+uint32_t TImpactReadAhead::Hash(int type, QByteArrayView name)
+{
+    return uint32_t(qHashBits(name.data(), size_t(name.size()), size_t(uint32_t(type)) * 0x9E3779B9u));
+}
+
+bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameColumn, std::vector<Row>& rows,
+                                Names& names)
+{
+    const size_t first = rows.size();
+    while (query.Next()) {
+        if (!query.IsInteger(0) || !query.IsInteger(3) || !query.IsInteger(typeColumn) ||
+            !query.IsText(nameColumn)) {
+            query.Finish();
+            rows.resize(first);
+            return false;
+        }
+        const qint64 autoKey = query.Int64(0);
+        const qint64 relation = query.Int64(3);
+        const qint64 type = query.Int64(typeColumn);
+        if (!std::in_range<int>(autoKey) || !std::in_range<int>(relation) || !std::in_range<int>(type)) {
+            query.Finish();
+            rows.resize(first);
+            return false;
+        }
+        const QByteArrayView name = query.Utf8(nameColumn);
+        rows.push_back(Row{int(autoKey), int(type), int(relation), int(name.size()), names.Add(name),
+                           Hash(int(type), name)});
+    }
+    // Integers by value, texts by BINARY: memcmp of their bytes, a text before a longer one
+    // that begins with it.
+    std::sort(rows.begin() + std::ptrdiff_t(first), rows.end(), [](const Row& a, const Row& b) {
+        if (a.relation != b.relation)
+            return a.relation < b.relation;
+        if (a.type != b.type)
+            return a.type < b.type;
+        const int c = std::memcmp(a.name, b.name, size_t(std::min(a.length, b.length)));
+        if (c != 0)
+            return c < 0;
+        if (a.length != b.length)
+            return a.length < b.length;
+        return a.autoKey < b.autoKey;
+    });
+    return true;
+}
+
+// ---- The other threads ---------------------------------------------------------------------
+
+// Threads that each open a connection of their own, begin a read transaction in step with the
+// walk's connection, and then read the entities of each level handed to them, a few at a time.
+class TImpactReadAhead::Workers
+{
+public:
+    Workers(TImpactReadAhead& owner, const Statement& statement, const QString& directory,
+            const QString& file, int count)
+        : m_owner(owner), m_statement(statement), m_directory(directory), m_file(file), m_count(count)
+    {
+        m_consistent.assign(size_t(count), false);
+        for (int w = 0; w < count; ++w) {
+            m_threads.emplace_back(QThread::create([this, w] { run(w); }));
+            m_threads.back()->start();
+        }
+    }
+
+    ~Workers() { Stop(); }
+
+    // Waits until every thread has its connection open (or failed to); the number opened.
+    int WaitOpened()
+    {
+        std::unique_lock lock(m_mutex);
+        m_mainWait.wait(lock, [this] { return m_opened + m_failedToOpen == m_count; });
+        return m_opened;
+    }
+
+    // Lets the threads begin their read transactions; true when each of them read the same
+    // state of the file as when it opened its connection.
+    bool BeginAndCheck()
+    {
+        std::unique_lock lock(m_mutex);
+        m_go = true;
+        m_workWait.notify_all();
+        m_mainWait.wait(lock, [this] { return m_begun == m_opened; });
+        for (int w = 0; w < m_count; ++w)
+            if (m_open[size_t(w)] && !m_consistent[size_t(w)])
+                return false;
+        return true;
+    }
+
+    // Reads the entities of level on the threads and, through main, on this one; false when a
+    // thread failed (its entities of the level may be left unread).
+    bool ReadLevel(const std::vector<int>& level, ReadStatement& main)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_level = &level;
+            m_next = 0;
+            m_remaining = m_opened;
+            ++m_generation;
+        }
+        m_workWait.notify_all();
+        readShare(main, 0);
+        std::unique_lock lock(m_mutex);
+        m_mainWait.wait(lock, [this] { return m_remaining == 0; });
+        m_level = nullptr;
+        return !m_failed;
+    }
+
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_workWait.notify_all();
+        for (const std::unique_ptr<QThread>& t : m_threads)
+            t->wait();
+        m_threads.clear();
+    }
+
+private:
+    void readShare(ReadStatement& query, int source)
+    {
+        const std::vector<int>& level = *m_level;
+        const int n = int(level.size());
+        std::vector<Row>& rows = m_owner.m_rows[size_t(source)];
+        Names& names = m_owner.m_names[size_t(source)];
+        for (int i = m_next.fetch_add(Chunk); i < n; i = m_next.fetch_add(Chunk)) {
+            for (int j = i; j < std::min(n, i + Chunk); ++j) {
+                Entity& e = m_owner.m_entities[size_t(level[size_t(j)])];
+                query.Bind(m_statement.typeParam, e.type);
+                query.BindUtf8(m_statement.nameParam, QByteArrayView(e.name, e.length));
+                query.Select();
+                const int first = int(rows.size());
+                if (ReadStep(query, m_statement.typeColumn, m_statement.nameColumn, rows, names)) {
+                    e.source = source;
+                    e.first = first;
+                    e.count = int(rows.size()) - first;
+                }
+            }
+        }
+    }
+
+    void run(int w)
+    {
+        try {
+            Engine engine(QStringLiteral("_PDB_walk"));
+            engine.SetPath(m_directory);
+            engine.SetFileName(m_file);
+            engine.Open();
+            ReadStatement query(engine, m_statement.sql);
+            const qint64 before = engine.DataVersion();
+            {
+                std::unique_lock lock(m_mutex);
+                m_open[size_t(w)] = true;
+                ++m_opened;
+                m_mainWait.notify_all();
+                m_workWait.wait(lock, [this] { return m_go || m_stop; });
+                if (m_stop)
+                    return;
+            }
+            // The transaction reads the state of the file at its first read, which this is:
+            // equal numbers mean no other connection committed since the connection opened.
+            query.BeginSnapshot();
+            const qint64 after = engine.DataVersion();
+            {
+                const std::lock_guard lock(m_mutex);
+                m_consistent[size_t(w)] = after == before;
+                ++m_begun;
+            }
+            m_mainWait.notify_all();
+            int seen = 0;
+            for (;;) {
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_workWait.wait(lock, [&] { return m_stop || m_generation != seen; });
+                    if (m_stop)
+                        return;
+                    seen = m_generation;
+                }
+                try {
+                    if (!m_failed)
+                        readShare(query, w + 1);
+                } catch (...) {
+                    m_failed = true;
+                }
+                const std::lock_guard lock(m_mutex);
+                if (--m_remaining == 0)
+                    m_mainWait.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            if (!m_open[size_t(w)]) {
+                ++m_failedToOpen;
+            } else {
+                // Failed beginning its transaction: it counts as begun, and not as reading
+                // the same state.
+                ++m_begun;
+                m_consistent[size_t(w)] = false;
+            }
+            m_mainWait.notify_all();
+        }
+    }
+
+    TImpactReadAhead& m_owner;
+    const Statement m_statement;
+    const QString m_directory;
+    const QString m_file;
+    const int m_count;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+
+    std::mutex m_mutex;
+    std::condition_variable m_mainWait; // the walk's thread waits on it
+    std::condition_variable m_workWait; // the other threads wait on it
+    std::vector<bool> m_open = std::vector<bool>(size_t(m_count), false);
+    std::vector<bool> m_consistent;
+    int m_opened = 0;
+    int m_failedToOpen = 0;
+    int m_begun = 0;
+    bool m_go = false;
+    bool m_stop = false;
+    int m_generation = 0;
+    int m_remaining = 0;
+    const std::vector<int>* m_level = nullptr;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_failed{false};
+};
+
+// ---- The read-ahead ------------------------------------------------------------------------
+
+TImpactReadAhead::TImpactReadAhead() = default;
+
+TImpactReadAhead::~TImpactReadAhead() = default;
+
+void TImpactReadAhead::SetLimits(qint64 maxEntities, qint64 maxRows)
+{
+    m_maxEntities = std::max<qint64>(maxEntities, 1);
+    m_maxRows = std::max<qint64>(maxRows, 1);
+}
+
+void TImpactReadAhead::SetThreads(int threads, int parallelLevel)
+{
+    m_threads = std::clamp(threads, 1, MaxThreads);
+    m_parallelLevel = std::max(parallelLevel, 1);
+}
+
+void TImpactReadAhead::Clear()
+{
+    m_workers.reset();
+    m_entities = std::vector<Entity>();
+    m_slots = std::vector<int32_t>();
+    m_rows.clear();
+    m_names.clear();
+    m_rowCount = 0;
+}
+
+int TImpactReadAhead::findEntity(int type, QByteArrayView name, uint32_t hash) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const int32_t slot = m_slots[i];
+        if (slot == 0)
+            return -1;
+        const Entity& e = m_entities[size_t(slot - 1)];
+        if (e.hash == hash && e.type == type && e.length == name.size() &&
+            std::memcmp(e.name, name.data(), size_t(e.length)) == 0)
+            return slot - 1;
+    }
+}
+
+void TImpactReadAhead::grow()
+{
+    std::vector<int32_t> table(std::max<size_t>(1024, m_slots.size() * 2), 0);
+    const size_t mask = table.size() - 1;
+    for (size_t e = 0; e < m_entities.size(); ++e) {
+        size_t i = m_entities[e].hash & mask;
+        while (table[i] != 0)
+            i = (i + 1) & mask;
+        table[i] = int32_t(e + 1);
+    }
+    m_slots = std::move(table);
+}
+
+int TImpactReadAhead::addEntity(int type, const char* name, int length, uint32_t hash)
+{
+    if ((m_entities.size() + 1) * 2 > m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask;
+    m_entities.push_back(Entity{name, length, type, hash});
+    m_slots[i] = int32_t(m_entities.size());
+    return int(m_entities.size() - 1);
+}
+
+void TImpactReadAhead::readOnMain(ReadStatement& main, const Statement& statement,
+                                  const std::vector<int>& level)
+{
+    std::vector<Row>& rows = m_rows[0];
+    for (const int index : level) {
+        Entity& e = m_entities[size_t(index)];
+        main.Bind(statement.typeParam, e.type);
+        main.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
+        main.Select();
+        const int first = int(rows.size());
+        if (ReadStep(main, statement.typeColumn, statement.nameColumn, rows, m_names[0])) {
+            e.source = 0;
+            e.first = first;
+            e.count = int(rows.size()) - first;
+        }
+    }
+}
+
+std::vector<int> TImpactReadAhead::nextLevel(const std::vector<int>& level)
+{
+    std::vector<int> next;
+    for (const int index : level) {
+        const Entity e = m_entities[size_t(index)]; // a copy: entities are added below
+        if (e.source < 0)
+            continue;
+        m_rowCount += e.count;
+        const Row* rows = m_rows[size_t(e.source)].data() + e.first;
+        for (int k = 0; k < e.count; ++k) {
+            const Row& r = rows[k];
+            if (findEntity(r.type, QByteArrayView(r.name, r.length), r.hash) >= 0)
+                continue;
+            if (qint64(m_entities.size()) >= m_maxEntities)
+                return next;
+            next.push_back(addEntity(r.type, r.name, r.length, r.hash));
+        }
+    }
+    return next;
+}
+
+TImpactReadAhead::Start TImpactReadAhead::startWorkers(Engine& engine, ReadStatement& main,
+                                                       const Statement& statement)
+{
+    // The walk's connection reads the state of the file its transaction began with. The other
+    // connections read that state too when no other connection committed between its
+    // beginning and theirs: the walk's connection's data version, read before its transaction
+    // ends and again in the next one, and each other connection's, read when it opens and
+    // again in its transaction, tell that.
+    const qint64 before = engine.DataVersion();
+    main.EndSnapshot();
+    const int count = m_threads - 1;
+    m_rows.resize(size_t(count) + 1);
+    m_names.resize(size_t(count) + 1);
+    m_workers = std::make_unique<Workers>(*this, statement, engine.Path(), engine.FileName(), count);
+    const int opened = m_workers->WaitOpened();
+    if (m_beforeBegin)
+        m_beforeBegin();
+    const bool consistent = m_workers->BeginAndCheck();
+    main.BeginSnapshot();
+    const qint64 after = engine.DataVersion();
+    if (after != before) {
+        m_workers.reset();
+        return Start::Stale;
+    }
+    if (opened == 0 || !consistent) {
+        m_workers.reset();
+        m_discarded = opened > 0;
+        return Start::MainOnly;
+    }
+    m_threadsUsed = opened + 1;
+    return Start::Parallel;
+}
+
+void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
+                            const QString& startName, int depth)
+{
+    Clear();
+    m_discarded = false;
+    m_levels = 0;
+    m_threadsUsed = 1;
+    m_read = 0;
+    m_rows.resize(1);
+    m_names.resize(1);
+    const QByteArray start = startName.toUtf8();
+    std::vector<int> level{
+        addEntity(startType, m_names[0].Add(start), int(start.size()), Hash(startType, start))};
+    bool parallel = false;
+    for (int d = 0; d < depth && !level.empty(); ++d) {
+        if (!parallel && m_threads > 1 && int(level.size()) >= m_parallelLevel) {
+            const Start started = startWorkers(engine, main, statement);
+            if (started == Start::Stale) {
+                // What was read so far may not be what the walk's connection reads now.
+                Clear();
+                m_discarded = true;
+                return;
+            }
+            parallel = started == Start::Parallel;
+            if (!parallel)
+                m_threads = 1;
+        }
+        if (parallel) {
+            if (!m_workers->ReadLevel(level, main))
+                break;
+        } else {
+            readOnMain(main, statement, level);
+        }
+        ++m_levels;
+        m_read += qint64(level.size());
+        if (d + 1 == depth)
+            break;
+        level = nextLevel(level);
+        if (m_rowCount >= m_maxRows)
+            break;
+    }
+    m_workers.reset();
+}
+
+bool TImpactReadAhead::Find(int type, QStringView name, const Row** rows, int* count)
+{
+    if (m_entities.empty())
+        return false;
+    m_key = name.toUtf8();
+    const int index = findEntity(type, m_key, Hash(type, m_key));
+    if (index < 0)
+        return false;
+    const Entity& e = m_entities[size_t(index)];
+    if (e.source < 0)
+        return false;
+    *rows = m_rows[size_t(e.source)].data() + e.first;
+    *count = e.count;
+    return true;
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Engine;
+class ReadStatement;
+
+// The rows of a walk's steps read before the walk: the entities it can reach from its start
+// within its depth, level by level, each entity once. A level that is large enough is shared
+// out to several threads, each reading through a connection of its own to the same repository
+// file; those connections are checked to read the very state of the file that the walk's
+// connection reads, and are not used otherwise. Bounded: past a number of entities or rows it
+// reads no further, and the walk reads the rest itself.
+class TImpactReadAhead
+{
+public:
+    // One row of a step; its name lies in storage that stays where it is while the rows are kept.
+    struct Row
+    {
+        int autoKey;
+        int type;
+        int relation;
+        int length;
+        const char* name;
+        uint32_t hash; // of type and name
+    };
+
+    // Bytes kept in blocks that never move, so that the rows can point into them.
+    class Names
+    {
+    public:
+        const char* Add(QByteArrayView bytes);
+        void Clear(); // keeps the first block
+        qint64 Bytes() const { return m_bytes; }
+
+    private:
+        std::vector<std::unique_ptr<char[]>> m_blocks;
+        size_t m_used = 0; // in the last block
+        size_t m_size = 0; // of the last block
+        qint64 m_bytes = 0;
+    };
+
+    // The step statement without its order, with the names and columns of the row source.
+    struct Statement
+    {
+        QString sql;
+        QString typeParam;
+        QString nameParam;
+        int typeColumn = 1;
+        int nameColumn = 2;
+    };
+
+    // Appends the rows of the run query has begun, in the order of "order by Relation, type,
+    // name" with AutoKey after them, as SQLite gives the rows of the ordered statement (its
+    // sorter keeps rows equal in the order columns in the order it read them, which is AutoKey's).
+    // False, and no rows appended, when a row holds a relation or type that is not an integer
+    // in range or a name that is not a text: only the engine orders those.
+    static bool ReadStep(ReadStatement& query, int typeColumn, int nameColumn, std::vector<Row>& rows,
+                         Names& names);
+    static uint32_t Hash(int type, QByteArrayView name);
+
+    TImpactReadAhead();
+    ~TImpactReadAhead();
+    TImpactReadAhead(const TImpactReadAhead&) = delete;
+    TImpactReadAhead& operator=(const TImpactReadAhead&) = delete;
+
+    // Limits of the read: entities and rows held.
+    static constexpr int ParallelLevel = 512; // entities of a level worth other threads
+    static constexpr int MaxThreads = 8;
+    void SetLimits(qint64 maxEntities, qint64 maxRows);
+    // The threads a level of at least parallelLevel entities is shared out to (1: the walk's
+    // connection only).
+    void SetThreads(int threads, int parallelLevel = ParallelLevel);
+
+    // Reads ahead from the start entity for a walk of depth levels: the start's rows, the rows
+    // of the entities they lead to, and so on, the last level read being depth - 1. main is the
+    // walk's statement on engine's connection, with its read transaction begun (the rows of
+    // small levels are read through it, and it is begun again in step with the other threads'
+    // connections when they join). Raises what main raises; a failure on another thread only
+    // ends the read there.
+    void Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
+              const QString& startName, int depth);
+
+    // The rows of an entity read ahead, in their order; false when its rows were not read.
+    bool Find(int type, QStringView name, const Row** rows, int* count);
+
+    // What the last Read did.
+    qint64 EntitiesRead() const { return m_read; }
+    int Levels() const { return m_levels; }
+    int ThreadsUsed() const { return m_threadsUsed; }
+    // Whether a commit came between the walk's connection's transaction and the other
+    // threads' ones, so that the rows read ahead were dropped (the walk's connection's state
+    // changed) or the other threads not used (theirs did).
+    bool Discarded() const { return m_discarded; }
+
+    void Clear();
+
+    // Called after the other threads have opened their connections and before they begin
+    // reading: what commits there is what the check of their state is for.
+    void SetBeforeBegin(std::function<void()> call) { m_beforeBegin = std::move(call); }
+
+private:
+    struct Entity
+    {
+        const char* name;
+        int length;
+        int type;
+        uint32_t hash;
+        int source = -1; // the rows' vector: a worker's, or the last for the walk's connection
+        int first = 0;
+        int count = 0;
+    };
+    class Workers;
+
+    int findEntity(int type, QByteArrayView name, uint32_t hash) const;
+    int addEntity(int type, const char* name, int length, uint32_t hash);
+    void grow();
+    void readOnMain(ReadStatement& main, const Statement& statement, const std::vector<int>& level);
+    // The entities the rows of level lead to that are not known yet.
+    std::vector<int> nextLevel(const std::vector<int>& level);
+    enum class Start
+    {
+        Parallel, // the other threads read the walk's state
+        MainOnly, // they could not open or read another state: the walk's connection reads on
+        Stale     // the walk's connection now reads another state than before
+    };
+    Start startWorkers(Engine& engine, ReadStatement& main, const Statement& statement);
+
+    std::vector<Entity> m_entities;
+    std::vector<int32_t> m_slots;         // entity + 1, 0 free; a power of two long
+    std::vector<std::vector<Row>> m_rows; // per worker, and the walk's connection's last
+    std::vector<Names> m_names;           // alike
+    std::unique_ptr<Workers> m_workers;
+    QByteArray m_key; // the name of a Find, in UTF-8
+    qint64 m_maxEntities = 2000000;
+    qint64 m_maxRows = 8000000;
+    qint64 m_rowCount = 0;
+    int m_threads = 1;
+    int m_parallelLevel = ParallelLevel;
+    int m_levels = 0;
+    qint64 m_read = 0;
+    int m_threadsUsed = 1;
+    bool m_discarded = false;
+    std::function<void()> m_beforeBegin;
+};
