@@ -3,6 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
 #include "store/ReadStatement.h"
+#include "store/RepositorySchema.h"
 
 #include <QHashFunctions>
 #include <QThread>
@@ -17,6 +18,16 @@ namespace {
 
 constexpr size_t NameBlock = 256 * 1024;
 constexpr int Chunk = 16; // entities a thread takes at a time
+constexpr int PiecesPerThread = 4;
+
+const QString LowKey = QStringLiteral("Low_AutoKey");
+const QString HighKey = QStringLiteral("High_AutoKey");
+
+// The step statement for the rows of one range of AutoKeys.
+QString RangedStatement(const QString& sql)
+{
+    return sql + QStringLiteral(" and AutoKey between :%1 and :%2").arg(LowKey, HighKey);
+}
 
 } // namespace
 
@@ -55,8 +66,8 @@ uint32_t TImpactReadAhead::Hash(int type, QByteArrayView name)
     return uint32_t(qHashBits(name.data(), size_t(name.size()), size_t(uint32_t(type)) * 0x9E3779B9u));
 }
 
-bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameColumn, std::vector<Row>& rows,
-                                Names& names)
+TImpactReadAhead::Rows TImpactReadAhead::ReadRows(ReadStatement& query, int typeColumn, int nameColumn,
+                                                  std::vector<Row>& rows, Names& names, qint64 limit)
 {
     const size_t first = rows.size();
     while (query.Next()) {
@@ -64,7 +75,7 @@ bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameCo
             !query.IsText(nameColumn)) {
             query.Finish();
             rows.resize(first);
-            return false;
+            return Rows::Odd;
         }
         const qint64 autoKey = query.Int64(0);
         const qint64 relation = query.Int64(3);
@@ -72,15 +83,22 @@ bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameCo
         if (!std::in_range<int>(autoKey) || !std::in_range<int>(relation) || !std::in_range<int>(type)) {
             query.Finish();
             rows.resize(first);
-            return false;
+            return Rows::Odd;
         }
         const QByteArrayView name = query.Utf8(nameColumn);
         rows.push_back(Row{int(autoKey), int(type), int(relation), int(name.size()), names.Add(name),
                            Hash(int(type), name)});
+        if (limit >= 0 && qint64(rows.size() - first) >= limit)
+            return Rows::More;
     }
+    return Rows::Done;
+}
+
+void TImpactReadAhead::SortStep(std::vector<Row>::iterator begin, std::vector<Row>::iterator end)
+{
     // Integers by value, texts by BINARY: memcmp of their bytes, a text before a longer one
     // that begins with it.
-    std::sort(rows.begin() + std::ptrdiff_t(first), rows.end(), [](const Row& a, const Row& b) {
+    std::sort(begin, end, [](const Row& a, const Row& b) {
         if (a.relation != b.relation)
             return a.relation < b.relation;
         if (a.type != b.type)
@@ -92,6 +110,15 @@ bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameCo
             return a.length < b.length;
         return a.autoKey < b.autoKey;
     });
+}
+
+bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameColumn, std::vector<Row>& rows,
+                                Names& names)
+{
+    const size_t first = rows.size();
+    if (ReadRows(query, typeColumn, nameColumn, rows, names, -1) == Rows::Odd)
+        return false;
+    SortStep(rows.begin() + std::ptrdiff_t(first), rows.end());
     return true;
 }
 
@@ -156,6 +183,26 @@ public:
         return !m_failed;
     }
 
+    // Reads the start's rows in the AutoKey ranges of pieces on the threads and, through
+    // ranged, on this one; false when a thread failed.
+    bool ReadPieces(int start, std::vector<Piece>& pieces, ReadStatement& ranged)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pieces = &pieces;
+            m_start = start;
+            m_next = 0;
+            m_remaining = m_opened;
+            ++m_generation;
+        }
+        m_workWait.notify_all();
+        readPieces(ranged, 0);
+        std::unique_lock lock(m_mutex);
+        m_mainWait.wait(lock, [this] { return m_remaining == 0; });
+        m_pieces = nullptr;
+        return !m_failed;
+    }
+
     void Stop()
     {
         {
@@ -169,6 +216,29 @@ public:
     }
 
 private:
+    void readPieces(ReadStatement& ranged, int source)
+    {
+        std::vector<Piece>& pieces = *m_pieces;
+        const Entity& e = m_owner.m_entities[size_t(m_start)];
+        std::vector<Row>& rows = m_owner.m_rows[size_t(source)];
+        Names& names = m_owner.m_names[size_t(source)];
+        for (int i = m_next++; i < int(pieces.size()); i = m_next++) {
+            Piece& piece = pieces[size_t(i)];
+            ranged.Bind(m_statement.typeParam, e.type);
+            ranged.BindUtf8(m_statement.nameParam, QByteArrayView(e.name, e.length));
+            ranged.Bind(LowKey, piece.low);
+            ranged.Bind(HighKey, piece.high);
+            ranged.Select();
+            const int first = int(rows.size());
+            if (ReadRows(ranged, m_statement.typeColumn, m_statement.nameColumn, rows, names, -1) ==
+                Rows::Done) {
+                piece.source = source;
+                piece.first = first;
+                piece.count = int(rows.size()) - first;
+            }
+        }
+    }
+
     void readShare(ReadStatement& query, int source)
     {
         const std::vector<int>& level = *m_level;
@@ -199,6 +269,7 @@ private:
             engine.SetFileName(m_file);
             engine.Open();
             ReadStatement query(engine, m_statement.sql);
+            ReadStatement ranged(engine, RangedStatement(m_statement.sql));
             const qint64 before = engine.DataVersion();
             {
                 std::unique_lock lock(m_mutex);
@@ -229,7 +300,9 @@ private:
                     seen = m_generation;
                 }
                 try {
-                    if (!m_failed)
+                    if (!m_failed && m_pieces)
+                        readPieces(ranged, w + 1);
+                    else if (!m_failed)
                         readShare(query, w + 1);
                 } catch (...) {
                     m_failed = true;
@@ -272,6 +345,8 @@ private:
     int m_generation = 0;
     int m_remaining = 0;
     const std::vector<int>* m_level = nullptr;
+    std::vector<Piece>* m_pieces = nullptr;
+    int m_start = 0;
     std::atomic<int> m_next{0};
     std::atomic<bool> m_failed{false};
 };
@@ -412,10 +487,85 @@ TImpactReadAhead::Start TImpactReadAhead::startWorkers(Engine& engine, ReadState
     if (opened == 0 || !consistent) {
         m_workers.reset();
         m_discarded = opened > 0;
+        m_threads = 1; // not tried again in this read
         return Start::MainOnly;
     }
     m_threadsUsed = opened + 1;
     return Start::Parallel;
+}
+
+TImpactReadAhead::Start TImpactReadAhead::readStart(Engine& engine, ReadStatement& main,
+                                                    const Statement& statement, int start)
+{
+    const Entity& e = m_entities[size_t(start)];
+    main.Bind(statement.typeParam, e.type);
+    main.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
+    main.Select();
+    std::vector<Row>& rows = m_rows[0];
+    const size_t first = rows.size();
+    // Alone, all of them as they come; else a few first, to see whether there are many.
+    const Rows read = ReadRows(main, statement.typeColumn, statement.nameColumn, rows, m_names[0],
+                               m_threads > 1 ? SplitRows : -1);
+    if (read == Rows::Done)
+        settle(start, 0, first);
+    if (read != Rows::More)
+        return Start::MainOnly;
+    main.Finish();
+    rows.resize(first);
+    const Start started = startWorkers(engine, main, statement);
+    if (started == Start::Stale)
+        return started;
+    if (started != Start::Parallel || !readInPieces(engine, statement, start))
+        readOnMain(main, statement, {start});
+    return started;
+}
+
+bool TImpactReadAhead::readInPieces(Engine& engine, const Statement& statement, int start)
+{
+    // Ranges of the table's AutoKeys of equal width: each piece is a search of the step's own
+    // index within a range, and the pieces together hold every row of the step.
+    // Each bound a search of its own: one statement with both would read the whole table.
+    ReadStatement bounds(engine,
+                         QStringLiteral("select (select min(AutoKey) from %1), (select max(AutoKey) from %1)")
+                             .arg(QLatin1String(Schema::QuorvaneBaseDB)));
+    bounds.Select();
+    if (!bounds.Next() || !bounds.IsInteger(0) || !bounds.IsInteger(1))
+        return false;
+    const qint64 low = bounds.Int64(0);
+    const qint64 high = bounds.Int64(1);
+    bounds.Finish();
+    if (!std::in_range<int>(low) || !std::in_range<int>(high))
+        return false;
+    const qint64 count = qint64(m_threadsUsed) * PiecesPerThread;
+    const qint64 width = (high - low) / count + 1;
+    std::vector<Piece> pieces;
+    for (qint64 from = low; from <= high; from += width)
+        pieces.push_back(Piece{int(from), int(std::min(high, from + width - 1))});
+    ReadStatement ranged(engine, RangedStatement(statement.sql));
+    if (!m_workers->ReadPieces(start, pieces, ranged))
+        return false;
+    std::vector<Row>& rows = m_rows[0];
+    const size_t first = rows.size();
+    for (const Piece& piece : pieces) {
+        if (piece.source < 0) {
+            rows.resize(first);
+            return false;
+        }
+        const std::vector<Row>& from = m_rows[size_t(piece.source)];
+        rows.insert(rows.end(), from.begin() + piece.first, from.begin() + piece.first + piece.count);
+    }
+    settle(start, 0, first);
+    return true;
+}
+
+void TImpactReadAhead::settle(int entity, int source, size_t first)
+{
+    std::vector<Row>& rows = m_rows[size_t(source)];
+    SortStep(rows.begin() + std::ptrdiff_t(first), rows.end());
+    Entity& e = m_entities[size_t(entity)];
+    e.source = source;
+    e.first = int(first);
+    e.count = int(rows.size() - first);
 }
 
 void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
@@ -433,24 +583,26 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
         addEntity(startType, m_names[0].Add(start), int(start.size()), Hash(startType, start))};
     bool parallel = false;
     for (int d = 0; d < depth && !level.empty(); ++d) {
-        if (!parallel && m_threads > 1 && int(level.size()) >= m_parallelLevel) {
-            const Start started = startWorkers(engine, main, statement);
-            if (started == Start::Stale) {
-                // What was read so far may not be what the walk's connection reads now.
-                Clear();
-                m_discarded = true;
-                return;
-            }
-            parallel = started == Start::Parallel;
-            if (!parallel)
-                m_threads = 1;
-        }
-        if (parallel) {
-            if (!m_workers->ReadLevel(level, main))
-                break;
+        Start started = parallel ? Start::Parallel : Start::MainOnly;
+        if (d == 0) {
+            started = readStart(engine, main, statement, level.front());
         } else {
-            readOnMain(main, statement, level);
+            if (!parallel && m_threads > 1 && int(level.size()) >= m_parallelLevel)
+                started = startWorkers(engine, main, statement);
+            if (started == Start::Parallel) {
+                if (!m_workers->ReadLevel(level, main))
+                    break;
+            } else if (started == Start::MainOnly) {
+                readOnMain(main, statement, level);
+            }
         }
+        if (started == Start::Stale) {
+            // What was read so far may not be what the walk's connection reads now.
+            Clear();
+            m_discarded = true;
+            return;
+        }
+        parallel = started == Start::Parallel;
         ++m_levels;
         m_read += qint64(level.size());
         if (d + 1 == depth)

@@ -63,6 +63,16 @@ public:
     // in range or a name that is not a text: only the engine orders those.
     static bool ReadStep(ReadStatement& query, int typeColumn, int nameColumn, std::vector<Row>& rows,
                          Names& names);
+    enum class Rows
+    {
+        Done, // every row of the run appended
+        More, // limit rows appended, the run not at its end
+        Odd   // a value only the engine orders: none appended
+    };
+    // ReadStep's reading, at most limit rows (-1: all), unordered.
+    static Rows ReadRows(ReadStatement& query, int typeColumn, int nameColumn, std::vector<Row>& rows,
+                         Names& names, qint64 limit);
+    static void SortStep(std::vector<Row>::iterator begin, std::vector<Row>::iterator end);
     static uint32_t Hash(int type, QByteArrayView name);
 
     TImpactReadAhead();
@@ -73,6 +83,7 @@ public:
     // Limits of the read: entities and rows held.
     static constexpr int ParallelLevel = 512; // entities of a level worth other threads
     static constexpr int MaxThreads = 8;
+    static constexpr int SplitRows = 4096; // rows of the start worth reading in AutoKey ranges at once
     void SetLimits(qint64 maxEntities, qint64 maxRows);
     // The threads a level of at least parallelLevel entities is shared out to (1: the walk's
     // connection only).
@@ -116,6 +127,15 @@ private:
         int first = 0;
         int count = 0;
     };
+    // A range of AutoKeys of the start's rows, and where its rows were put.
+    struct Piece
+    {
+        int low;
+        int high;
+        int source = -1;
+        int first = 0;
+        int count = 0;
+    };
     class Workers;
 
     int findEntity(int type, QByteArrayView name, uint32_t hash) const;
@@ -131,6 +151,12 @@ private:
         Stale     // the walk's connection now reads another state than before
     };
     Start startWorkers(Engine& engine, ReadStatement& main, const Statement& statement);
+    // Reads the start's rows: at once in AutoKey ranges on the other threads when there are
+    // many. Stale when the walk's connection began reading another state.
+    Start readStart(Engine& engine, ReadStatement& main, const Statement& statement, int start);
+    bool readInPieces(Engine& engine, const Statement& statement, int start);
+    // Orders the rows of source from first on, the entity's rows.
+    void settle(int entity, int source, size_t first);
 
     std::vector<Entity> m_entities;
     std::vector<int32_t> m_slots;         // entity + 1, 0 free; a power of two long
