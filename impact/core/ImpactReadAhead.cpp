@@ -203,13 +203,20 @@ public:
         return !m_failed;
     }
 
-    void Stop()
+    // Lets the threads close their connections and end, without waiting for them: closing
+    // takes a while (the file's mapping is undone), which the walk need not wait for.
+    void Finish()
     {
         {
             const std::lock_guard lock(m_mutex);
             m_stop = true;
         }
         m_workWait.notify_all();
+    }
+
+    void Stop()
+    {
+        Finish();
         for (const std::unique_ptr<QThread>& t : m_threads)
             t->wait();
         m_threads.clear();
@@ -611,7 +618,8 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
         if (m_rowCount >= m_maxRows)
             break;
     }
-    m_workers.reset();
+    if (m_workers)
+        m_workers->Finish(); // waited for by Clear()
 }
 
 bool TImpactReadAhead::Find(int type, QStringView name, const Row** rows, int* count)
