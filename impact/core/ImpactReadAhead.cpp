@@ -384,6 +384,8 @@ void TImpactReadAhead::Clear()
     m_rows.clear();
     m_names.clear();
     m_rowCount = 0;
+    m_textSlots = std::vector<int32_t>();
+    m_texts = 0;
 }
 
 int TImpactReadAhead::findEntity(int type, QByteArrayView name, uint32_t hash) const
@@ -454,14 +456,16 @@ std::vector<int> TImpactReadAhead::nextLevel(const std::vector<int>& level)
         if (e.source < 0)
             continue;
         m_rowCount += e.count;
-        const Row* rows = m_rows[size_t(e.source)].data() + e.first;
+        Row* rows = m_rows[size_t(e.source)].data() + e.first;
         for (int k = 0; k < e.count; ++k) {
-            const Row& r = rows[k];
-            if (findEntity(r.type, QByteArrayView(r.name, r.length), r.hash) >= 0)
+            Row& r = rows[k];
+            r.entity = findEntity(r.type, QByteArrayView(r.name, r.length), r.hash);
+            if (r.entity >= 0)
                 continue;
             if (qint64(m_entities.size()) >= m_maxEntities)
                 return next;
-            next.push_back(addEntity(r.type, r.name, r.length, r.hash));
+            r.entity = addEntity(r.type, r.name, r.length, r.hash);
+            next.push_back(r.entity);
         }
     }
     return next;
@@ -622,18 +626,92 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
         m_workers->Finish(); // waited for by Clear()
 }
 
-bool TImpactReadAhead::Find(int type, QStringView name, const Row** rows, int* count)
+void TImpactReadAhead::AppendDecoded(const Row* step, int count, std::vector<TImpactRow>& rows)
+{
+    rows.reserve(rows.size() + size_t(count));
+    for (int k = 0; k < count; ++k) {
+        const Row& r = step[k];
+        rows.push_back(TImpactRow{r.autoKey, r.type, QString::fromUtf8(r.name, r.length), r.relation});
+    }
+}
+
+namespace {
+
+size_t addressSlot(const void* address, size_t mask)
+{
+    return size_t((quintptr(address) >> 3) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+} // namespace
+
+int TImpactReadAhead::entityOfText(const QString& name) const
+{
+    if (m_textSlots.empty() || name.isEmpty())
+        return -1;
+    const size_t mask = m_textSlots.size() - 1;
+    for (size_t i = addressSlot(name.constData(), mask);; i = (i + 1) & mask) {
+        const int32_t slot = m_textSlots[i];
+        if (slot == 0)
+            return -1;
+        const QString& text = m_entities[size_t(slot - 1)].text;
+        if (text.constData() == name.constData() && text.size() == name.size())
+            return slot - 1;
+    }
+}
+
+void TImpactReadAhead::addText(int entity)
+{
+    Entity& e = m_entities[size_t(entity)];
+    e.text = QString::fromUtf8(e.name, e.length);
+    if (e.text.isEmpty())
+        return;
+    if ((m_texts + 1) * 2 > m_textSlots.size()) {
+        std::vector<int32_t> table(std::max<size_t>(1024, m_textSlots.size() * 2), 0);
+        const size_t mask = table.size() - 1;
+        for (const int32_t slot : m_textSlots) {
+            if (slot == 0)
+                continue;
+            size_t i = addressSlot(m_entities[size_t(slot - 1)].text.constData(), mask);
+            while (table[i] != 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+        m_textSlots = std::move(table);
+    }
+    const size_t mask = m_textSlots.size() - 1;
+    size_t i = addressSlot(e.text.constData(), mask);
+    while (m_textSlots[i] != 0)
+        i = (i + 1) & mask;
+    m_textSlots[i] = int32_t(entity + 1);
+    ++m_texts;
+}
+
+bool TImpactReadAhead::Append(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
     if (m_entities.empty())
         return false;
-    m_key = name.toUtf8();
-    const int index = findEntity(type, m_key, Hash(type, m_key));
+    // A name handed out here comes back as the same text; any other is looked up by its bytes.
+    int index = entityOfText(name);
+    if (index < 0 || m_entities[size_t(index)].type != type) {
+        m_key = name.toUtf8();
+        index = findEntity(type, m_key, Hash(type, m_key));
+    }
     if (index < 0)
         return false;
     const Entity& e = m_entities[size_t(index)];
     if (e.source < 0)
         return false;
-    *rows = m_rows[size_t(e.source)].data() + e.first;
-    *count = e.count;
+    const Row* step = m_rows[size_t(e.source)].data() + e.first;
+    rows.reserve(rows.size() + size_t(e.count));
+    for (int k = 0; k < e.count; ++k) {
+        const Row& r = step[k];
+        if (r.entity < 0) {
+            rows.push_back(TImpactRow{r.autoKey, r.type, QString::fromUtf8(r.name, r.length), r.relation});
+            continue;
+        }
+        if (m_entities[size_t(r.entity)].text.isNull())
+            addText(r.entity);
+        rows.push_back(TImpactRow{r.autoKey, r.type, m_entities[size_t(r.entity)].text, r.relation});
+    }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "impact/core/ImpactEngine.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -28,7 +30,8 @@ public:
         int relation;
         int length;
         const char* name;
-        uint32_t hash; // of type and name
+        uint32_t hash;   // of type and name
+        int entity = -1; // the entity it leads to, when that is known here
     };
 
     // Bytes kept in blocks that never move, so that the rows can point into them.
@@ -98,8 +101,12 @@ public:
     void Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
               const QString& startName, int depth);
 
-    // The rows of an entity read ahead, in their order; false when its rows were not read.
-    bool Find(int type, QStringView name, const Row** rows, int* count);
+    // Appends the rows of an entity read ahead, in their order, the names of the entities
+    // they lead to shared by all rows and results that hold them; false when its rows were
+    // not read.
+    bool Append(int type, const QString& name, std::vector<TImpactRow>& rows);
+    // Appends rows that ReadStep read, each name made anew.
+    static void AppendDecoded(const Row* step, int count, std::vector<TImpactRow>& rows);
 
     // What the last Read did.
     qint64 EntitiesRead() const { return m_read; }
@@ -126,6 +133,7 @@ private:
         int source = -1; // the rows' vector: a worker's, or the last for the walk's connection
         int first = 0;
         int count = 0;
+        QString text; // the name, once a row that leads here was handed out
     };
     // A range of AutoKeys of the start's rows, and where its rows were put.
     struct Piece
@@ -139,6 +147,9 @@ private:
     class Workers;
 
     int findEntity(int type, QByteArrayView name, uint32_t hash) const;
+    // The entity whose text is name itself (the same characters in memory), or -1.
+    int entityOfText(const QString& name) const;
+    void addText(int entity);
     int addEntity(int type, const char* name, int length, uint32_t hash);
     void grow();
     void readOnMain(ReadStatement& main, const Statement& statement, const std::vector<int>& level);
@@ -163,7 +174,9 @@ private:
     std::vector<std::vector<Row>> m_rows; // per worker, and the walk's connection's last
     std::vector<Names> m_names;           // alike
     std::unique_ptr<Workers> m_workers;
-    QByteArray m_key; // the name of a Find, in UTF-8
+    QByteArray m_key;                 // the name of an Append, in UTF-8
+    std::vector<int32_t> m_textSlots; // entity + 1 by the address of its text, 0 free
+    size_t m_texts = 0;
     qint64 m_maxEntities = 2000000;
     qint64 m_maxRows = 8000000;
     qint64 m_rowCount = 0;

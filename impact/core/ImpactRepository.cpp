@@ -65,23 +65,13 @@ void TRepositoryRowSource::begin()
     m_query->BeginSnapshot();
 }
 
-void TRepositoryRowSource::appendRows(const TImpactReadAhead::Row* step, int count,
-                                      std::vector<TImpactRow>& rows)
-{
-    rows.reserve(rows.size() + size_t(count));
-    for (int k = 0; k < count; ++k) {
-        const TImpactReadAhead::Row& r = step[k];
-        rows.push_back(TImpactRow{r.autoKey, r.type, QString::fromUtf8(r.name, r.length), r.relation});
-    }
-}
-
 bool TRepositoryRowSource::readInOrder(std::vector<TImpactRow>& rows)
 {
     m_stepRows.clear();
     m_stepNames.Clear();
     if (!TImpactReadAhead::ReadStep(*m_unordered, m_typeColumn, m_nameColumn, m_stepRows, m_stepNames))
         return false;
-    appendRows(m_stepRows.data(), int(m_stepRows.size()), rows);
+    TImpactReadAhead::AppendDecoded(m_stepRows.data(), int(m_stepRows.size()), rows);
     return true;
 }
 
@@ -133,10 +123,8 @@ void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImp
     ++m_executions;
     if (!m_unordered)
         return fetchOrdered(type, name, rows);
-    const TImpactReadAhead::Row* step = nullptr;
-    int count = 0;
-    if (m_readAhead.Find(type, name, &step, &count))
-        return appendRows(step, count, rows);
+    if (m_readAhead.Append(type, name, rows))
+        return;
     m_unordered->Bind(m_typeParam, type);
     m_unordered->Bind(m_nameParam, name);
     m_unordered->Select();

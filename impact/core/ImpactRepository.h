@@ -40,7 +40,6 @@ private:
     // The rows of the unordered statement's run in the ordered statement's order; false, and
     // no rows, when only the engine can order them (TImpactReadAhead::ReadStep).
     bool readInOrder(std::vector<TImpactRow>& rows);
-    static void appendRows(const TImpactReadAhead::Row* step, int count, std::vector<TImpactRow>& rows);
 
     std::vector<TImpactReadAhead::Row> m_stepRows; // kept from step to step, with their room
     TImpactReadAhead::Names m_stepNames;

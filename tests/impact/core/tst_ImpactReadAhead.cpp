@@ -56,7 +56,8 @@ void TestImpactReadAhead::init()
     RepositoryMaker maker(db);
     // 400 entities of four types, some names beyond ASCII, with quotes or blanks; rows from a
     // fixed sequence, so that there are cycles, entities reached by several relations and
-    // rows repeated under another relation, and a hub that 300 entities use.
+    // rows repeated under another relation, a hub that 300 entities use, and entities of
+    // several types with one name.
     const QStringList types{"PROG", "MODU", "DATA", "FILE"};
     auto entityName = [](int i) {
         switch (i % 7) {
@@ -89,6 +90,15 @@ void TestImpactReadAhead::init()
     for (int s = 0; s < 300; ++s)
         maker.Add(types[s % 4], entityName(s), QStringLiteral("USES"), QStringLiteral("DATA"),
                   QStringLiteral("HUB"));
+    // One name for entities of three types.
+    for (int i = 0; i < 3; ++i) {
+        maker.Add(types[i], QStringLiteral("SHARED"), QStringLiteral("USES"), QStringLiteral("DATA"),
+                  QStringLiteral("HUB"));
+        maker.Add(types[i], QStringLiteral("SHARED"), QStringLiteral("CALL"), types[i + 1],
+                  QStringLiteral("SHARED"));
+        maker.Add(QStringLiteral("PROG"), QStringLiteral("E28"), QStringLiteral("CALL"), types[i],
+                  QStringLiteral("SHARED"));
+    }
     for (const QString& type : types)
         m_types.insert(type, maker.TypeCode(type));
     m_call = maker.RelationCode(QStringLiteral("CALL"), m_types.value(QStringLiteral("PROG")));
