@@ -85,7 +85,7 @@ public:
 
     // Limits of the read: entities and rows held.
     static constexpr int ParallelLevel = 512; // entities of a level worth other threads
-    static constexpr int MaxThreads = 8;
+    static constexpr int MaxThreads = 16;
     static constexpr int SplitRows = 4096; // rows of the start worth reading in AutoKey ranges at once
     void SetLimits(qint64 maxEntities, qint64 maxRows);
     // The threads a level of at least parallelLevel entities is shared out to (1: the walk's
