@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -176,11 +177,7 @@ public:
             ++m_generation;
         }
         m_workWait.notify_all();
-        readShare(main, 0);
-        std::unique_lock lock(m_mutex);
-        m_mainWait.wait(lock, [this] { return m_remaining == 0; });
-        m_level = nullptr;
-        return !m_failed;
+        return shareAndWait([&] { readShare(main, 0); });
     }
 
     // Reads the start's rows in the AutoKey ranges of pieces on the threads and, through
@@ -196,11 +193,7 @@ public:
             ++m_generation;
         }
         m_workWait.notify_all();
-        readPieces(ranged, 0);
-        std::unique_lock lock(m_mutex);
-        m_mainWait.wait(lock, [this] { return m_remaining == 0; });
-        m_pieces = nullptr;
-        return !m_failed;
+        return shareAndWait([&] { readPieces(ranged, 0); });
     }
 
     // Lets the threads close their connections and end, without waiting for them: closing
@@ -223,6 +216,26 @@ public:
     }
 
 private:
+    // Reads this thread's share, then waits for the others: also when reading here failed,
+    // whose error then goes on, since the others read what the caller holds.
+    template <class Share> bool shareAndWait(Share share)
+    {
+        std::exception_ptr failure;
+        try {
+            share();
+        } catch (...) {
+            m_next = 1 << 30; // the others take no more
+            failure = std::current_exception();
+        }
+        std::unique_lock lock(m_mutex);
+        m_mainWait.wait(lock, [this] { return m_remaining == 0; });
+        m_level = nullptr;
+        m_pieces = nullptr;
+        if (failure)
+            std::rethrow_exception(failure);
+        return !m_failed;
+    }
+
     void readPieces(ReadStatement& ranged, int source)
     {
         std::vector<Piece>& pieces = *m_pieces;
@@ -370,10 +383,11 @@ void TImpactReadAhead::SetLimits(qint64 maxEntities, qint64 maxRows)
     m_maxRows = std::max<qint64>(maxRows, 1);
 }
 
-void TImpactReadAhead::SetThreads(int threads, int parallelLevel)
+void TImpactReadAhead::SetThreads(int threads, int parallelLevel, int splitRows)
 {
     m_threads = std::clamp(threads, 1, MaxThreads);
     m_parallelLevel = std::max(parallelLevel, 1);
+    m_splitRows = std::max(splitRows, 1);
 }
 
 void TImpactReadAhead::Clear()
@@ -516,7 +530,7 @@ TImpactReadAhead::Start TImpactReadAhead::readStart(Engine& engine, ReadStatemen
     const size_t first = rows.size();
     // Alone, all of them as they come; else a few first, to see whether there are many.
     const Rows read = ReadRows(main, statement.typeColumn, statement.nameColumn, rows, m_names[0],
-                               m_threads > 1 ? SplitRows : -1);
+                               m_threads > 1 ? m_splitRows : -1);
     if (read == Rows::Done)
         settle(start, 0, first);
     if (read != Rows::More)
@@ -555,17 +569,18 @@ bool TImpactReadAhead::readInPieces(Engine& engine, const Statement& statement, 
     ReadStatement ranged(engine, RangedStatement(statement.sql));
     if (!m_workers->ReadPieces(start, pieces, ranged))
         return false;
+    std::vector<Row> merged; // this thread's pieces are in m_rows[0] too
+    for (const Piece& piece : pieces) {
+        if (piece.source < 0)
+            return false;
+        const std::vector<Row>& from = m_rows[size_t(piece.source)];
+        merged.insert(merged.end(), from.begin() + piece.first, from.begin() + piece.first + piece.count);
+    }
     std::vector<Row>& rows = m_rows[0];
     const size_t first = rows.size();
-    for (const Piece& piece : pieces) {
-        if (piece.source < 0) {
-            rows.resize(first);
-            return false;
-        }
-        const std::vector<Row>& from = m_rows[size_t(piece.source)];
-        rows.insert(rows.end(), from.begin() + piece.first, from.begin() + piece.first + piece.count);
-    }
+    rows.insert(rows.end(), merged.begin(), merged.end());
     settle(start, 0, first);
+    m_startPieces = int(pieces.size());
     return true;
 }
 
@@ -586,6 +601,7 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
     m_discarded = false;
     m_levels = 0;
     m_threadsUsed = 1;
+    m_startPieces = 0;
     m_read = 0;
     m_rows.resize(1);
     m_names.resize(1);

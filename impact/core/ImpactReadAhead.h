@@ -88,9 +88,9 @@ public:
     static constexpr int MaxThreads = 16;
     static constexpr int SplitRows = 4096; // rows of the start worth reading in AutoKey ranges at once
     void SetLimits(qint64 maxEntities, qint64 maxRows);
-    // The threads a level of at least parallelLevel entities is shared out to (1: the walk's
-    // connection only).
-    void SetThreads(int threads, int parallelLevel = ParallelLevel);
+    // The threads a level of at least parallelLevel entities, or a start of more than
+    // splitRows rows, is shared out to (1: the walk's connection only).
+    void SetThreads(int threads, int parallelLevel = ParallelLevel, int splitRows = SplitRows);
 
     // Reads ahead from the start entity for a walk of depth levels: the start's rows, the rows
     // of the entities they lead to, and so on, the last level read being depth - 1. main is the
@@ -112,6 +112,7 @@ public:
     qint64 EntitiesRead() const { return m_read; }
     int Levels() const { return m_levels; }
     int ThreadsUsed() const { return m_threadsUsed; }
+    int StartPieces() const { return m_startPieces; } // the ranges the start was read in, 0: one
     // Whether a commit came between the walk's connection's transaction and the other
     // threads' ones, so that the rows read ahead were dropped (the walk's connection's state
     // changed) or the other threads not used (theirs did).
@@ -182,6 +183,8 @@ private:
     qint64 m_rowCount = 0;
     int m_threads = 1;
     int m_parallelLevel = ParallelLevel;
+    int m_splitRows = SplitRows;
+    int m_startPieces = 0;
     int m_levels = 0;
     qint64 m_read = 0;
     int m_threadsUsed = 1;

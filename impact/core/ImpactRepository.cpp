@@ -98,10 +98,10 @@ void TRepositoryRowSource::SetReach(int depth, qint64 maxResults)
     m_maxResults = maxResults;
 }
 
-void TRepositoryRowSource::SetReadAhead(bool on, int threads, int parallelLevel)
+void TRepositoryRowSource::SetReadAhead(bool on, int threads, int parallelLevel, int splitRows)
 {
     m_readAheadOn = on;
-    m_readAhead.SetThreads(threads, parallelLevel);
+    m_readAhead.SetThreads(threads, parallelLevel, splitRows);
 }
 
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)

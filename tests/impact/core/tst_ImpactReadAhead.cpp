@@ -32,9 +32,10 @@ private:
         int executions = 0;
         qint64 entitiesRead = 0; // ahead
         int threadsUsed = 0;
+        int startPieces = 0;
     };
     Outcome walk(bool readAhead, bool backward, int type, const QString& name, int depth, int maxSize,
-                 int threads, bool callsOnly);
+                 int threads, bool callsOnly, int splitRows = TImpactReadAhead::SplitRows);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<TDM_BDE> m_dm;
@@ -115,12 +116,12 @@ void TestImpactReadAhead::cleanup()
 
 TestImpactReadAhead::Outcome TestImpactReadAhead::walk(bool readAhead, bool backward, int type,
                                                        const QString& name, int depth, int maxSize,
-                                                       int threads, bool callsOnly)
+                                                       int threads, bool callsOnly, int splitRows)
 {
     Run run(m_dm->ParadoxDB(), *m_dm, type, name, depth);
     // A level of eight entities is enough to share out, so that the small repository uses
     // the other threads.
-    run.rows.SetReadAhead(readAhead, threads, 8);
+    run.rows.SetReadAhead(readAhead, threads, 8, splitRows);
     TImpactEngine& engine = run.engine;
     engine.MaxImpactSize = maxSize;
     if (callsOnly)
@@ -134,6 +135,7 @@ TestImpactReadAhead::Outcome TestImpactReadAhead::walk(bool readAhead, bool back
     o.executions = run.rows.Executions();
     o.entitiesRead = run.rows.ReadAhead().EntitiesRead();
     o.threadsUsed = run.rows.ReadAhead().ThreadsUsed();
+    o.startPieces = run.rows.ReadAhead().StartPieces();
     return o;
 }
 
@@ -146,22 +148,25 @@ void TestImpactReadAhead::walksAsWithoutReadAhead_data()
     QTest::addColumn<int>("maxSize");
     QTest::addColumn<int>("threads");
     QTest::addColumn<bool>("callsOnly");
+    QTest::addColumn<int>("splitRows"); // 0: as the program does
     QTest::newRow("backward from the hub") << true << "DATA"
-                                           << "HUB" << 10 << 100000 << 4 << false;
+                                           << "HUB" << 10 << 100000 << 4 << false << 0;
+    QTest::newRow("backward, the hub's rows in ranges") << true << "DATA"
+                                                        << "HUB" << 10 << 100000 << 4 << false << 50;
     QTest::newRow("backward, two levels") << true << "DATA"
-                                          << "HUB" << 2 << 100000 << 4 << false;
+                                          << "HUB" << 2 << 100000 << 4 << false << 0;
     QTest::newRow("backward, calls only") << true << "DATA"
-                                          << "Ω 2" << 10 << 100000 << 3 << true;
+                                          << "Ω 2" << 10 << 100000 << 3 << true << 0;
     QTest::newRow("backward, limit of 60 results") << true << "DATA"
-                                                   << "HUB" << 10 << 60 << 4 << false;
+                                                   << "HUB" << 10 << 60 << 4 << false << 0;
     QTest::newRow("forward from a program") << false << "PROG"
-                                            << "E28" << 10 << 100000 << 4 << false;
+                                            << "E28" << 10 << 100000 << 4 << false << 0;
     QTest::newRow("forward, names beyond ASCII") << false << "MODU"
-                                                 << "é1" << 6 << 100000 << 8 << false;
+                                                 << "é1" << 6 << 100000 << 8 << false << 0;
     QTest::newRow("forward, one thread") << false << "PROG"
-                                         << "E28" << 10 << 100000 << 1 << false;
+                                         << "E28" << 10 << 100000 << 1 << false << 0;
     QTest::newRow("forward from no rows") << false << "DATA"
-                                          << "HUB" << 10 << 100000 << 4 << false;
+                                          << "HUB" << 10 << 100000 << 4 << false << 0;
 }
 
 void TestImpactReadAhead::walksAsWithoutReadAhead()
@@ -173,9 +178,11 @@ void TestImpactReadAhead::walksAsWithoutReadAhead()
     QFETCH(int, maxSize);
     QFETCH(int, threads);
     QFETCH(bool, callsOnly);
+    QFETCH(int, splitRows);
     const int code = m_types.value(type);
-    const Outcome plain = walk(false, backward, code, name, depth, maxSize, threads, callsOnly);
-    const Outcome ahead = walk(true, backward, code, name, depth, maxSize, threads, callsOnly);
+    const int split = splitRows > 0 ? splitRows : TImpactReadAhead::SplitRows;
+    const Outcome plain = walk(false, backward, code, name, depth, maxSize, threads, callsOnly, split);
+    const Outcome ahead = walk(true, backward, code, name, depth, maxSize, threads, callsOnly, split);
     QCOMPARE(ahead.status, plain.status);
     QCOMPARE(ahead.document, plain.document);
     QCOMPARE(ahead.csv, plain.csv);
@@ -193,6 +200,7 @@ void TestImpactReadAhead::walksAsWithoutReadAhead()
         QVERIFY2(ahead.entitiesRead > 20, qPrintable(QString::number(ahead.entitiesRead)));
         QCOMPARE(ahead.threadsUsed, threads);
     }
+    QCOMPARE(ahead.startPieces > 1, splitRows > 0);
 }
 
 void TestImpactReadAhead::commitWhileTheThreadsBegin()
