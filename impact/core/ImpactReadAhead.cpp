@@ -4,15 +4,12 @@
 #include "store/Engine.h"
 #include "store/ReadStatement.h"
 #include "store/RepositorySchema.h"
+#include "store/SnapshotReaders.h"
 
 #include <QHashFunctions>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -123,254 +120,6 @@ bool TImpactReadAhead::ReadStep(ReadStatement& query, int typeColumn, int nameCo
     return true;
 }
 
-// ---- The other threads ---------------------------------------------------------------------
-
-// Threads that each open a connection of their own, begin a read transaction in step with the
-// walk's connection, and then read the entities of each level handed to them, a few at a time.
-class TImpactReadAhead::Workers
-{
-public:
-    Workers(TImpactReadAhead& owner, const Statement& statement, const QString& directory,
-            const QString& file, int count)
-        : m_owner(owner), m_statement(statement), m_directory(directory), m_file(file), m_count(count)
-    {
-        m_consistent.assign(size_t(count), false);
-        for (int w = 0; w < count; ++w) {
-            m_threads.emplace_back(QThread::create([this, w] { run(w); }));
-            m_threads.back()->start();
-        }
-    }
-
-    ~Workers() { Stop(); }
-
-    // Waits until every thread has its connection open (or failed to); the number opened.
-    int WaitOpened()
-    {
-        std::unique_lock lock(m_mutex);
-        m_mainWait.wait(lock, [this] { return m_opened + m_failedToOpen == m_count; });
-        return m_opened;
-    }
-
-    // Lets the threads begin their read transactions; true when each of them read the same
-    // state of the file as when it opened its connection.
-    bool BeginAndCheck()
-    {
-        std::unique_lock lock(m_mutex);
-        m_go = true;
-        m_workWait.notify_all();
-        m_mainWait.wait(lock, [this] { return m_begun == m_opened; });
-        for (int w = 0; w < m_count; ++w)
-            if (m_open[size_t(w)] && !m_consistent[size_t(w)])
-                return false;
-        return true;
-    }
-
-    // Reads the entities of level on the threads and, through main, on this one; false when a
-    // thread failed (its entities of the level may be left unread).
-    bool ReadLevel(const std::vector<int>& level, ReadStatement& main)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_level = &level;
-            m_next = 0;
-            m_remaining = m_opened;
-            ++m_generation;
-        }
-        m_workWait.notify_all();
-        return shareAndWait([&] { readShare(main, 0); });
-    }
-
-    // Reads the start's rows in the AutoKey ranges of pieces on the threads and, through
-    // ranged, on this one; false when a thread failed.
-    bool ReadPieces(int start, std::vector<Piece>& pieces, ReadStatement& ranged)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_pieces = &pieces;
-            m_start = start;
-            m_next = 0;
-            m_remaining = m_opened;
-            ++m_generation;
-        }
-        m_workWait.notify_all();
-        return shareAndWait([&] { readPieces(ranged, 0); });
-    }
-
-    // Lets the threads close their connections and end, without waiting for them: closing
-    // takes a while (the file's mapping is undone), which the walk need not wait for.
-    void Finish()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_workWait.notify_all();
-    }
-
-    void Stop()
-    {
-        Finish();
-        for (const std::unique_ptr<QThread>& t : m_threads)
-            t->wait();
-        m_threads.clear();
-    }
-
-private:
-    // Reads this thread's share, then waits for the others: also when reading here failed,
-    // whose error then goes on, since the others read what the caller holds.
-    template <class Share> bool shareAndWait(Share share)
-    {
-        std::exception_ptr failure;
-        try {
-            share();
-        } catch (...) {
-            m_next = 1 << 30; // the others take no more
-            failure = std::current_exception();
-        }
-        std::unique_lock lock(m_mutex);
-        m_mainWait.wait(lock, [this] { return m_remaining == 0; });
-        m_level = nullptr;
-        m_pieces = nullptr;
-        if (failure)
-            std::rethrow_exception(failure);
-        return !m_failed;
-    }
-
-    void readPieces(ReadStatement& ranged, int source)
-    {
-        std::vector<Piece>& pieces = *m_pieces;
-        const Entity& e = m_owner.m_entities[size_t(m_start)];
-        std::vector<Row>& rows = m_owner.m_rows[size_t(source)];
-        Names& names = m_owner.m_names[size_t(source)];
-        for (int i = m_next++; i < int(pieces.size()); i = m_next++) {
-            Piece& piece = pieces[size_t(i)];
-            ranged.Bind(m_statement.typeParam, e.type);
-            ranged.BindUtf8(m_statement.nameParam, QByteArrayView(e.name, e.length));
-            ranged.Bind(LowKey, piece.low);
-            ranged.Bind(HighKey, piece.high);
-            ranged.Select();
-            const int first = int(rows.size());
-            if (ReadRows(ranged, m_statement.typeColumn, m_statement.nameColumn, rows, names, -1) ==
-                Rows::Done) {
-                piece.source = source;
-                piece.first = first;
-                piece.count = int(rows.size()) - first;
-            }
-        }
-    }
-
-    void readShare(ReadStatement& query, int source)
-    {
-        const std::vector<int>& level = *m_level;
-        const int n = int(level.size());
-        std::vector<Row>& rows = m_owner.m_rows[size_t(source)];
-        Names& names = m_owner.m_names[size_t(source)];
-        for (int i = m_next.fetch_add(Chunk); i < n; i = m_next.fetch_add(Chunk)) {
-            for (int j = i; j < std::min(n, i + Chunk); ++j) {
-                Entity& e = m_owner.m_entities[size_t(level[size_t(j)])];
-                query.Bind(m_statement.typeParam, e.type);
-                query.BindUtf8(m_statement.nameParam, QByteArrayView(e.name, e.length));
-                query.Select();
-                const int first = int(rows.size());
-                if (ReadStep(query, m_statement.typeColumn, m_statement.nameColumn, rows, names)) {
-                    e.source = source;
-                    e.first = first;
-                    e.count = int(rows.size()) - first;
-                }
-            }
-        }
-    }
-
-    void run(int w)
-    {
-        try {
-            Engine engine(QStringLiteral("_PDB_walk"));
-            engine.SetPath(m_directory);
-            engine.SetFileName(m_file);
-            engine.Open();
-            ReadStatement query(engine, m_statement.sql);
-            ReadStatement ranged(engine, RangedStatement(m_statement.sql));
-            const qint64 before = engine.DataVersion();
-            {
-                std::unique_lock lock(m_mutex);
-                m_open[size_t(w)] = true;
-                ++m_opened;
-                m_mainWait.notify_all();
-                m_workWait.wait(lock, [this] { return m_go || m_stop; });
-                if (m_stop)
-                    return;
-            }
-            // The transaction reads the state of the file at its first read, which this is:
-            // equal numbers mean no other connection committed since the connection opened.
-            query.BeginSnapshot();
-            const qint64 after = engine.DataVersion();
-            {
-                const std::lock_guard lock(m_mutex);
-                m_consistent[size_t(w)] = after == before;
-                ++m_begun;
-            }
-            m_mainWait.notify_all();
-            int seen = 0;
-            for (;;) {
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_workWait.wait(lock, [&] { return m_stop || m_generation != seen; });
-                    if (m_stop)
-                        return;
-                    seen = m_generation;
-                }
-                try {
-                    if (!m_failed && m_pieces)
-                        readPieces(ranged, w + 1);
-                    else if (!m_failed)
-                        readShare(query, w + 1);
-                } catch (...) {
-                    m_failed = true;
-                }
-                const std::lock_guard lock(m_mutex);
-                if (--m_remaining == 0)
-                    m_mainWait.notify_all();
-            }
-        } catch (...) {
-            const std::lock_guard lock(m_mutex);
-            if (!m_open[size_t(w)]) {
-                ++m_failedToOpen;
-            } else {
-                // Failed beginning its transaction: it counts as begun, and not as reading
-                // the same state.
-                ++m_begun;
-                m_consistent[size_t(w)] = false;
-            }
-            m_mainWait.notify_all();
-        }
-    }
-
-    TImpactReadAhead& m_owner;
-    const Statement m_statement;
-    const QString m_directory;
-    const QString m_file;
-    const int m_count;
-    std::vector<std::unique_ptr<QThread>> m_threads;
-
-    std::mutex m_mutex;
-    std::condition_variable m_mainWait; // the walk's thread waits on it
-    std::condition_variable m_workWait; // the other threads wait on it
-    std::vector<bool> m_open = std::vector<bool>(size_t(m_count), false);
-    std::vector<bool> m_consistent;
-    int m_opened = 0;
-    int m_failedToOpen = 0;
-    int m_begun = 0;
-    bool m_go = false;
-    bool m_stop = false;
-    int m_generation = 0;
-    int m_remaining = 0;
-    const std::vector<int>* m_level = nullptr;
-    std::vector<Piece>* m_pieces = nullptr;
-    int m_start = 0;
-    std::atomic<int> m_next{0};
-    std::atomic<bool> m_failed{false};
-};
-
 // ---- The read-ahead ------------------------------------------------------------------------
 
 TImpactReadAhead::TImpactReadAhead() = default;
@@ -392,7 +141,7 @@ void TImpactReadAhead::SetThreads(int threads, int parallelLevel, int splitRows)
 
 void TImpactReadAhead::Clear()
 {
-    m_workers.reset();
+    m_readers.reset();
     m_entities = std::vector<Entity>();
     m_slots = std::vector<int32_t>();
     m_rows.clear();
@@ -439,7 +188,7 @@ int TImpactReadAhead::addEntity(int type, const char* name, int length, uint32_t
     size_t i = hash & mask;
     while (m_slots[i] != 0)
         i = (i + 1) & mask;
-    m_entities.push_back(Entity{name, length, type, hash});
+    m_entities.push_back(Entity{name, length, type, hash, -1, 0, 0, QString()});
     m_slots[i] = int32_t(m_entities.size());
     return int(m_entities.size() - 1);
 }
@@ -447,19 +196,8 @@ int TImpactReadAhead::addEntity(int type, const char* name, int length, uint32_t
 void TImpactReadAhead::readOnMain(ReadStatement& main, const Statement& statement,
                                   const std::vector<int>& level)
 {
-    std::vector<Row>& rows = m_rows[0];
-    for (const int index : level) {
-        Entity& e = m_entities[size_t(index)];
-        main.Bind(statement.typeParam, e.type);
-        main.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
-        main.Select();
-        const int first = int(rows.size());
-        if (ReadStep(main, statement.typeColumn, statement.nameColumn, rows, m_names[0])) {
-            e.source = 0;
-            e.first = first;
-            e.count = int(rows.size()) - first;
-        }
-    }
+    m_next = 0;
+    readShare(main, 0, statement, level);
 }
 
 std::vector<int> TImpactReadAhead::nextLevel(const std::vector<int>& level)
@@ -488,35 +226,86 @@ std::vector<int> TImpactReadAhead::nextLevel(const std::vector<int>& level)
 TImpactReadAhead::Start TImpactReadAhead::startWorkers(Engine& engine, ReadStatement& main,
                                                        const Statement& statement)
 {
-    // The walk's connection reads the state of the file its transaction began with. The other
-    // connections read that state too when no other connection committed between its
-    // beginning and theirs: the walk's connection's data version, read before its transaction
-    // ends and again in the next one, and each other connection's, read when it opens and
-    // again in its transaction, tell that.
-    const qint64 before = engine.DataVersion();
-    main.EndSnapshot();
     const int count = m_threads - 1;
     m_rows.resize(size_t(count) + 1);
     m_names.resize(size_t(count) + 1);
-    m_workers = std::make_unique<Workers>(*this, statement, engine.Path(), engine.FileName(), count);
-    const int opened = m_workers->WaitOpened();
-    if (m_beforeBegin)
-        m_beforeBegin();
-    const bool consistent = m_workers->BeginAndCheck();
-    main.BeginSnapshot();
-    const qint64 after = engine.DataVersion();
-    if (after != before) {
-        m_workers.reset();
+    m_readers = std::make_unique<SnapshotReaders>(
+        engine.Path(), engine.FileName(), QStringList{statement.sql, RangedStatement(statement.sql)}, count);
+    switch (m_readers->Begin(engine, main, m_beforeBegin)) {
+    case SnapshotReaders::Begun::Stale:
+        m_readers.reset();
         return Start::Stale;
-    }
-    if (opened == 0 || !consistent) {
-        m_workers.reset();
-        m_discarded = opened > 0;
+    case SnapshotReaders::Begun::None:
+        m_readers.reset();
         m_threads = 1; // not tried again in this read
         return Start::MainOnly;
+    case SnapshotReaders::Begun::Same:
+        break;
     }
-    m_threadsUsed = opened + 1;
+    m_threadsUsed = m_readers->Threads() + 1;
     return Start::Parallel;
+}
+
+bool TImpactReadAhead::share(const std::function<void(int source, ReadStatement& query)>& read,
+                             ReadStatement& main, int statement)
+{
+    m_next = 0;
+    return m_readers->Run(
+        [&](int reader, const std::vector<ReadStatement*>& statements) {
+            read(reader, *statements[size_t(statement)]);
+        },
+        [&] {
+            try {
+                read(0, main);
+            } catch (...) {
+                m_next = 1 << 30; // the others take no more
+                throw;
+            }
+        });
+}
+
+void TImpactReadAhead::readShare(ReadStatement& query, int source, const Statement& statement,
+                                 const std::vector<int>& level)
+{
+    const int n = int(level.size());
+    std::vector<Row>& rows = m_rows[size_t(source)];
+    Names& names = m_names[size_t(source)];
+    for (int i = m_next.fetch_add(Chunk); i < n; i = m_next.fetch_add(Chunk)) {
+        for (int j = i; j < std::min(n, i + Chunk); ++j) {
+            Entity& e = m_entities[size_t(level[size_t(j)])];
+            query.Bind(statement.typeParam, e.type);
+            query.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
+            query.Select();
+            const int first = int(rows.size());
+            if (ReadStep(query, statement.typeColumn, statement.nameColumn, rows, names)) {
+                e.source = source;
+                e.first = first;
+                e.count = int(rows.size()) - first;
+            }
+        }
+    }
+}
+
+void TImpactReadAhead::readPieceShare(ReadStatement& ranged, int source, const Statement& statement,
+                                      int start, std::vector<Piece>& pieces)
+{
+    const Entity& e = m_entities[size_t(start)];
+    std::vector<Row>& rows = m_rows[size_t(source)];
+    Names& names = m_names[size_t(source)];
+    for (int i = m_next++; i < int(pieces.size()); i = m_next++) {
+        Piece& piece = pieces[size_t(i)];
+        ranged.Bind(statement.typeParam, e.type);
+        ranged.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
+        ranged.Bind(LowKey, piece.low);
+        ranged.Bind(HighKey, piece.high);
+        ranged.Select();
+        const int first = int(rows.size());
+        if (ReadRows(ranged, statement.typeColumn, statement.nameColumn, rows, names, -1) == Rows::Done) {
+            piece.source = source;
+            piece.first = first;
+            piece.count = int(rows.size()) - first;
+        }
+    }
 }
 
 TImpactReadAhead::Start TImpactReadAhead::readStart(Engine& engine, ReadStatement& main,
@@ -567,7 +356,9 @@ bool TImpactReadAhead::readInPieces(Engine& engine, const Statement& statement, 
     for (qint64 from = low; from <= high; from += width)
         pieces.push_back(Piece{int(from), int(std::min(high, from + width - 1))});
     ReadStatement ranged(engine, RangedStatement(statement.sql));
-    if (!m_workers->ReadPieces(start, pieces, ranged))
+    if (!share([&](int source,
+                   ReadStatement& query) { readPieceShare(query, source, statement, start, pieces); },
+               ranged, 1))
         return false;
     std::vector<Row> merged; // this thread's pieces are in m_rows[0] too
     for (const Piece& piece : pieces) {
@@ -617,7 +408,9 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
             if (!parallel && m_threads > 1 && int(level.size()) >= m_parallelLevel)
                 started = startWorkers(engine, main, statement);
             if (started == Start::Parallel) {
-                if (!m_workers->ReadLevel(level, main))
+                if (!share(
+                        [&](int source, ReadStatement& query) { readShare(query, source, statement, level); },
+                        main, 0))
                     break;
             } else if (started == Start::MainOnly) {
                 readOnMain(main, statement, level);
@@ -638,8 +431,8 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
         if (m_rowCount >= m_maxRows)
             break;
     }
-    if (m_workers)
-        m_workers->Finish(); // waited for by Clear()
+    if (m_readers)
+        m_readers->Finish(); // waited for by Clear()
 }
 
 void TImpactReadAhead::AppendDecoded(const Row* step, int count, std::vector<TImpactRow>& rows)

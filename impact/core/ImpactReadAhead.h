@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 class Engine;
 class ReadStatement;
+class SnapshotReaders;
 
 // The rows of a walk's steps read before the walk: the entities it can reach from its start
 // within its depth, level by level, each entity once. A level that is large enough is shared
@@ -131,7 +133,7 @@ private:
         int length;
         int type;
         uint32_t hash;
-        int source = -1; // the rows' vector: a worker's, or the last for the walk's connection
+        int source = -1; // whose rows' vector: 0 the walk's connection, then the other threads
         int first = 0;
         int count = 0;
         QString text; // the name, once a row that leads here was handed out
@@ -145,7 +147,6 @@ private:
         int first = 0;
         int count = 0;
     };
-    class Workers;
 
     int findEntity(int type, QByteArrayView name, uint32_t hash) const;
     // The entity whose text is name itself (the same characters in memory), or -1.
@@ -163,6 +164,15 @@ private:
         Stale     // the walk's connection now reads another state than before
     };
     Start startWorkers(Engine& engine, ReadStatement& main, const Statement& statement);
+    // Runs read on every thread, with statement (0: the step's, 1: the ranged one), and here
+    // with main; false when a thread failed.
+    bool share(const std::function<void(int source, ReadStatement& query)>& read, ReadStatement& main,
+               int statement);
+    // The entities of level, and the pieces of the start, a thread reads: those it takes next.
+    void readShare(ReadStatement& query, int source, const Statement& statement,
+                   const std::vector<int>& level);
+    void readPieceShare(ReadStatement& ranged, int source, const Statement& statement, int start,
+                        std::vector<Piece>& pieces);
     // Reads the start's rows: at once in AutoKey ranges on the other threads when there are
     // many. Stale when the walk's connection began reading another state.
     Start readStart(Engine& engine, ReadStatement& main, const Statement& statement, int start);
@@ -174,7 +184,8 @@ private:
     std::vector<int32_t> m_slots;         // entity + 1, 0 free; a power of two long
     std::vector<std::vector<Row>> m_rows; // per worker, and the walk's connection's last
     std::vector<Names> m_names;           // alike
-    std::unique_ptr<Workers> m_workers;
+    std::unique_ptr<SnapshotReaders> m_readers;
+    std::atomic<int> m_next{0};       // the next entity or piece to read, of all threads
     QByteArray m_key;                 // the name of an Append, in UTF-8
     std::vector<int32_t> m_textSlots; // entity + 1 by the address of its text, 0 free
     size_t m_texts = 0;
