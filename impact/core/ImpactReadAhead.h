@@ -115,9 +115,9 @@ public:
     int Levels() const { return m_levels; }
     int ThreadsUsed() const { return m_threadsUsed; }
     int StartPieces() const { return m_startPieces; } // the ranges the start was read in, 0: one
-    // Whether a commit came between the walk's connection's transaction and the other
-    // threads' ones, so that the rows read ahead were dropped (the walk's connection's state
-    // changed) or the other threads not used (theirs did).
+    // Whether a commit came while the walk's connection began its transaction again with the
+    // other threads' ones, so that the rows read ahead were dropped: the walk reads the new
+    // state, every step itself.
     bool Discarded() const { return m_discarded; }
 
     void Clear();
