@@ -80,6 +80,7 @@ public:
         m_rows.SetStatement(sql, typeParam, nameParam, typeColumn, nameColumn);
     }
     void SetUnorderedStatement(const QString& sql) override { m_rows.SetUnorderedStatement(sql); }
+    void SetReach(int depth, qint64 maxResults) override { m_rows.SetReach(depth, maxResults); }
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
     {
         const auto start = std::chrono::steady_clock::now();
@@ -265,8 +266,11 @@ int main(int argc, char** argv)
             for (int k = 0; k < std::max(times, 1); ++k) {
                 TRepositoryRowSource rows(db);
                 const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
+                const TImpactReadAhead& ahead = rows.ReadAhead();
                 out << c.label << " | " << w.results << " results | " << ms(w.ms) << " ms | reading "
-                    << ms(w.rowsMs) << " ms\n";
+                    << ms(w.rowsMs) << " ms | read ahead: " << ahead.EntitiesRead() << " entities, "
+                    << ahead.Levels() << " levels, " << ahead.ThreadsUsed() << " threads"
+                    << (ahead.Discarded() ? ", discarded" : "") << "\n";
                 out.flush();
             }
             return 0;

@@ -191,6 +191,18 @@ void Engine::OpenOrCreate()
     openFile(true);
 }
 
+void Engine::configureLibrary()
+{
+    // Before the library's first connection: no count of the memory it holds, whose lock
+    // every allocation of every connection takes, which made reading on several threads at
+    // once wait on each other. Nothing here asks the library for that count.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
+}
+
 void Engine::openFile(bool create)
 {
     if (IsOpen())
@@ -236,6 +248,7 @@ void Engine::openFile(bool create)
         db.setDatabaseName(file);
     }
     db.setConnectOptions(options);
+    configureLibrary();
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db.close();

@@ -237,6 +237,7 @@ public:
     [[noreturn]] void RaiseError(const QSqlError& error, const QString& context = QString()) const;
 
 private:
+    static void configureLibrary();
     void openFile(bool create);
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);

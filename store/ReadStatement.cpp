@@ -80,6 +80,17 @@ void ReadStatement::Bind(const QString& name, const QString& value)
         raise();
 }
 
+void ReadStatement::BindUtf8(const QString& name, QByteArrayView value)
+{
+    Finish();
+    if (m_portable)
+        return m_portable->SetParam(name, QString::fromUtf8(value));
+    const int i = parameter(name);
+    if (sqlite3_bind_text(m_stmt, i, value.data() ? value.data() : "", int(value.size()), SQLITE_STATIC) !=
+        SQLITE_OK)
+        raise();
+}
+
 void ReadStatement::Select()
 {
     Finish();

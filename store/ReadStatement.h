@@ -28,6 +28,9 @@ public:
     // name the statement does not have.
     void Bind(const QString& name, int value);
     void Bind(const QString& name, const QString& value);
+    // A text given in UTF-8, the database's own encoding; its bytes must stay where they are
+    // until the run has ended.
+    void BindUtf8(const QString& name, QByteArrayView value);
 
     // Runs the statement again with the bound values; Next() moves to each row in turn and
     // ends the run (freeing its read lock) after the last one.

@@ -206,6 +206,7 @@ void TImpactEngine::prepareRun(TImpactDirection direction)
         m_rows.SetStatement(Statement(direction), QStringLiteral("Source_Type"),
                             QStringLiteral("Source_Name"), 2, 1);
     m_rows.SetUnorderedStatement(Statement(direction, false));
+    m_rows.SetReach(MaxLevel, MaxImpactSize);
 }
 
 void TImpactEngine::beginDocument()

@@ -93,6 +93,9 @@ public:
     // step itself: by Relation, the entity's type and its name as SQLite orders them, rows
     // equal in all three by AutoKey. Given after SetStatement; a source may ignore it.
     virtual void SetUnorderedStatement(const QString& /*sql*/) {}
+    // The walk's depth and its limit of results, given after the statements: a source may
+    // read the rows of the steps the walk can take ahead of it.
+    virtual void SetReach(int /*depth*/, qint64 /*maxResults*/) {}
     // Appends every row of the statement for the entity; raises EDatabaseError.
     virtual void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) = 0;
     // The run is over: what the statement holds on the connection can go.

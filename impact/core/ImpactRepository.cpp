@@ -6,11 +6,23 @@
 #include "store/ReadStatement.h"
 #include "store/RepositorySchema.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine) {}
+namespace {
+
+// Bounds of what a walk reads ahead: about 200 MB of rows at most.
+constexpr qint64 MaxReadAheadEntities = 4000000;
+constexpr qint64 MaxReadAheadRows = 4000000;
+
+} // namespace
+
+TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine)
+{
+    m_readAhead.SetThreads(QThread::idealThreadCount());
+}
 
 TRepositoryRowSource::~TRepositoryRowSource() = default;
 
@@ -55,46 +67,11 @@ void TRepositoryRowSource::begin()
 
 bool TRepositoryRowSource::readInOrder(std::vector<TImpactRow>& rows)
 {
-    ReadStatement& query = *m_unordered;
     m_stepRows.clear();
-    m_stepNames.resize(0); // keeps its room
-    while (query.Next()) {
-        if (!query.IsInteger(0) || !query.IsInteger(3) || !query.IsInteger(m_typeColumn) ||
-            !query.IsText(m_nameColumn)) {
-            query.Finish();
-            return false;
-        }
-        const qint64 autoKey = query.Int64(0);
-        const qint64 relation = query.Int64(3);
-        const qint64 type = query.Int64(m_typeColumn);
-        if (!std::in_range<int>(autoKey) || !std::in_range<int>(relation) || !std::in_range<int>(type)) {
-            query.Finish();
-            return false;
-        }
-        const QByteArrayView name = query.Utf8(m_nameColumn);
-        m_stepRows.push_back(
-            StepRow{int(autoKey), int(type), int(relation), int(m_stepNames.size()), int(name.size())});
-        m_stepNames.append(name);
-    }
-    const char* base = m_stepNames.constData();
-    // Integers by value, texts by BINARY: memcmp of their bytes, a text before a longer one
-    // that begins with it.
-    std::sort(m_stepRows.begin(), m_stepRows.end(), [base](const StepRow& a, const StepRow& b) {
-        if (a.relation != b.relation)
-            return a.relation < b.relation;
-        if (a.type != b.type)
-            return a.type < b.type;
-        const int c = std::memcmp(base + a.offset, base + b.offset, size_t(std::min(a.length, b.length)));
-        if (c != 0)
-            return c < 0;
-        if (a.length != b.length)
-            return a.length < b.length;
-        return a.autoKey < b.autoKey;
-    });
-    rows.reserve(rows.size() + m_stepRows.size());
-    for (const StepRow& r : m_stepRows)
-        rows.push_back(
-            TImpactRow{r.autoKey, r.type, QString::fromUtf8(base + r.offset, r.length), r.relation});
+    m_stepNames.Clear();
+    if (!TImpactReadAhead::ReadStep(*m_unordered, m_typeColumn, m_nameColumn, m_stepRows, m_stepNames))
+        return false;
+    TImpactReadAhead::AppendDecoded(m_stepRows.data(), int(m_stepRows.size()), rows);
     return true;
 }
 
@@ -115,13 +92,39 @@ void TRepositoryRowSource::fetchOrdered(int type, const QString& name, std::vect
     }
 }
 
+void TRepositoryRowSource::SetReach(int depth, qint64 maxResults)
+{
+    m_depth = depth;
+    m_maxResults = maxResults;
+}
+
+void TRepositoryRowSource::SetReadAhead(bool on, int threads, int parallelLevel, int splitRows)
+{
+    m_readAheadOn = on;
+    m_readAhead.SetThreads(threads, parallelLevel, splitRows);
+}
+
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
-    if (!m_begun)
+    if (!m_begun) {
+        // Read ahead only where this source's own transaction is the state read, one that
+        // other connections can read too.
+        const bool own = !m_engine.HoldsSnapshot();
         begin();
+        if (m_unordered && own && m_readAheadOn && m_depth > 0 && !name.isNull()) {
+            // Every step's entity is the start or a result, so no more entities than that.
+            m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
+            m_readAhead.Read(m_engine, *m_unordered,
+                             TImpactReadAhead::Statement{m_unorderedSql, m_typeParam, m_nameParam,
+                                                         m_typeColumn, m_nameColumn},
+                             type, name, m_depth);
+        }
+    }
     ++m_executions;
     if (!m_unordered)
         return fetchOrdered(type, name, rows);
+    if (m_readAhead.Append(type, name, rows))
+        return;
     m_unordered->Bind(m_typeParam, type);
     m_unordered->Bind(m_nameParam, name);
     m_unordered->Select();
@@ -134,8 +137,9 @@ void TRepositoryRowSource::Release()
     m_query.reset();
     m_unordered.reset(); // the one that began the read transaction ends it
     m_begun = false;
-    m_stepRows = std::vector<StepRow>();
-    m_stepNames = QByteArray();
+    m_stepRows = std::vector<TImpactReadAhead::Row>();
+    m_stepNames = TImpactReadAhead::Names();
+    m_readAhead.Clear();
 }
 
 QString TDataModuleNames::TypeLongName(int code)

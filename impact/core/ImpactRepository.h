@@ -1,6 +1,7 @@
 #pragma once
 
 #include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactReadAhead.h"
 
 #include <memory>
 
@@ -12,7 +13,8 @@ class TDM_BDE;
 // repository's connection and executed again for every step with the entity bound. On a
 // repository file whose names compare by their bytes, the statement runs without its order
 // and the rows of each step are put in that order here, so that SQLite builds no sorter for
-// every step.
+// every step, and the rows of the steps the walk can take are read ahead, on several threads
+// when there are many (TImpactReadAhead).
 class TRepositoryRowSource : public TImpactRowSource
 {
 public:
@@ -22,31 +24,30 @@ public:
     void SetStatement(const QString& sql, const QString& typeParam, const QString& nameParam, int typeColumn,
                       int nameColumn) override;
     void SetUnorderedStatement(const QString& sql) override;
+    void SetReach(int depth, qint64 maxResults) override;
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override;
     void Release() override;
 
     int Executions() const { return m_executions; }
+    // Whether the rows are read ahead (on by default), and on how many threads.
+    void SetReadAhead(bool on, int threads = TImpactReadAhead::MaxThreads,
+                      int parallelLevel = TImpactReadAhead::ParallelLevel,
+                      int splitRows = TImpactReadAhead::SplitRows);
+    TImpactReadAhead& ReadAhead() { return m_readAhead; }
 
 private:
     void begin();
     void fetchOrdered(int type, const QString& name, std::vector<TImpactRow>& rows);
-    // Reads the rows of the unordered statement's run in the order of "order by Relation,
-    // type, name" with AutoKey after them, as SQLite gives the rows of the ordered statement
-    // (its sorter keeps rows equal in the order columns in the order it read them, which is
-    // AutoKey's). False, and no rows, when a row holds a relation or type that is not an
-    // integer or a name that is not a text: only the engine orders those.
+    // The rows of the unordered statement's run in the ordered statement's order; false, and
+    // no rows, when only the engine can order them (TImpactReadAhead::ReadStep).
     bool readInOrder(std::vector<TImpactRow>& rows);
 
-    struct StepRow
-    {
-        int autoKey;
-        int type;
-        int relation;
-        int offset; // of the name's bytes in m_stepNames
-        int length;
-    };
-    std::vector<StepRow> m_stepRows; // kept from step to step, with their room
-    QByteArray m_stepNames;
+    std::vector<TImpactReadAhead::Row> m_stepRows; // kept from step to step, with their room
+    TImpactReadAhead::Names m_stepNames;
+    TImpactReadAhead m_readAhead;
+    bool m_readAheadOn = true;
+    int m_depth = 0;
+    qint64 m_maxResults = 0;
 
     Engine& m_engine;
     std::unique_ptr<ReadStatement> m_query;     // the statement as given, prepared when needed
