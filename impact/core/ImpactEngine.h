@@ -2,6 +2,7 @@
 
 #include "base/ProgressSink.h"
 #include "impact/core/ImpactKeyIndex.h"
+#include "impact/core/ImpactTexts.h"
 #include "impact/core/MyStringList.h"
 #include "impact/core/PellamXML.h"
 
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -223,17 +225,16 @@ private:
     void prepareRun(TImpactDirection direction);
     void resetState();
     void beginDocument();
+    // entity may be one of Results: it is read before they grow.
     void walkStep(const TRelationObj& entity);
+    // The results met again in a step (indexes into Results), each once, in the order of the
+    // sorted list of their keys.
+    void orderRevisits(std::vector<int>& revisits);
     void cleanUpAttributes();
-    // Writes the counts of the references made so far into the elements' Count attributes;
-    // cleaningUp: cleanUpAttributes follows, and elements met once get their final text.
+    // Gives the elements whose count is kept apart their texts, with the counts of the
+    // references made so far; cleaningUp: cleanUpAttributes follows, and elements met once get
+    // their final text.
     void settleCounts(bool cleaningUp = false);
-    QString relationElementName(int relation) const;
-    const QString& typeLongName(int code);
-    const QString& relationElement(int relation); // "<name>"
-    // `<type Id="id" Name="name" Count="count" Distance="distance">` in m_text.
-    const QString& elementText(const QString& type, int id, const QString& name, int count, int distance);
-    QString m_text;
 
     // The key of a result, for SeenKeys.
     class TResultKeys : public TImpactKeyIndex::KeyOf
@@ -253,13 +254,22 @@ private:
     };
     TResultKeys m_resultKeys{Results};
     int m_elementCount = 0;
-    QHash<int, QString> m_typeNames;     // of this run
-    QHash<int, QString> m_relationNames; // relation elements of this run
     QString m_stepCaption;
     TMyStringList m_keyOrder; // the order of the sorted key lists
+    // The tokens whose text can still hold a Count attribute once the counts are settled: the
+    // start's element, the elements and references whose type or name holds a quote, and the
+    // elements met once whose type name is no single word.
+    std::vector<int> m_countTokens;
+    // Room kept from step to step: the rows of the step being read, and per distance the new
+    // children and the revisits of the step at that distance.
+    std::vector<TImpactRow> m_stepRows;
+    std::deque<std::vector<size_t>> m_newChildren;
+    std::deque<std::vector<int>> m_revisits;
+    std::vector<TMyStringList::Entry> m_keyed;
 
     TImpactRowSource& m_rows;
     TImpactNames& m_names;
+    TImpactTexts m_texts;
     ProgressSink& m_progress;
     MessageSink& m_messages;
     MessageSink* m_mainMessages = nullptr;

@@ -1,4 +1,5 @@
 #include "impact/core/ImpactEngine.h"
+#include "impact/core/ImpactTexts.h"
 #include "tests/impact/core/ImpactFixture.h"
 
 #include <QtTest>
@@ -19,7 +20,7 @@ public:
             {5, QStringLiteral("Pro\"g")},    {6, QStringLiteral("T Count=\"1\"")},
             {7, QStringLiteral("caf\u00e9")}, {8, QStringLiteral("Tab\tT")},
             {9, QStringLiteral("!bang")},     {10, QStringLiteral("<lt")},
-            {11, QStringLiteral("T Id=\"7")}}
+            {11, QStringLiteral("T Id=\"7")}, {12, QStringLiteral("Typ\u03a9")}}
             .value(code);
     }
     QString RelationLongName(int code) override
@@ -59,6 +60,8 @@ class TestImpactTexts : public QObject
 private slots:
     void documents_data();
     void documents();
+    void tokens_data();
+    void tokens();
 };
 
 void TestImpactTexts::documents_data()
@@ -85,7 +88,10 @@ void TestImpactTexts::documents_data()
                            "2|plain|30|2|\u00fcber",
                            "2|plain|30|2|plain",
                            "4|\u0416\u0431|10|7|x",
-                           "2|\u00fcber|10|4|\u0416\u0431"};
+                           "2|\u00fcber|10|4|\u0416\u0431",
+                           "1|S|20|12|n1",
+                           "2|caf\u00e9|20|12|n1",
+                           "2|plain|20|12|n1"};
     const QStringList quotes{"1|S|10|5|q1",  "1|S|10|2|a\"b",  "1|S|10|2|c",    "1|S|20|5|q1",
                              "2|c|10|5|q1",  "2|c|10|2|a\"b",  "2|c|20|2|c",    "2|a\"b|10|2|\"",
                              "5|q1|10|5|q1", "2|\"|10|2|a\"b", "5|q1|20|11|i1", "2|c|20|11|i1"};
@@ -96,7 +102,8 @@ void TestImpactTexts::documents_data()
                              "2|x\" Count=\"1|10|2|y Count=\"1\" Id=\"7\"",
                              "2|x\" Count=\"1|10|6|t",
                              "6|t|10|2|w\" Count=\"2",
-                             "6|t|10|6|t"};
+                             "6|t|10|6|t",
+                             "2|z\" Count=\"1\" Distance=\"|10|2|x\" Count=\"1"};
     const QStringList brackets{"1|P<1>|10|2|<X>", "1|P>2|10|2|<X>",  "2|<&>|20|2|<X>",
                                "1|Q|10|1|P<1>",   "1|P>2|10|1|P<1>", "1|<&>|20|2|<&>"};
     const QStringList types{"1|S|10|3|d1",  "1|S|10|8|t1",  "1|S|10|0|u1",   "1|S|10|9|b1",
@@ -135,8 +142,11 @@ void TestImpactTexts::documents_data()
                  "        </calls>",
                  "      </\u041c\u043e\u0434\u0443\u043b\u044c>",
                  "    </calls>",
+                 "    <uses_data>",
+                 "      <Typ\u03a9 Id=\"6\" Name=\"n1\" Count=\"2\" Distance=\"1\"/>",
+                 "    </uses_data>",
                  "    <\u03a9rel>",
-                 "      <Module Id=\"6\" Name=\"plain\" Count=\"2\" Distance=\"1\">",
+                 "      <Module Id=\"7\" Name=\"plain\" Count=\"2\" Distance=\"1\">",
                  "        <\u03a9rel>",
                  "          <Module Name=\"\u00fcber\" Distance=\"2\">",
                  "            <calls>",
@@ -145,8 +155,11 @@ void TestImpactTexts::documents_data()
                  "            </calls>",
                  "          </Module>",
                  "        </\u03a9rel>",
+                 "        <uses_data>",
+                 "          <Typ\u03a9 Name=\"n1\" Ref=\"6\" Distance=\"2\"/>",
+                 "        </uses_data>",
                  "        <\u03a9rel>",
-                 "          <Module Name=\"plain\" Ref=\"6\" Distance=\"2\"></Module>",
+                 "          <Module Name=\"plain\" Ref=\"7\" Distance=\"2\"></Module>",
                  "        </\u03a9rel>",
                  "      </Module>",
                  "    </\u03a9rel>",
@@ -189,11 +202,9 @@ void TestImpactTexts::documents_data()
     QTest::newRow("names beyond 8 bits, limited")
         << wide << F << 1 << "S" << 5 << 5 << "silent abort"
         << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" Count=\"1\">",
-                 "    <calls>", "      <Module Id=\"1\" Name=\"caf\u00e9\" Count=\"1\" Distance=\"1\">",
-                 "        <\u03a9rel>",
-                 "          <Module Id=\"2\" Name=\"\u03a9\u20ac\" Count=\"1\" Distance=\"2\"></Module>",
-                 "        </\u03a9rel>", "      </Module>", "    </calls>", "  </Program>",
-                 "</Impact_tree>"});
+                 "    <calls>",
+                 "      <Module Id=\"1\" Name=\"caf\u00e9\" Count=\"1\" Distance=\"1\"></Module>",
+                 "    </calls>", "  </Program>", "</Impact_tree>"});
     QTest::newRow("quotes") << quotes << F << 1 << "S" << 5 << 100 << "ok"
                             << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
                                      "  <Program Name=\"S\" >",
@@ -279,26 +290,50 @@ void TestImpactTexts::documents_data()
                  "</Impact_tree>"});
     QTest::newRow("counts inside names")
         << counts << F << 1 << "S" << 5 << 100 << "ok"
-        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" >", "    <calls>",
-                 "      <Module Name=\"x\" Count=\"1\" Distance=\"1\"/>",
+        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
+                 "  <Program Name=\"S\" >",
+                 "    <calls>",
+                 "      <Module Id=\"1\" Name=\"x\" Count=\"2\" Count=\"1\" Distance=\"1\"/>",
                  "      <Module Name=\"y  Id=\"7\"\" Count=\"1\" Distance=\"1\"/>",
-                 "      <Module Name=\"z\" Distance=\"\" Count=\"1\" Distance=\"1\"/>",
-                 "      <T Count=\"2\" Id=\"4\" Name=\"t\" Count=\"1\" Distance=\"1\">", "        <calls>",
+                 "      <Module Name=\"z\" Distance=\"\" Count=\"1\" Distance=\"1\">",
+                 "        <calls>",
+                 "          <Module Name=\"x\" Ref=\"1\" Distance=\"2\"/>",
+                 "        </calls>",
+                 "      </Module>",
+                 "      <T Count=\"2\" Id=\"4\" Name=\"t\" Count=\"1\" Distance=\"1\">",
+                 "        <calls>",
                  "          <Module Id=\"5\" Name=\"w\" Count=\"2\" Count=\"1\" Distance=\"2\"/>",
-                 "        </calls>", "        <calls>",
-                 "          <T Name=\"t\" Ref=\"4\" Distance=\"2\"></T>", "        </calls>", "      </T>",
-                 "    </calls>", "  </Program>", "</Impact_tree>"});
+                 "        </calls>",
+                 "        <calls>",
+                 "          <T Name=\"t\" Ref=\"4\" Distance=\"2\"></T>",
+                 "        </calls>",
+                 "      </T>",
+                 "    </calls>",
+                 "  </Program>",
+                 "</Impact_tree>"});
     QTest::newRow("counts inside names, limited")
         << counts << F << 1 << "S" << 5 << 5 << "silent abort"
-        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" Count=\"1\">",
-                 "    <calls>", "      <Module Id=\"1\" Name=\"x\" Count=\"1\" Count=\"1\" Distance=\"1\"/>",
+        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
+                 "  <Program Name=\"S\" Count=\"1\">",
+                 "    <calls>",
+                 "      <Module Id=\"1\" Name=\"x\" Count=\"2\" Count=\"1\" Distance=\"1\"/>",
                  "      <Module Id=\"2\" Name=\"y Count=\"1\" Id=\"7\"\" Count=\"1\" Distance=\"1\"/>",
-                 "      <Module Id=\"3\" Name=\"z\" Count=\"1\" Distance=\"\" Count=\"1\" Distance=\"1\"/>",
-                 "      <T Count=\"2\" Id=\"4\" Name=\"t\" Count=\"1\" Distance=\"1\">", "        <calls>",
+                 "      <Module Id=\"3\" Name=\"z\" Count=\"1\" Distance=\"\" Count=\"1\" Distance=\"1\">",
+                 "        <calls>",
+                 "          <Module Name=\"x\" Count=\"1\" Ref=\"1\" Distance=\"2\"/>",
+                 "        </calls>",
+                 "      </Module>",
+                 "      <T Count=\"2\" Id=\"4\" Name=\"t\" Count=\"1\" Distance=\"1\">",
+                 "        <calls>",
                  "          <Module Id=\"5\" Name=\"w\" Count=\"2\" Count=\"1\" Distance=\"2\"/>",
-                 "        </calls>", "        <calls>",
-                 "          <T Count=\"1\" Name=\"t\" Ref=\"4\" Distance=\"2\"></T>", "        </calls>",
-                 "      </T>", "    </calls>", "  </Program>", "</Impact_tree>"});
+                 "        </calls>",
+                 "        <calls>",
+                 "          <T Count=\"1\" Name=\"t\" Ref=\"4\" Distance=\"2\"></T>",
+                 "        </calls>",
+                 "      </T>",
+                 "    </calls>",
+                 "  </Program>",
+                 "</Impact_tree>"});
     QTest::newRow("counts inside the start's name")
         << counts << F << 2 << "x\" Count=\"1" << 5 << 100 << "ok"
         << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Module Name=\"x\" Count=\"1\">",
@@ -447,6 +482,85 @@ void TestImpactTexts::documents()
     const QString xml = rig.engine.ImpactDoc.FormatText(-1, false);
     QTEST(xml, "xml");
     QCOMPARE(rig.view.shownXml, xml);
+}
+
+void TestImpactTexts::tokens_data()
+{
+    QTest::addColumn<int>("type"); // a code of OddNames; 0 has no name
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number"); // the Id, Ref, Count and Distance, of any sign
+
+    const QString longName = QString(70000, QLatin1Char('x'));
+    const QStringList names{"AAPA0110", "a<b>&c", "caf\u00e9 \u00ff",  "\u03a9x<y>", "q\" Count=\"1\"",
+                            "",         longName, longName + "\u20ac", "<",          "\u0416>"};
+    for (int type = 0; type <= 12; ++type) {
+        for (qsizetype k = 0; k < names.size(); ++k)
+            QTest::addRow("type %d, name %d", type, int(k)) << type << names[k] << int(k * 1237 - 5);
+    }
+}
+
+void TestImpactTexts::tokens()
+{
+    // Each text made as the walk makes it, beside the same text given to the document as a
+    // string: the tokens and the documents read back the same.
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    OddNames names;
+    const QString t = names.TypeLongName(type);
+    const QString e = TImpactEngine::EscapeName(name);
+    const auto n = [number](int plus) { return QString::number(number + plus); };
+    const QString element =
+        "<" + t + " Id=\"" + n(0) + "\" Name=\"" + e + "\" Count=\"" + n(1) + "\" Distance=\"" + n(2) + "\">";
+    const QString grown = "<" + t + " Id=\"" + n(0) + "\" Name=\"" + e + "\" Count=\"" + n(123456) +
+                          "\" Distance=\"" + n(2) + "\">";
+    const QString final = "<" + t + " Name=\"" + e + "\" Distance=\"" + n(2) + "\">";
+    const QString reference = "<" + t + " Name=\"" + e + "\" Ref=\"" + n(0) + "\" Distance=\"" + n(3) + "\">";
+    const QString given = "<" + t + " Name=\"" + e + "\" Ref=\"7\u03a9\" Distance=\"" + n(3) + "\">";
+
+    for (const TImpactDirection direction : {TImpactDirection::Forward, TImpactDirection::Backward}) {
+        TMyXMLNodeList made, slow;
+        TImpactTexts texts(names);
+        texts.Begin(made, direction);
+        QStringList expected;
+        for (const int relation : {10, 20, 30, 40, 50, 60}) {
+            texts.AddRelation(relation, 1);
+            const QString r = direction == TImpactDirection::Forward ? names.RelationLongName(relation)
+                                                                     : names.RelationReverseName(relation);
+            expected << "<" + QString(r).replace(' ', '_') + ">";
+        }
+        texts.AddElement(type, number, name, number + 1, number + 2, 2);
+        expected << element;
+        const int later = texts.AddLaterElement(type, 3);
+        texts.SetElement(later, type, number, name, number + 1, number + 2);
+        expected << element;
+        const int finished = texts.AddLaterElement(type, 4);
+        texts.SetFinal(finished, type, name, number + 2);
+        expected << final;
+        const int regrown = texts.AddElement(type, number, name, number + 1, number + 2, 5);
+        texts.SetElement(regrown, type, number, name, number + 123456, number + 2);
+        expected << grown;
+        const int shrunk = texts.AddElement(type, number, name, number + 123456, number + 2, 6);
+        texts.SetElement(shrunk, type, number, name, number + 1, number + 2);
+        expected << element;
+        texts.AddReference(type, name, number, number + 3, 7);
+        expected << reference;
+        texts.AddReference(type, name, u"7\u03a9", number + 3, 8);
+        expected << given;
+
+        QCOMPARE(made.Count(), int(expected.size()));
+        for (int i = 0; i < made.Count(); ++i)
+            slow.AddNode(expected[i], made.Item(i).Level(), TNodePlacement::AsGiven);
+        for (int i = 0; i < made.Count(); ++i) {
+            const TMyXMLToken a = made.Item(i), b = slow.Item(i);
+            QCOMPARE(a.Text(), b.Text());
+            QCOMPARE(a.Name(), b.Name());
+            QCOMPARE(a.HasAttributes(), b.HasAttributes());
+            QCOMPARE(a.IsEmpty(), b.IsEmpty());
+        }
+        QCOMPARE(made.FormatText(-1, false), slow.FormatText(-1, false));
+        QCOMPARE(made.FormatText(-1, true), slow.FormatText(-1, true));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImpactTexts)
