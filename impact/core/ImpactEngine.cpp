@@ -409,8 +409,17 @@ void TImpactEngine::RequestStop()
         StopRequested = true;
 }
 
+void TImpactEngine::releaseStepRoom()
+{
+    std::vector<TImpactRow>().swap(m_stepRows);
+    m_newChildren.clear();
+    m_revisits.clear();
+    std::vector<TMyStringList::Entry>().swap(m_keyed);
+}
+
 void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)
 {
+    releaseStepRoom();
     m_rows.Release();
     m_progress.HideProgress();
     breakGuard.reset();

@@ -231,6 +231,7 @@ private:
     // sorted list of their keys.
     void orderRevisits(std::vector<int>& revisits);
     void cleanUpAttributes();
+    void releaseStepRoom(); // the room kept from step to step, at the end of a run
     // Gives the elements whose count is kept apart their texts, with the counts of the
     // references made so far; cleaningUp: cleanUpAttributes follows, and elements met once get
     // their final text.
