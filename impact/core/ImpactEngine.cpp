@@ -98,6 +98,13 @@ QString TImpactEngine::Statement(TImpactDirection direction, bool ordered) const
 
 QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
 {
+    QString key;
+    MakeEntityKey(key, relation, type, name);
+    return key;
+}
+
+void TImpactEngine::MakeEntityKey(QString& key, int relation, int type, QStringView name)
+{
     // "%6.6d": at least six digits, zero-padded after a sign.
     char digits[2][24];
     int lengths[2];
@@ -122,14 +129,13 @@ QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
             digits[k][length++] = reversed[--n];
         lengths[k] = length;
     }
-    QString key;
+    key.resize(0);
     key.reserve(lengths[0] + lengths[1] + 2 + name.size());
     key += QLatin1String(digits[0], lengths[0]);
     key += QLatin1Char(';');
     key += QLatin1String(digits[1], lengths[1]);
     key += QLatin1Char(';');
     key += name;
-    return key;
 }
 
 QString TImpactEngine::EscapeName(const QString& name)
@@ -246,19 +252,21 @@ void TImpactEngine::orderRevisits(std::vector<int>& revisits)
     revisits.erase(std::unique(revisits.begin(), revisits.end()), revisits.end());
     if (revisits.size() < 2)
         return;
+    // The key texts keep their room from step to step.
     std::vector<TMyStringList::Entry>& keyed = m_keyed;
-    keyed.clear();
-    for (const int object : revisits) {
-        const TRelationObj& r = Results[static_cast<size_t>(object)];
-        keyed.push_back(TMyStringList::Entry{EntityKey(r.Relation, r.EntityType, r.EntityName), object});
+    if (keyed.size() < revisits.size())
+        keyed.resize(revisits.size());
+    const auto end = keyed.begin() + static_cast<std::ptrdiff_t>(revisits.size());
+    for (size_t k = 0; k < revisits.size(); ++k) {
+        const TRelationObj& r = Results[static_cast<size_t>(revisits[k])];
+        MakeEntityKey(keyed[k].text, r.Relation, r.EntityType, r.EntityName);
+        keyed[k].object = revisits[k];
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [this](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
-                  return m_keyOrder.Less(a.text, b.text);
-              });
-    for (size_t k = 0; k < keyed.size(); ++k)
+    std::sort(keyed.begin(), end, [this](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
+        return m_keyOrder.Less(a.text, b.text);
+    });
+    for (size_t k = 0; k < revisits.size(); ++k)
         revisits[k] = keyed[k].object;
-    keyed.clear();
 }
 
 void TImpactEngine::walkStep(const TRelationObj& entity)

@@ -188,6 +188,8 @@ public:
     QString Statement(TImpactDirection direction, bool ordered = true) const;
     // "%6.6d;%6.6d;%s" of relation, type and name.
     static QString EntityKey(int relation, int type, const QString& name);
+    // The same into key, which keeps its room.
+    static void MakeEntityKey(QString& key, int relation, int type, QStringView name);
     // "<" as "&lt;" and ">" as "&gt;", nothing else.
     static QString EscapeName(const QString& name);
     TRelationObj StartRecord() const;
