@@ -63,7 +63,8 @@ struct TSelectedEntity
 // The element of a result in the impact document: its token (-1 while it has none), its Id,
 // and its count of meetings while that count is kept here rather than in the token's text
 // (Plain: neither the type's long name nor the escaped name holds a quote, so the first Count
-// and Id attributes of the text are the element's own).
+// and Id attributes of the text are the element's own). A plain element's token has no text
+// until the counts are settled.
 struct TImpactElement
 {
     int Token = -1;
