@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
     {
         QString Name;          // its long name
         std::string Latin1;    // the same as 8-bit characters, when Name has none wider
-        bool IsLatin1 = false; //
+        bool IsLatin1 = false; // Name has no character beyond 8 bits
         bool HasQuote = false; // Name holds a '"'
         bool Unbroken = false; // Name is not empty and holds no blank or control character
         uint32_t Element = 0;  // the number of the element name its texts derive
@@ -40,7 +41,7 @@ public:
     // Appends the group element of the relation, "<name>", at the level.
     void AddRelation(int relation, int level);
     // Appends `<type Id="id" Name="name" Count="count" Distance="distance">` (the name with "<"
-    // and ">" escaped), or gives the token that text.
+    // and ">" escaped); SetElement gives a token that text.
     int AddElement(int type, int id, const QString& name, int count, int distance, int level);
     void SetElement(int token, int type, int id, const QString& name, int count, int distance);
     // Appends a token for the element of a result whose text SetElement or SetFinal gives later.
@@ -74,7 +75,7 @@ private:
     int append(int level, uint32_t element);
     void replace(int token, uint32_t element);
 
-    // The element text up to its Distance: `<type Id="id" Name="name" Count="count"`.
+    // The text of AddElement, as the text being made.
     void makeElement(const Type& type, int id, const QString& name, int count, int distance);
 
     TImpactNames& m_names;

@@ -20,25 +20,24 @@ public:
             {5, QStringLiteral("Pro\"g")},    {6, QStringLiteral("T Count=\"1\"")},
             {7, QStringLiteral("caf\u00e9")}, {8, QStringLiteral("Tab\tT")},
             {9, QStringLiteral("!bang")},     {10, QStringLiteral("<lt")},
-            {11, QStringLiteral("T Id=\"7")}, {12, QStringLiteral("Typ\u03a9")}}
+            {11, QStringLiteral("T Id=\"7")}, {12, QStringLiteral("Typ\u03a9")},
+            {-3, QStringLiteral("Negative")}, {70000, QStringLiteral("Far type")}}
             .value(code);
     }
     QString RelationLongName(int code) override
     {
-        return QHash<int, QString>{{10, QStringLiteral("calls")},
-                                   {20, QStringLiteral("uses data")},
-                                   {30, QStringLiteral("\u03a9rel")},
-                                   {40, QStringLiteral("a=b")},
-                                   {50, QStringLiteral("end/")}}
+        return QHash<int, QString>{{10, QStringLiteral("calls")},     {20, QStringLiteral("uses data")},
+                                   {30, QStringLiteral("\u03a9rel")}, {40, QStringLiteral("a=b")},
+                                   {50, QStringLiteral("end/")},      {-1, QStringLiteral("minus")},
+                                   {90000, QStringLiteral("far off")}}
             .value(code);
     }
     QString RelationReverseName(int code) override
     {
-        return QHash<int, QString>{{10, QStringLiteral("called by")},
-                                   {20, QStringLiteral("used by data")},
-                                   {30, QStringLiteral("by \u03a9")},
-                                   {40, QStringLiteral("b=a")},
-                                   {50, QStringLiteral("/start")}}
+        return QHash<int, QString>{{10, QStringLiteral("called by")}, {20, QStringLiteral("used by data")},
+                                   {30, QStringLiteral("by \u03a9")}, {40, QStringLiteral("b=a")},
+                                   {50, QStringLiteral("/start")},    {-1, QStringLiteral("by minus")},
+                                   {90000, QStringLiteral("by far")}}
             .value(code);
     }
 };
@@ -486,14 +485,14 @@ void TestImpactTexts::documents()
 
 void TestImpactTexts::tokens_data()
 {
-    QTest::addColumn<int>("type"); // a code of OddNames; 0 has no name
+    QTest::addColumn<int>("type"); // a code of OddNames; 0 has no name, -3 and 70000 are far off
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("number"); // the Id, Ref, Count and Distance, of any sign
 
     const QString longName = QString(70000, QLatin1Char('x'));
     const QStringList names{"AAPA0110", "a<b>&c", "caf\u00e9 \u00ff",  "\u03a9x<y>", "q\" Count=\"1\"",
                             "",         longName, longName + "\u20ac", "<",          "\u0416>"};
-    for (int type = 0; type <= 12; ++type) {
+    for (const int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -3, 70000}) {
         for (qsizetype k = 0; k < names.size(); ++k)
             QTest::addRow("type %d, name %d", type, int(k)) << type << names[k] << int(k * 1237 - 5);
     }
@@ -523,7 +522,7 @@ void TestImpactTexts::tokens()
         TImpactTexts texts(names);
         texts.Begin(made, direction);
         QStringList expected;
-        for (const int relation : {10, 20, 30, 40, 50, 60}) {
+        for (const int relation : {10, 20, 30, 40, 50, 60, -1, 90000, 10, 90000}) {
             texts.AddRelation(relation, 1);
             const QString r = direction == TImpactDirection::Forward ? names.RelationLongName(relation)
                                                                      : names.RelationReverseName(relation);
