@@ -49,7 +49,7 @@ QString fileSafe(const QString& startName)
 
 TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, ProgressSink& progress,
                              MessageSink& messages)
-    : MaxImpactSize(Configuration::Current().MaxImpactSize), m_rows(rows), m_names(names),
+    : MaxImpactSize(Configuration::Current().MaxImpactSize), m_rows(rows), m_names(names), m_texts(names),
       m_progress(progress), m_messages(messages)
 {
 }
@@ -98,6 +98,13 @@ QString TImpactEngine::Statement(TImpactDirection direction, bool ordered) const
 
 QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
 {
+    QString key;
+    MakeEntityKey(key, relation, type, name);
+    return key;
+}
+
+void TImpactEngine::MakeEntityKey(QString& key, int relation, int type, QStringView name)
+{
     // "%6.6d": at least six digits, zero-padded after a sign.
     char digits[2][24];
     int lengths[2];
@@ -122,14 +129,13 @@ QString TImpactEngine::EntityKey(int relation, int type, const QString& name)
             digits[k][length++] = reversed[--n];
         lengths[k] = length;
     }
-    QString key;
+    key.resize(0);
     key.reserve(lengths[0] + lengths[1] + 2 + name.size());
     key += QLatin1String(digits[0], lengths[0]);
     key += QLatin1Char(';');
     key += QLatin1String(digits[1], lengths[1]);
     key += QLatin1Char(';');
     key += name;
-    return key;
 }
 
 QString TImpactEngine::EscapeName(const QString& name)
@@ -154,31 +160,6 @@ TRelationObj TImpactEngine::StartRecord() const
     return start;
 }
 
-QString TImpactEngine::relationElementName(int relation) const
-{
-    QString name = m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
-                                                             : m_names.RelationLongName(relation);
-    name.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return name;
-}
-
-const QString& TImpactEngine::relationElement(int relation)
-{
-    auto it = m_relationNames.find(relation);
-    if (it == m_relationNames.end())
-        it = m_relationNames.insert(relation,
-                                    QLatin1Char('<') + relationElementName(relation) + QLatin1Char('>'));
-    return it.value();
-}
-
-const QString& TImpactEngine::typeLongName(int code)
-{
-    auto it = m_typeNames.find(code);
-    if (it == m_typeNames.end())
-        it = m_typeNames.insert(code, m_names.TypeLongName(code));
-    return it.value();
-}
-
 QString TImpactEngine::RelationName(int relation) const
 {
     return m_direction == TImpactDirection::Backward ? m_names.RelationReverseName(relation)
@@ -192,8 +173,7 @@ void TImpactEngine::resetState()
     ImpactDoc.Clear();
     NodeKeys.clear();
     m_elementCount = 0;
-    m_typeNames.clear();
-    m_relationNames.clear();
+    m_countTokens.clear();
 }
 
 void TImpactEngine::prepareRun(TImpactDirection direction)
@@ -216,65 +196,33 @@ void TImpactEngine::beginDocument()
     ImpactDoc.Parse(QStringLiteral("<Impact_tree Direction=\"%1\" Depth=\"%2\"></Impact_tree>")
                         .arg(direction, QString::number(MaxLevel)),
                     true);
-    ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">")
-                          .arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
-                      1, TNodePlacement::ChildOfPrevious);
+    m_texts.Begin(ImpactDoc, m_direction);
+    m_countTokens.push_back(
+        ImpactDoc.AddNode(QStringLiteral("<%1 Name=\"%2\" Count=\"1\">")
+                              .arg(m_names.TypeLongName(StartType), EscapeName(StartName)),
+                          1, TNodePlacement::ChildOfPrevious));
     m_stepCaption =
         QStringLiteral("Impact analysis of ") + StartName + QStringLiteral(" ...Press Esc to stop!");
-}
-
-const QString& TImpactEngine::elementText(const QString& type, int id, const QString& name, int count,
-                                          int distance)
-{
-    QString& text = m_text; // its room kept from token to token
-    text.resize(0);
-    text += QLatin1Char('<');
-    text += type;
-    text += QLatin1String(" Id=\"");
-    text += QString::number(id);
-    text += QLatin1String("\" Name=\"");
-    text += name;
-    text += QLatin1String("\" Count=\"");
-    text += QString::number(count);
-    text += QLatin1String("\" Distance=\"");
-    text += QString::number(distance);
-    text += QLatin1String("\">");
-    return text;
 }
 
 void TImpactEngine::settleCounts(bool cleaningUp)
 {
     for (size_t i = 0; i < NodeKeys.size(); ++i) {
         TImpactElement& element = NodeKeys[i];
-        if (element.Plain && element.Count > 1) {
-            // What SetAttribute makes of the text: its first Count is the element's own.
-            const TRelationObj& r = Results[i];
-            ImpactDoc.Item(element.Token)
-                .SetText(elementText(typeLongName(r.EntityType), element.Id, EscapeName(r.EntityName),
-                                     element.Count, r.Distance));
-        } else if (element.Plain && cleaningUp) {
+        if (!element.Plain)
+            continue;
+        const TRelationObj& r = Results[i];
+        if (element.Count > 1 || !cleaningUp) {
+            m_texts.SetElement(element.Token, r.EntityType, element.Id, r.EntityName, element.Count,
+                               r.Distance);
+        } else if (m_texts.TypeOf(r.EntityType).Unbroken) {
             // What cleanUpAttributes makes of the text, made at once: without Count and Id,
             // the spaces outside the quotes collapsed, of which a type name without blanks or
             // control characters has none.
-            const TRelationObj& r = Results[i];
-            const QString& type = typeLongName(r.EntityType);
-            bool plainType = !type.isEmpty();
-            for (const QChar c : type)
-                plainType = plainType && c.unicode() > 32;
-            if (plainType) {
-                const QString name = EscapeName(r.EntityName);
-                const QString distance = QString::number(r.Distance);
-                QString text;
-                text.reserve(type.size() + name.size() + distance.size() + 22);
-                text += QLatin1Char('<');
-                text += type;
-                text += QLatin1String(" Name=\"");
-                text += name;
-                text += QLatin1String("\" Distance=\"");
-                text += distance;
-                text += QLatin1String("\">");
-                ImpactDoc.Item(element.Token).SetText(text);
-            }
+            m_texts.SetFinal(element.Token, r.EntityType, r.EntityName, r.Distance);
+        } else {
+            m_texts.SetElement(element.Token, r.EntityType, element.Id, r.EntityName, 1, r.Distance);
+            m_countTokens.push_back(element.Token);
         }
         element.Plain = false; // the text holds the count from here on
     }
@@ -285,7 +233,7 @@ void TImpactEngine::settleCounts(bool cleaningUp)
 void TImpactEngine::cleanUpAttributes()
 {
     const QString count = QStringLiteral("Count");
-    for (int i = 0; i < ImpactDoc.Count(); ++i) {
+    for (const int i : m_countTokens) {
         const TMyXMLToken token = ImpactDoc.Item(i);
         // Only a text holding ` Count="` can have the attribute.
         if (!token.TextContains(QLatin1String(" Count=\"")))
@@ -298,9 +246,34 @@ void TImpactEngine::cleanUpAttributes()
     ImpactDoc.Squeeze();
 }
 
+void TImpactEngine::orderRevisits(std::vector<int>& revisits)
+{
+    // The same result has the same key, and different results have different keys.
+    std::sort(revisits.begin(), revisits.end());
+    revisits.erase(std::unique(revisits.begin(), revisits.end()), revisits.end());
+    if (revisits.size() < 2)
+        return;
+    // The key texts keep their room from step to step.
+    std::vector<TMyStringList::Entry>& keyed = m_keyed;
+    if (keyed.size() < revisits.size())
+        keyed.resize(revisits.size());
+    const auto end = keyed.begin() + static_cast<std::ptrdiff_t>(revisits.size());
+    for (size_t k = 0; k < revisits.size(); ++k) {
+        const TRelationObj& r = Results[static_cast<size_t>(revisits[k])];
+        MakeEntityKey(keyed[k].text, r.Relation, r.EntityType, r.EntityName);
+        keyed[k].object = revisits[k];
+    }
+    std::sort(keyed.begin(), end, [this](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
+        return m_keyOrder.Less(a.text, b.text);
+    });
+    for (size_t k = 0; k < revisits.size(); ++k)
+        revisits[k] = keyed[k].object;
+}
+
 void TImpactEngine::walkStep(const TRelationObj& entity)
 {
-    if (entity.Distance >= MaxLevel)
+    const int distance = entity.Distance;
+    if (distance >= MaxLevel)
         return; // listed, not expanded
     if (StopRequested) {
         const QString text = QStringLiteral("Forced to stop at %1 records!").arg(Results.size());
@@ -317,12 +290,21 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
         throw ESilentAbort();
     }
 
-    std::vector<size_t> newChildren;            // indexes into Results
-    std::vector<TMyStringList::Entry> revisits; // entity key, index into Results
-    const int groupLevel = 2 * entity.Distance + 2;
+    // One step at a time runs at each distance, so each distance keeps its lists.
+    const auto depth = static_cast<size_t>(distance);
+    if (m_newChildren.size() <= depth) {
+        m_newChildren.resize(depth + 1);
+        m_revisits.resize(depth + 1);
+    }
+    std::vector<size_t>& newChildren = m_newChildren[depth]; // indexes into Results
+    std::vector<int>& revisits = m_revisits[depth];          // indexes into Results
+    newChildren.clear();
+    revisits.clear();
+    const int groupLevel = 2 * distance + 2;
 
     // All rows are read before any child runs the statement again.
-    std::vector<TImpactRow> rows;
+    std::vector<TImpactRow>& rows = m_stepRows;
+    rows.clear();
     m_rows.Fetch(entity.EntityType, entity.EntityName, rows);
     for (TImpactRow& row : rows) {
         const int seen = SeenKeys.Find(row.Relation, row.EntityType, row.EntityName);
@@ -332,7 +314,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             r.EntityType = row.EntityType;
             r.Relation = row.Relation;
             r.EntityName = std::move(row.EntityName);
-            r.Distance = entity.Distance + 1;
+            r.Distance = distance + 1;
             r.UseCount = 1;
             m_progress.StepProgress();
             Results.push_back(std::move(r));
@@ -343,23 +325,12 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             newChildren.push_back(Results.size() - 1);
         } else {
             ++Results[static_cast<size_t>(seen)].UseCount;
-            revisits.push_back(
-                TMyStringList::Entry{EntityKey(row.Relation, row.EntityType, row.EntityName), seen});
+            revisits.push_back(seen);
         }
     }
     rows.clear();
-    // In the order of the sorted key list, each key once.
-    if (revisits.size() > 1) {
-        std::sort(revisits.begin(), revisits.end(),
-                  [this](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
-                      return m_keyOrder.Less(a.text, b.text);
-                  });
-        revisits.erase(std::unique(revisits.begin(), revisits.end(),
-                                   [](const TMyStringList::Entry& a, const TMyStringList::Entry& b) {
-                                       return a.text == b.text;
-                                   }),
-                       revisits.end());
-    }
+    if (revisits.size() > 1)
+        orderRevisits(revisits);
 
     const int total = static_cast<int>(newChildren.size()) + static_cast<int>(revisits.size());
     std::optional<SubProgressScope> subProgress;
@@ -370,20 +341,28 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
     for (size_t i = 0; i < newChildren.size(); ++i) {
         try {
             m_progress.StepSubProgress();
-            const TRelationObj child = Results[newChildren[i]]; // a copy: Results grows below
-            if (NodeKeys[newChildren[i]].Token < 0) {
+            const size_t index = newChildren[i];
+            if (NodeKeys[index].Token < 0) {
+                const TRelationObj& child = Results[index];
                 if (i == 0 || Results[newChildren[i - 1]].Relation != child.Relation)
-                    ImpactDoc.AddNode(relationElement(child.Relation), groupLevel, TNodePlacement::AsGiven);
+                    m_texts.AddRelation(child.Relation, groupLevel);
                 const int id = ++m_elementCount;
-                const QString& type = typeLongName(child.EntityType);
-                const QString name = EscapeName(child.EntityName);
-                TImpactElement& element = NodeKeys[newChildren[i]];
-                element.Token = ImpactDoc.AddNode(elementText(type, id, name, 1, child.Distance),
-                                                  groupLevel + 1, TNodePlacement::AsGiven);
+                // A plain element keeps its count here and gets its text when the counts
+                // are settled; the others carry it in their text from the start.
+                const bool plain = !m_texts.TypeOf(child.EntityType).HasQuote &&
+                                   !child.EntityName.contains(QLatin1Char('"'));
+                TImpactElement& element = NodeKeys[index];
+                if (plain) {
+                    element.Token = m_texts.AddLaterElement(child.EntityType, groupLevel + 1);
+                } else {
+                    element.Token = m_texts.AddElement(child.EntityType, id, child.EntityName, 1,
+                                                       child.Distance, groupLevel + 1);
+                    m_countTokens.push_back(element.Token);
+                }
                 element.Id = id;
-                element.Plain = !type.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('"'));
+                element.Plain = plain;
             }
-            walkStep(child);
+            walkStep(Results[index]);
             m_progress.StepSubProgress();
         } catch (...) {
             // The remaining children get no element and no walk; the references below are
@@ -396,44 +375,34 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
     // References to entities that already have an element, grouped by relation.
     bool grouped = false;
     int relationOfLastGroup = 0;
-    const QString distance = QString::number(entity.Distance + 1);
-    for (const TMyStringList::Entry& entry : revisits) {
+    for (const int object : revisits) {
         m_progress.StepSubProgress();
-        TImpactElement& element = NodeKeys[static_cast<size_t>(entry.object)];
+        TImpactElement& element = NodeKeys[static_cast<size_t>(object)];
         if (element.Token >= 0) {
-            const TRelationObj& met = Results[static_cast<size_t>(entry.object)];
+            const TRelationObj& met = Results[static_cast<size_t>(object)];
             // A group begins at the first reference made for its relation, so a reference
             // never lands under the relation element of another group.
             if (!grouped || relationOfLastGroup != met.Relation) {
-                ImpactDoc.AddNode(relationElement(met.Relation), groupLevel, TNodePlacement::AsGiven);
+                m_texts.AddRelation(met.Relation, groupLevel);
                 relationOfLastGroup = met.Relation;
                 grouped = true;
             }
-            QString ref;
+            int token = 0;
             if (element.Plain) {
                 ++element.Count;
-                ref = QString::number(element.Id);
+                token = m_texts.AddReference(met.EntityType, met.EntityName, element.Id, distance + 1,
+                                             groupLevel + 1);
             } else {
                 const TMyXMLToken target = ImpactDoc.Item(element.Token);
                 target->SetAttribute(
                     QStringLiteral("Count"),
                     QString::number(target->GetAttribute(QStringLiteral("Count")).toInt() + 1));
-                ref = target->GetAttribute(QStringLiteral("Id"));
+                token = m_texts.AddReference(met.EntityType, met.EntityName,
+                                             target->GetAttribute(QStringLiteral("Id")), distance + 1,
+                                             groupLevel + 1);
             }
-            const QString& type = typeLongName(met.EntityType);
-            const QString name = EscapeName(met.EntityName);
-            QString& text = m_text; // its room kept from token to token
-            text.resize(0);
-            text += QLatin1Char('<');
-            text += type;
-            text += QLatin1String(" Name=\"");
-            text += name;
-            text += QLatin1String("\" Ref=\"");
-            text += ref;
-            text += QLatin1String("\" Distance=\"");
-            text += distance;
-            text += QLatin1String("\">");
-            ImpactDoc.AddNode(text, groupLevel + 1, TNodePlacement::AsGiven);
+            if (m_texts.TypeOf(met.EntityType).HasQuote || met.EntityName.contains(QLatin1Char('"')))
+                m_countTokens.push_back(token);
         }
         m_progress.StepSubProgress();
     }
@@ -449,8 +418,17 @@ void TImpactEngine::RequestStop()
         StopRequested = true;
 }
 
+void TImpactEngine::releaseStepRoom()
+{
+    std::vector<TImpactRow>().swap(m_stepRows);
+    m_newChildren.clear();
+    m_revisits.clear();
+    std::vector<TMyStringList::Entry>().swap(m_keyed);
+}
+
 void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)
 {
+    releaseStepRoom();
     m_rows.Release();
     m_progress.HideProgress();
     breakGuard.reset();

@@ -2,6 +2,7 @@
 
 #include "base/ProgressSink.h"
 #include "impact/core/ImpactKeyIndex.h"
+#include "impact/core/ImpactTexts.h"
 #include "impact/core/MyStringList.h"
 #include "impact/core/PellamXML.h"
 
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -61,7 +63,8 @@ struct TSelectedEntity
 // The element of a result in the impact document: its token (-1 while it has none), its Id,
 // and its count of meetings while that count is kept here rather than in the token's text
 // (Plain: neither the type's long name nor the escaped name holds a quote, so the first Count
-// and Id attributes of the text are the element's own).
+// and Id attributes of the text are the element's own). A plain element's token has no text
+// until the counts are settled.
 struct TImpactElement
 {
     int Token = -1;
@@ -189,6 +192,8 @@ public:
     QString Statement(TImpactDirection direction, bool ordered = true) const;
     // "%6.6d;%6.6d;%s" of relation, type and name.
     static QString EntityKey(int relation, int type, const QString& name);
+    // The same into key, which keeps its room.
+    static void MakeEntityKey(QString& key, int relation, int type, QStringView name);
     // "<" as "&lt;" and ">" as "&gt;", nothing else.
     static QString EscapeName(const QString& name);
     TRelationObj StartRecord() const;
@@ -226,17 +231,17 @@ private:
     void prepareRun(TImpactDirection direction);
     void resetState();
     void beginDocument();
+    // entity may be one of Results: it is read before they grow.
     void walkStep(const TRelationObj& entity);
+    // The results met again in a step (indexes into Results), each once, in the order of the
+    // sorted list of their keys.
+    void orderRevisits(std::vector<int>& revisits);
     void cleanUpAttributes();
-    // Writes the counts of the references made so far into the elements' Count attributes;
-    // cleaningUp: cleanUpAttributes follows, and elements met once get their final text.
+    void releaseStepRoom(); // the room kept from step to step, at the end of a run
+    // Gives the elements whose count is kept apart their texts, with the counts of the
+    // references made so far; cleaningUp: cleanUpAttributes follows, and elements met once get
+    // their final text.
     void settleCounts(bool cleaningUp = false);
-    QString relationElementName(int relation) const;
-    const QString& typeLongName(int code);
-    const QString& relationElement(int relation); // "<name>"
-    // `<type Id="id" Name="name" Count="count" Distance="distance">` in m_text.
-    const QString& elementText(const QString& type, int id, const QString& name, int count, int distance);
-    QString m_text;
 
     // The key of a result, for SeenKeys.
     class TResultKeys : public TImpactKeyIndex::KeyOf
@@ -256,13 +261,22 @@ private:
     };
     TResultKeys m_resultKeys{Results};
     int m_elementCount = 0;
-    QHash<int, QString> m_typeNames;     // of this run
-    QHash<int, QString> m_relationNames; // relation elements of this run
     QString m_stepCaption;
     TMyStringList m_keyOrder; // the order of the sorted key lists
+    // The tokens whose text can still hold a Count attribute once the counts are settled: the
+    // start's element, the elements and references whose type or name holds a quote, and the
+    // elements met once whose type name is no single word.
+    std::vector<int> m_countTokens;
+    // Room kept from step to step: the rows of the step being read, and per distance the new
+    // children and the revisits of the step at that distance.
+    std::vector<TImpactRow> m_stepRows;
+    std::deque<std::vector<size_t>> m_newChildren;
+    std::deque<std::vector<int>> m_revisits;
+    std::vector<TMyStringList::Entry> m_keyed;
 
     TImpactRowSource& m_rows;
     TImpactNames& m_names;
+    TImpactTexts m_texts;
     ProgressSink& m_progress;
     MessageSink& m_messages;
     MessageSink* m_mainMessages = nullptr;

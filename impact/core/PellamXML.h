@@ -101,6 +101,19 @@ public:
     // Appends the token (taking it over) and returns its index.
     int AddNode(std::unique_ptr<TMyXMLNode> node, TNodePlacement placement);
     int AddNode(const QString& text, int level, TNodePlacement placement);
+    // The number of an element name in the document (0: none), until it is cleared or parsed.
+    uint32_t ElementNameNumber(QStringView name) { return m_tokens.NameNumber(name); }
+    // A token (at the level given) whose text its maker knows what AddNode would derive from:
+    // the element name, by its number, whether it has attributes, and that it ends not in "/>".
+    template <class View> int AddKnownNode(View text, int level, bool hasAttributes, uint32_t name)
+    {
+        return m_tokens.AppendNumbered(text, level, false, hasAttributes, name);
+    }
+    // The same for a new text of a token, as TMyXMLToken::SetText gives it.
+    template <class View> void SetKnownText(int i, View text, bool hasAttributes, uint32_t name)
+    {
+        m_tokens.ReplaceNumbered(i, text, false, hasAttributes, name);
+    }
 
     TMyXMLToken Item(int i) const { return TMyXMLToken(const_cast<TMyXMLNodeList*>(this), i); }
     int Count() const { return m_tokens.Count(); }

@@ -25,6 +25,23 @@ bool toLatin1(QStringView text, char* out)
     return wide < 0x100;
 }
 
+bool toLatin1(QLatin1String text, char* out)
+{
+    if (text.size() > 0)
+        std::memcpy(out, text.data(), static_cast<size_t>(text.size()));
+    return true;
+}
+
+bool isLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+bool isLatin1(QLatin1String)
+{
+    return true;
+}
+
 } // namespace
 
 TXMLTokenStore::TXMLTokenStore()
@@ -69,7 +86,7 @@ uint32_t TXMLTokenStore::internName(QStringView name)
     return id;
 }
 
-bool TXMLTokenStore::isBareTag(const Token& t, QStringView text) const
+template <class View> bool TXMLTokenStore::isBareTag(const Token& t, View text) const
 {
     const QString& name = m_names[nameId(t)];
     return !name.isEmpty() && text.size() == name.size() + 2 && text.front() == QLatin1Char('<') &&
@@ -100,7 +117,7 @@ void TXMLTokenStore::took(Token& t, uint64_t length)
     m_kept += length;
 }
 
-void TXMLTokenStore::place(Token& t, QStringView text)
+template <class View> void TXMLTokenStore::place(Token& t, View text)
 {
     t.bits &= ~uint32_t(OwnStringBit | BareTagBit);
     if (isBareTag(t, text)) {
@@ -125,20 +142,55 @@ const char* TXMLTokenStore::bytes(const Token& t, qsizetype* length) const
     return m_blocks[static_cast<size_t>(t.where >> 44)].get() + ((t.where >> 24) & (OffsetLimit - 1));
 }
 
-int TXMLTokenStore::Append(QStringView text, int level, bool isEmpty, bool hasAttributes, QStringView name)
+template <class View>
+int TXMLTokenStore::append(View text, int level, bool isEmpty, bool hasAttributes, uint32_t name)
 {
     Token t{0, level, 0};
-    t.bits = (internName(name) << FlagBits) | (isEmpty ? EmptyBit : 0) | (hasAttributes ? AttributesBit : 0);
+    t.bits = (name << FlagBits) | (isEmpty ? EmptyBit : 0) | (hasAttributes ? AttributesBit : 0);
     place(t, text);
     m_tokens.push_back(t);
     return Count() - 1;
 }
 
+int TXMLTokenStore::Append(QStringView text, int level, bool isEmpty, bool hasAttributes, QStringView name)
+{
+    return append(text, level, isEmpty, hasAttributes, internName(name));
+}
+
+int TXMLTokenStore::AppendNumbered(QStringView text, int level, bool isEmpty, bool hasAttributes,
+                                   uint32_t name)
+{
+    return append(text, level, isEmpty, hasAttributes, name);
+}
+
+int TXMLTokenStore::AppendNumbered(QLatin1String text, int level, bool isEmpty, bool hasAttributes,
+                                   uint32_t name)
+{
+    return append(text, level, isEmpty, hasAttributes, name);
+}
+
 void TXMLTokenStore::Replace(int i, QStringView text, bool isEmpty, bool hasAttributes, QStringView name)
+{
+    replace(i, text, isEmpty, hasAttributes, internName(name));
+}
+
+void TXMLTokenStore::ReplaceNumbered(int i, QStringView text, bool isEmpty, bool hasAttributes, uint32_t name)
+{
+    replace(i, text, isEmpty, hasAttributes, name);
+}
+
+void TXMLTokenStore::ReplaceNumbered(int i, QLatin1String text, bool isEmpty, bool hasAttributes,
+                                     uint32_t name)
+{
+    replace(i, text, isEmpty, hasAttributes, name);
+}
+
+template <class View>
+void TXMLTokenStore::replace(int i, View text, bool isEmpty, bool hasAttributes, uint32_t name)
 {
     Token& t = m_tokens[static_cast<size_t>(i)];
     const Token old = t;
-    t.bits = (internName(name) << FlagBits) | (old.bits & ValueBit) | (isEmpty ? EmptyBit : 0) |
+    t.bits = (name << FlagBits) | (old.bits & ValueBit) | (isEmpty ? EmptyBit : 0) |
              (hasAttributes ? AttributesBit : 0);
     const bool bare = isBareTag(t, text);
     if (old.bits & OwnStringBit) {
@@ -153,9 +205,7 @@ void TXMLTokenStore::Replace(int i, QStringView text, bool isEmpty, bool hasAttr
         char* at = const_cast<char*>(bytes(old, &oldLength));
         m_kept -= static_cast<uint64_t>(oldLength);
         m_replaced += static_cast<uint64_t>(oldLength);
-        const bool latin1 =
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-        if (!bare && latin1 && text.size() <= oldLength) {
+        if (!bare && text.size() <= oldLength && isLatin1(text)) {
             // In place: the rest of the old text is room no token reads.
             toLatin1(text, at);
             const auto length = static_cast<uint64_t>(text.size());

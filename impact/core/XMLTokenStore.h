@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -30,6 +31,15 @@ public:
     int Append(QStringView text, int level, bool isEmpty, bool hasAttributes, QStringView name);
     // Gives the token another text (and flags); the name is the one given, not the text's.
     void Replace(int i, QStringView text, bool isEmpty, bool hasAttributes, QStringView name);
+    // The number of an element name in the store (0: none), for the two below; it holds until
+    // the store is cleared.
+    uint32_t NameNumber(QStringView name) { return internName(name); }
+    // Append and Replace with the element name by its number; a text given as 8-bit characters
+    // goes into the blocks as it is.
+    int AppendNumbered(QStringView text, int level, bool isEmpty, bool hasAttributes, uint32_t name);
+    int AppendNumbered(QLatin1String text, int level, bool isEmpty, bool hasAttributes, uint32_t name);
+    void ReplaceNumbered(int i, QStringView text, bool isEmpty, bool hasAttributes, uint32_t name);
+    void ReplaceNumbered(int i, QLatin1String text, bool isEmpty, bool hasAttributes, uint32_t name);
 
     QString Text(int i) const;
     // Whether the text holds s (Latin-1), without making a string of the text.
@@ -66,14 +76,16 @@ private:
     };
     static uint32_t nameId(const Token& t) { return t.bits >> FlagBits; }
     uint32_t internName(QStringView name);
-    bool isBareTag(const Token& t, QStringView text) const;
+    template <class View> bool isBareTag(const Token& t, View text) const;
     // Room for length bytes at the end of the last block (a new block when it has none), or
     // nullptr when the text cannot go into a block.
     char* room(uint64_t length);
     // The token's text is the length bytes at the end of the last block.
     void took(Token& t, uint64_t length);
     // Sets where and the text's flags of t for text, copying it into the blocks or m_own.
-    void place(Token& t, QStringView text);
+    template <class View> void place(Token& t, View text);
+    template <class View> int append(View text, int level, bool isEmpty, bool hasAttributes, uint32_t name);
+    template <class View> void replace(int i, View text, bool isEmpty, bool hasAttributes, uint32_t name);
     const char* bytes(const Token& t, qsizetype* length) const;
 
     std::deque<Token> m_tokens;

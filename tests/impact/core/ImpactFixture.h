@@ -18,7 +18,8 @@
 #include <functional>
 
 // Small relation tables for the impact tests. Rows are given as
-// "SourceType SourceName Relation TargetType TargetName"; the table answers the engine's own
+// "SourceType SourceName Relation TargetType TargetName" (or with "|" between the fields, for
+// names holding blanks); the table answers the engine's own
 // statement text through SQLite, so filters and orderings are the real ones; in the server run
 // of the tests (TestServer) through the engine adapter on a schema of the test server.
 class SqlRelations : public TImpactRowSource
@@ -65,7 +66,7 @@ public:
 
     void add(const QString& row)
     {
-        const QStringList f = row.split(QLatin1Char(' '));
+        const QStringList f = row.split(row.contains(QLatin1Char('|')) ? QLatin1Char('|') : QLatin1Char(' '));
         if (m_server) {
             m_server->Exec(QStringLiteral("insert into QuorvaneBaseDB (Source_Type, Source_Name, Relation, "
                                           "Target_Type, Target_Name) values (:st, :sn, :r, :tt, :tn)"),

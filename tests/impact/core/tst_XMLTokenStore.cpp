@@ -74,6 +74,8 @@ private slots:
     void replace_data();
     void replace();
     void keepNamedKeepsValues();
+    void numberedNames_data();
+    void numberedNames();
 };
 
 void TestXMLTokenStore::keepsEveryText()
@@ -170,6 +172,72 @@ void TestXMLTokenStore::keepNamedKeepsValues()
     QVERIFY(!store.Value(2).isNull());
     QVERIFY(store.IsEmpty(2));
     QCOMPARE(store.Level(1), 1);
+}
+
+void TestXMLTokenStore::numberedNames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("asBytes"); // the text given as 8-bit characters
+    const QList<Given> k = kinds();
+    for (int kind = 0; kind < k.size(); ++kind) {
+        QTest::addRow("kind %d", kind) << kind << false;
+        if (std::all_of(k[kind].text.begin(), k[kind].text.end(),
+                        [](QChar c) { return c.unicode() < 0x100; }))
+            QTest::addRow("kind %d as bytes", kind) << kind << true;
+    }
+}
+
+void TestXMLTokenStore::numberedNames()
+{
+    // A text appended and replaced with its name's number reads back as one given with the
+    // name, among all the others, and the numbers stay with their names.
+    QFETCH(int, kind);
+    QFETCH(bool, asBytes);
+    const QList<Given> k = kinds();
+    TXMLTokenStore named, numbered;
+    const QList<Given> all = fill(named, 40);
+    for (const Given& g : all) {
+        const int i = numbered.Count();
+        numbered.AppendNumbered(QStringView(g.text), named.Level(i), named.IsEmpty(i), named.HasAttributes(i),
+                                numbered.NameNumber(g.name));
+    }
+    const QByteArray bytes = k[kind].text.toLatin1();
+    const QLatin1String latin1(bytes.constData(), bytes.size());
+    const uint32_t number = numbered.NameNumber(k[kind].name);
+    QCOMPARE(numbered.NameNumber(k[kind].name), number);
+    const auto append = [&](int level) {
+        named.Append(k[kind].text, level, false, true, k[kind].name);
+        return asBytes ? numbered.AppendNumbered(latin1, level, false, true, number)
+                       : numbered.AppendNumbered(QStringView(k[kind].text), level, false, true, number);
+    };
+    const int added = append(7);
+    const auto replace = [&](int i) {
+        named.Replace(i, k[kind].text, true, false, k[kind].name);
+        if (asBytes)
+            numbered.ReplaceNumbered(i, latin1, true, false, number);
+        else
+            numbered.ReplaceNumbered(i, QStringView(k[kind].text), true, false, number);
+    };
+    for (int i = 0; i < named.Count(); i += 5)
+        replace(i); // by a text longer, shorter, wider or narrower than the one it had
+    append(8);
+    for (const bool squeezed : {false, true}) {
+        if (squeezed) {
+            named.Squeeze();
+            numbered.Squeeze();
+        }
+        QCOMPARE(numbered.Count(), named.Count());
+        for (int i = 0; i < named.Count(); ++i) {
+            QCOMPARE(numbered.Text(i), named.Text(i));
+            QCOMPARE(numbered.TextSize(i), named.TextSize(i));
+            QCOMPARE(numbered.Name(i), named.Name(i));
+            QCOMPARE(numbered.Level(i), named.Level(i));
+            QCOMPARE(numbered.IsEmpty(i), named.IsEmpty(i));
+            QCOMPARE(numbered.HasAttributes(i), named.HasAttributes(i));
+        }
+    }
+    QCOMPARE(numbered.Text(added), k[kind].text);
+    QCOMPARE(numbered.NameNumber(k[kind].name), number);
 }
 
 QTEST_GUILESS_MAIN(TestXMLTokenStore)
