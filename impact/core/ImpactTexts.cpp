@@ -3,6 +3,8 @@
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/PellamXML.h"
 
+#include <type_traits>
+
 namespace {
 
 constexpr int CodeSlots = 4096; // type and relation codes kept in a vector
@@ -261,7 +263,8 @@ void TImpactTexts::SetFinal(int token, int type, const QString& name, int distan
     replace(token, t.Element);
 }
 
-int TImpactTexts::AddReference(int type, const QString& name, int ref, int distance, int level)
+template <class Ref>
+int TImpactTexts::reference(int type, const QString& name, const Ref& ref, int distance, int level)
 {
     const Type& t = TypeOf(type);
     begin();
@@ -270,25 +273,22 @@ int TImpactTexts::AddReference(int type, const QString& name, int ref, int dista
     add(QLatin1String(" Name=\""));
     addEscaped(name);
     add(QLatin1String("\" Ref=\""));
-    addNumber(ref);
+    if constexpr (std::is_same_v<Ref, int>)
+        addNumber(ref);
+    else
+        add(ref);
     add(QLatin1String("\" Distance=\""));
     addNumber(distance);
     add(QLatin1String("\">"));
     return append(level, t.Element);
 }
 
+int TImpactTexts::AddReference(int type, const QString& name, int ref, int distance, int level)
+{
+    return reference(type, name, ref, distance, level);
+}
+
 int TImpactTexts::AddReference(int type, const QString& name, QStringView ref, int distance, int level)
 {
-    const Type& t = TypeOf(type);
-    begin();
-    add(QLatin1String("<"));
-    add(t);
-    add(QLatin1String(" Name=\""));
-    addEscaped(name);
-    add(QLatin1String("\" Ref=\""));
-    add(ref);
-    add(QLatin1String("\" Distance=\""));
-    addNumber(distance);
-    add(QLatin1String("\">"));
-    return append(level, t.Element);
+    return reference(type, name, ref, distance, level);
 }

@@ -77,6 +77,9 @@ private:
 
     // The text of AddElement, as the text being made.
     void makeElement(const Type& type, int id, const QString& name, int count, int distance);
+    // AddReference's, with ref a number or a text.
+    template <class Ref>
+    int reference(int type, const QString& name, const Ref& ref, int distance, int level);
 
     TImpactNames& m_names;
     TMyXMLNodeList* m_doc = nullptr;
