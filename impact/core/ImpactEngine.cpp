@@ -246,6 +246,11 @@ void TImpactEngine::cleanUpAttributes()
     ImpactDoc.Squeeze();
 }
 
+bool TImpactEngine::holdsQuote(const TRelationObj& r)
+{
+    return m_texts.TypeOf(r.EntityType).HasQuote || r.EntityName.contains(QLatin1Char('"'));
+}
+
 void TImpactEngine::orderRevisits(std::vector<int>& revisits)
 {
     // The same result has the same key, and different results have different keys.
@@ -349,8 +354,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                 const int id = ++m_elementCount;
                 // A plain element keeps its count here and gets its text when the counts
                 // are settled; the others carry it in their text from the start.
-                const bool plain = !m_texts.TypeOf(child.EntityType).HasQuote &&
-                                   !child.EntityName.contains(QLatin1Char('"'));
+                const bool plain = !holdsQuote(child);
                 TImpactElement& element = NodeKeys[index];
                 if (plain) {
                     element.Token = m_texts.AddLaterElement(child.EntityType, groupLevel + 1);
@@ -401,7 +405,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                                              target->GetAttribute(QStringLiteral("Id")), distance + 1,
                                              groupLevel + 1);
             }
-            if (m_texts.TypeOf(met.EntityType).HasQuote || met.EntityName.contains(QLatin1Char('"')))
+            if (holdsQuote(met))
                 m_countTokens.push_back(token);
         }
         m_progress.StepSubProgress();

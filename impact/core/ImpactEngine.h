@@ -235,6 +235,9 @@ private:
     void walkStep(const TRelationObj& entity);
     // The results met again in a step (indexes into Results), each once, in the order of the
     // sorted list of their keys.
+    // Whether the type's long name or the result's name holds a quote: its texts can hold a
+    // Count or Id that is not its own.
+    bool holdsQuote(const TRelationObj& r);
     void orderRevisits(std::vector<int>& revisits);
     void cleanUpAttributes();
     void releaseStepRoom(); // the room kept from step to step, at the end of a run

@@ -44,7 +44,6 @@ const char* TImpactReadAhead::Names::Add(QByteArrayView bytes)
     if (n)
         std::memcpy(at, bytes.data(), n);
     m_used += n;
-    m_bytes += qint64(n);
     return at;
 }
 
@@ -54,7 +53,6 @@ void TImpactReadAhead::Names::Clear()
         m_blocks.clear();
     m_used = 0;
     m_size = m_blocks.empty() ? 0 : NameBlock;
-    m_bytes = 0;
 }
 
 // ---- One step's rows -----------------------------------------------------------------------
@@ -149,6 +147,13 @@ void TImpactReadAhead::Clear()
     m_rowCount = 0;
     m_textSlots = std::vector<int32_t>();
     m_texts = 0;
+}
+
+void TImpactReadAhead::select(ReadStatement& query, const Statement& statement, const Entity& e)
+{
+    query.Bind(statement.typeParam, e.type);
+    query.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
+    query.Select();
 }
 
 int TImpactReadAhead::findEntity(int type, QByteArrayView name, uint32_t hash) const
@@ -273,9 +278,7 @@ void TImpactReadAhead::readShare(ReadStatement& query, int source, const Stateme
     for (int i = m_next.fetch_add(Chunk); i < n; i = m_next.fetch_add(Chunk)) {
         for (int j = i; j < std::min(n, i + Chunk); ++j) {
             Entity& e = m_entities[size_t(level[size_t(j)])];
-            query.Bind(statement.typeParam, e.type);
-            query.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
-            query.Select();
+            select(query, statement, e);
             const int first = int(rows.size());
             if (ReadStep(query, statement.typeColumn, statement.nameColumn, rows, names)) {
                 e.source = source;
@@ -294,11 +297,9 @@ void TImpactReadAhead::readPieceShare(ReadStatement& ranged, int source, const S
     Names& names = m_names[size_t(source)];
     for (int i = m_next++; i < int(pieces.size()); i = m_next++) {
         Piece& piece = pieces[size_t(i)];
-        ranged.Bind(statement.typeParam, e.type);
-        ranged.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
         ranged.Bind(LowKey, piece.low);
         ranged.Bind(HighKey, piece.high);
-        ranged.Select();
+        select(ranged, statement, e);
         const int first = int(rows.size());
         if (ReadRows(ranged, statement.typeColumn, statement.nameColumn, rows, names, -1) == Rows::Done) {
             piece.source = source;
@@ -312,9 +313,7 @@ TImpactReadAhead::Start TImpactReadAhead::readStart(Engine& engine, ReadStatemen
                                                     const Statement& statement, int start)
 {
     const Entity& e = m_entities[size_t(start)];
-    main.Bind(statement.typeParam, e.type);
-    main.BindUtf8(statement.nameParam, QByteArrayView(e.name, e.length));
-    main.Select();
+    select(main, statement, e);
     std::vector<Row>& rows = m_rows[0];
     const size_t first = rows.size();
     // Alone, all of them as they come; else a few first, to see whether there are many.

@@ -42,13 +42,11 @@ public:
     public:
         const char* Add(QByteArrayView bytes);
         void Clear(); // keeps the first block
-        qint64 Bytes() const { return m_bytes; }
 
     private:
         std::vector<std::unique_ptr<char[]>> m_blocks;
         size_t m_used = 0; // in the last block
         size_t m_size = 0; // of the last block
-        qint64 m_bytes = 0;
     };
 
     // The step statement without its order, with the names and columns of the row source.
@@ -148,6 +146,8 @@ private:
         int count = 0;
     };
 
+    // Binds the entity's type and name to the statement's parameters and runs it.
+    static void select(ReadStatement& query, const Statement& statement, const Entity& e);
     int findEntity(int type, QByteArrayView name, uint32_t hash) const;
     // The entity whose text is name itself (the same characters in memory), or -1.
     int entityOfText(const QString& name) const;

@@ -30,8 +30,7 @@ public:
 
     int Executions() const { return m_executions; }
     // Whether the rows are read ahead (on by default), and on how many threads.
-    void SetReadAhead(bool on, int threads = TImpactReadAhead::MaxThreads,
-                      int parallelLevel = TImpactReadAhead::ParallelLevel,
+    void SetReadAhead(bool on, int threads, int parallelLevel = TImpactReadAhead::ParallelLevel,
                       int splitRows = TImpactReadAhead::SplitRows);
     TImpactReadAhead& ReadAhead() { return m_readAhead; }
 

@@ -224,6 +224,20 @@ void TImpactTexts::makeElement(const Type& type, int id, const QString& name, in
     addEscaped(name);
     add(QLatin1String("\" Count=\""));
     addNumber(count);
+    endWithDistance(distance);
+}
+
+void TImpactTexts::beginNamed(const Type& type, const QString& name)
+{
+    begin();
+    add(QLatin1String("<"));
+    add(type);
+    add(QLatin1String(" Name=\""));
+    addEscaped(name);
+}
+
+void TImpactTexts::endWithDistance(int distance)
+{
     add(QLatin1String("\" Distance=\""));
     addNumber(distance);
     add(QLatin1String("\">"));
@@ -252,14 +266,8 @@ int TImpactTexts::AddLaterElement(int type, int level)
 void TImpactTexts::SetFinal(int token, int type, const QString& name, int distance)
 {
     const Type& t = TypeOf(type);
-    begin();
-    add(QLatin1String("<"));
-    add(t);
-    add(QLatin1String(" Name=\""));
-    addEscaped(name);
-    add(QLatin1String("\" Distance=\""));
-    addNumber(distance);
-    add(QLatin1String("\">"));
+    beginNamed(t, name);
+    endWithDistance(distance);
     replace(token, t.Element);
 }
 
@@ -267,19 +275,13 @@ template <class Ref>
 int TImpactTexts::reference(int type, const QString& name, const Ref& ref, int distance, int level)
 {
     const Type& t = TypeOf(type);
-    begin();
-    add(QLatin1String("<"));
-    add(t);
-    add(QLatin1String(" Name=\""));
-    addEscaped(name);
+    beginNamed(t, name);
     add(QLatin1String("\" Ref=\""));
     if constexpr (std::is_same_v<Ref, int>)
         addNumber(ref);
     else
         add(ref);
-    add(QLatin1String("\" Distance=\""));
-    addNumber(distance);
-    add(QLatin1String("\">"));
+    endWithDistance(distance);
     return append(level, t.Element);
 }
 

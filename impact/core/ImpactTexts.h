@@ -77,6 +77,9 @@ private:
 
     // The text of AddElement, as the text being made.
     void makeElement(const Type& type, int id, const QString& name, int count, int distance);
+    // `<type Name="name` and `" Distance="distance">`, the beginning and end of the texts.
+    void beginNamed(const Type& type, const QString& name);
+    void endWithDistance(int distance);
     // AddReference's, with ref a number or a text.
     template <class Ref>
     int reference(int type, const QString& name, const Ref& ref, int distance, int level);
