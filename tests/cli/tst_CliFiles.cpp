@@ -234,6 +234,8 @@ void TestCliFiles::inputsCheckedFirst_data()
     QTest::newRow("tree, --out empty")
         << QStringList{"tree", "--fwd", "--type", "PGM", "--name", "ORDERS", "--out", ""} << 2
         << "quorvane-cli tree: --out needs a file name, or - for standard output";
+    QTest::newRow("labels export, an empty name") << QStringList{"labels", "export", "", "--types"} << 2
+                                                  << "quorvane-cli labels: the label file needs a name";
     QTest::newRow("node-export, --out empty")
         << QStringList{"node-export", "--type", "CPY", "--name", "PRICEREC", "--out", ""} << 2
         << "quorvane-cli node-export: --out needs a file name, or - for standard output";
