@@ -223,3 +223,26 @@ void FindFiles(const QString& dir, const QString& subdir, const QString& extensi
         }
     }
 }
+
+QString FileNameFromEntity(const QString& name)
+{
+    QString s = name;
+    for (QChar& c : s) {
+        if (c == QLatin1Char('<'))
+            c = QLatin1Char('(');
+        else if (c == QLatin1Char('>'))
+            c = QLatin1Char(')');
+        else if (c.unicode() < 32 || c.unicode() == 127 || QStringView(u"/\\:*?\"|").contains(c))
+            c = QLatin1Char('_');
+    }
+    return s;
+}
+
+QString FileNameSet::Take(const QString& name)
+{
+    QString candidate = name;
+    for (int n = 2; m_taken.contains(candidate.toCaseFolded()); ++n)
+        candidate = name + QLatin1Char('_') + QString::number(n);
+    m_taken.insert(candidate.toCaseFolded());
+    return candidate;
+}

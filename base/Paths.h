@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,3 +29,20 @@ bool IsLocalFileSystemType(const QString& fsType);
 // room left for the engine to write anything: under 1 MiB.
 bool IsDiskFull(const QString& path);
 void FindFiles(const QString& dir, const QString& subdir, const QString& extensions, QStringList& list);
+
+// A file name made of an entity's name: "<" and ">" become "(" and ")"; the path separators,
+// the characters file systems refuse (: * ? " |) and control characters become "_".
+QString FileNameFromEntity(const QString& name);
+
+// The file names of one run: a name given before (letters compared without regard to case, as
+// some file systems compare them) comes back with "_2", "_3", ... appended, so that two
+// entities whose names map alike do not share their files.
+class FileNameSet
+{
+public:
+    QString Take(const QString& name);
+    void Clear() { m_taken.clear(); }
+
+private:
+    QSet<QString> m_taken;
+};

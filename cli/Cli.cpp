@@ -467,6 +467,8 @@ int Cli::labels(const ParsedCommand& c)
     if (types == c.has(QStringLiteral("relations")))
         throw UsageError(QStringLiteral("give one of --types and --relations"));
     const auto page = types ? LabelMaintenance::Page::Types : LabelMaintenance::Page::Relations;
+    if (c.positional.at(2).isEmpty())
+        throw UsageError(QStringLiteral("the label file needs a name"));
     const QString file = action == QLatin1String("import") ? existingFile(c.positional.at(2))
                                                            : QFileInfo(c.positional.at(2)).absoluteFilePath();
     openRepository(c.positional.first());

@@ -46,6 +46,13 @@ private:
     QList<QSqlRecord> relationsWithNames();
     static int PositiveOption(const ParsedCommand& c, const QString& name, int fallback, int max);
     static void WriteOutput(const QString& target, const QString& text);
+    // The value of an output option (a file or "-"), fallback when it is absent; given
+    // empty, a usage error.
+    static QString OutputOption(const ParsedCommand& c, const QString& name,
+                                const QString& fallback = QString());
+    // Raises "<type long name> NAME is in no relation" when the entity is neither the base
+    // nor the target of a row.
+    void NeedKnownEntity(int type, const QString& name);
     // At least min and at most max (-1: no limit) positional arguments, else a usage error.
     static void NeedPositional(const ParsedCommand& c, qsizetype min, qsizetype max);
     // The exports (CliExports.cpp).

@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 
 #include "base/Configuration.h"
+#include "base/FileWriter.h"
 #include "base/QuorvaneErrors.h"
 #include "export/core/DataOwnershipTable.h"
 #include "export/core/NodeOwnershipExport.h"
@@ -12,7 +13,6 @@
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <cstdio>
@@ -62,12 +62,9 @@ void writeLines(const QString& out, const QStringList& lines)
     QByteArray bytes;
     for (const QString& l : lines)
         bytes += l.toUtf8() + "\r\n";
-    if (!toStandardOutput(out)) {
-        WriteTextFile(out, QString::fromUtf8(bytes));
-        return;
-    }
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    FileWriter writer(out, FileWriter::Dash::IsStandardOutput);
+    writer.Write(bytes);
+    writer.Commit();
 }
 
 } // namespace
@@ -78,7 +75,7 @@ int Cli::exportRelations(const ParsedCommand& c)
     const QString form = c.value(QStringLiteral("form"), QStringLiteral("file"));
     if (form != QLatin1String("file") && form != QLatin1String("clipboard"))
         throw UsageError(QStringLiteral("--form must be file or clipboard"));
-    const QString out = c.value(QStringLiteral("out"), QStringLiteral("-"));
+    const QString out = OutputOption(c, QStringLiteral("out"), QStringLiteral("-"));
     openRepository(c.positional.first());
 
     Engine& db = m_dm->ParadoxDB();
@@ -105,17 +102,16 @@ int Cli::exportRelations(const ParsedCommand& c)
         m_messages.ShowInfo(QStringLiteral("%1 relations written to %2").arg(QString::number(rows), out));
         return 0;
     }
-    QFile stdOut;
-    if (!stdOut.open(stdout, QIODevice::WriteOnly))
-        throw EQuorvaneError(QStringLiteral("Cannot write to standard output"));
+    FileWriter stdOut(out, FileWriter::Dash::IsStandardOutput);
     exporter.Write(stdOut, selection, exportForm);
+    stdOut.Commit();
     return 0;
 }
 
 int Cli::ownership(const ParsedCommand& c)
 {
     onePositional(c);
-    const QString out = c.value(QStringLiteral("out"), QStringLiteral("-"));
+    const QString out = OutputOption(c, QStringLiteral("out"), QStringLiteral("-"));
     openRepository(c.positional.first());
     DataOwnershipTable table(*m_dm, m_progress);
     const auto codes = table.FindCodes();
@@ -142,7 +138,7 @@ int Cli::nodeExport(const ParsedCommand& c)
             throw UsageError(QStringLiteral("--max must be a whole number from 1 to %1")
                                  .arg(std::numeric_limits<int>::max()));
     }
-    const QString out = c.value(QStringLiteral("out"), QStringLiteral("-"));
+    const QString out = OutputOption(c, QStringLiteral("out"), QStringLiteral("-"));
     openRepository(c.positional.first());
 
     Engine& db = m_dm->ParadoxDB();
@@ -152,30 +148,16 @@ int Cli::nodeExport(const ParsedCommand& c)
     QList<int> targetTypes;
     for (const QString& part : c.value(QStringLiteral("types")).split(QLatin1Char(','), Qt::SkipEmptyParts))
         targetTypes.append(codeOf(part, types, "type"));
-    const QVariant known = db.SelectValue(
-        QStringLiteral(
-            "select count(*) from (select 1 from QuorvaneBaseDB where (Source_Type = :t1 and "
-            "Source_Name = :n1) or (Target_Type = :t2 and Target_Name = :n2) limit 1) as q__known"),
-        {{QStringLiteral("t1"), type},
-         {QStringLiteral("n1"), name},
-         {QStringLiteral("t2"), type},
-         {QStringLiteral("n2"), name}});
-    if (known.toInt() == 0)
-        throw EQuorvaneError(QStringLiteral("%1 %2 is in no relation").arg(m_dm->TypeLongName(type), name));
+    NeedKnownEntity(type, name);
 
     NodeOwnershipExport exporter(*m_dm, m_progress, m_messages);
     exporter.MaxExportedNodeSize = max;
     exporter.OwnedTypeItems(type);
     const std::unique_ptr<TMyXMLNodeList> doc = exporter.Export(type, name, targetTypes);
     m_progress.HideProgress();
-    const QString text = doc->FileText();
-    if (toStandardOutput(out)) {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
+    WriteOutput(out, doc->FileText());
+    if (toStandardOutput(out))
         return 0;
-    }
-    WriteTextFile(out, text);
     m_messages.ShowInfo(QStringLiteral("%1 elements written to %2").arg(QString::number(doc->Count()), out));
     return 0;
 }

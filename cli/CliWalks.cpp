@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 
 #include "base/Configuration.h"
+#include "base/FileWriter.h"
 #include "base/QuorvaneErrors.h"
 #include "impact/core/ImpactEngine.h"
 #include "impact/core/ImpactGraph.h"
@@ -19,6 +20,8 @@
 #include <QSqlRecord>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,13 +68,19 @@ int positiveOption(const ParsedCommand& c, const QString& name, int fallback, in
 
 void writeOutput(const QString& target, const QString& text)
 {
-    if (target == QLatin1String("-")) {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-        std::fflush(stdout);
-        return;
-    }
-    WriteTextFile(target, text);
+    FileWriter out(target, FileWriter::Dash::IsStandardOutput);
+    out.Write(text);
+    out.Commit();
+}
+
+QString outputOption(const ParsedCommand& c, const QString& name, const QString& fallback)
+{
+    if (!c.values.contains(name))
+        return fallback;
+    const QString value = c.value(name);
+    if (value.isEmpty())
+        throw UsageError(QStringLiteral("--%1 needs a file name, or - for standard output").arg(name));
+    return value;
 }
 
 // The several-entities run writes into the folder given on the command line.
@@ -137,6 +146,25 @@ void Cli::WriteOutput(const QString& target, const QString& text)
     writeOutput(target, text);
 }
 
+QString Cli::OutputOption(const ParsedCommand& c, const QString& name, const QString& fallback)
+{
+    return outputOption(c, name, fallback);
+}
+
+void Cli::NeedKnownEntity(int type, const QString& name)
+{
+    const QVariant known = m_dm->ParadoxDB().SelectValue(
+        QStringLiteral(
+            "select count(*) from (select 1 from QuorvaneBaseDB where (Source_Type = :t1 and "
+            "Source_Name = :n1) or (Target_Type = :t2 and Target_Name = :n2) limit 1) as q__known"),
+        {{QStringLiteral("t1"), type},
+         {QStringLiteral("n1"), name},
+         {QStringLiteral("t2"), type},
+         {QStringLiteral("n2"), name}});
+    if (known.toInt() == 0)
+        throw EQuorvaneError(QStringLiteral("%1 %2 is in no relation").arg(m_dm->TypeLongName(type), name));
+}
+
 void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
 {
     const auto types = typesWithNames();
@@ -160,12 +188,17 @@ int Cli::impact(const ParsedCommand& c)
         throw UsageError(QStringLiteral("give one of --fwd and --bwd"));
     if (!fwd && c.values.contains(QStringLiteral("types")))
         throw UsageError(QStringLiteral("--types filters forward analyses only"));
+    const QString xml = outputOption(c, QStringLiteral("xml"), QString());
+    const QString csv = outputOption(c, QStringLiteral("csv"), QString());
+    const QString dot = outputOption(c, QStringLiteral("dot"), QString());
+    const QString svg = outputOption(c, QStringLiteral("svg"), QString());
     openRepository(c.positional.first());
 
     TRepositoryRowSource rows(m_dm->ParadoxDB());
     TDataModuleNames names(*m_dm);
     TImpactEngine engine(rows, names, m_progress, m_messages);
     prepareImpact(c, engine);
+    NeedKnownEntity(engine.StartType, engine.StartName);
 
     int status = 0;
     try {
@@ -174,23 +207,42 @@ int Cli::impact(const ParsedCommand& c)
         status = 1; // a stop or the limit, reported already; the results so far are written
     }
     m_progress.HideProgress();
-    const QString xml = c.value(QStringLiteral("xml"));
-    const QString csv = c.value(QStringLiteral("csv"));
+    QList<std::pair<QString, QString>> outputs; // target, text
     if (!xml.isEmpty())
-        writeOutput(xml, engine.ImpactDoc.FileText());
+        outputs.append({xml, engine.ImpactDoc.FileText()});
     if (!csv.isEmpty())
-        writeOutput(csv, engine.CsvText(TCsvForm::File));
-    const QString dot = c.value(QStringLiteral("dot"));
-    const QString svg = c.value(QStringLiteral("svg"));
+        outputs.append({csv, engine.CsvText(TCsvForm::File)});
     if (!dot.isEmpty() || !svg.isEmpty()) {
         const QString graph = TImpactGraph::FromRun(engine).Dot();
         if (!dot.isEmpty())
-            writeOutput(dot, graph);
+            outputs.append({dot, graph});
         if (!svg.isEmpty())
-            writeOutput(svg, QString::fromUtf8(RenderDotAsSvg(graph)));
+            outputs.append({svg, QString::fromUtf8(RenderDotAsSvg(graph))});
     }
-    if (xml != QLatin1String("-") && csv != QLatin1String("-") && dot != QLatin1String("-"))
-        m_messages.ShowInfo(QStringLiteral("%1 result records").arg(engine.Results.size()));
+    // Every file is written whole beside its target before any of them is put in place, and
+    // standard output comes in between: a failure anywhere changes none of the files.
+    std::vector<std::unique_ptr<FileWriter>> files;
+    QList<FileWriter*> toCommit;
+    bool toStandardOutput = false;
+    for (const auto& [target, text] : outputs) {
+        if (target == QLatin1String("-")) {
+            toStandardOutput = true;
+            continue;
+        }
+        files.push_back(std::make_unique<FileWriter>(target));
+        files.back()->Write(text);
+        files.back()->Finish();
+        toCommit.append(files.back().get());
+    }
+    for (const auto& [target, text] : outputs)
+        if (target == QLatin1String("-"))
+            writeOutput(target, text);
+    FileWriter::CommitAll(toCommit);
+    const QString summary = QStringLiteral("%1 result records").arg(engine.Results.size());
+    if (toStandardOutput)
+        std::fprintf(stderr, "%s\n", summary.toUtf8().constData()); // the results alone on standard output
+    else
+        m_messages.ShowInfo(summary);
     return status;
 }
 
@@ -200,9 +252,9 @@ int Cli::impactMany(const ParsedCommand& c)
     for (const char* needed : {"relation", "out"})
         if (!c.values.contains(QLatin1String(needed)))
             throw UsageError(QStringLiteral("--%1 is needed").arg(QLatin1String(needed)));
+    if (c.value(QStringLiteral("out")).isEmpty())
+        throw UsageError(QStringLiteral("--out needs a folder"));
     const QString out = QFileInfo(c.value(QStringLiteral("out"))).absoluteFilePath();
-    if (!QDir().mkpath(out))
-        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(out));
     openRepository(c.positional.first());
 
     TRepositoryRowSource rows(m_dm->ParadoxDB());
@@ -214,6 +266,7 @@ int Cli::impactMany(const ParsedCommand& c)
     const auto relations = m_dm->ParadoxDB().SelectAll(
         QStringLiteral("select distinct Relation_Code, Relation_SName, Relation_LName from Relations_LDB"));
     const int relation = resolveCode(c.value(QStringLiteral("relation")), relations, "relation");
+    NeedKnownEntity(engine.StartType, engine.StartName);
 
     // The forward relation group of the entity: its targets by that relation, in the
     // order the tree lists them (type, then name).
@@ -227,6 +280,9 @@ int Cli::impactMany(const ParsedCommand& c)
     if (targets.isEmpty())
         throw EQuorvaneError(QStringLiteral("%1 has no forward relation %2")
                                  .arg(engine.StartName, c.value(QStringLiteral("relation"))));
+    // Only inputs that hold make the folder.
+    if (!QDir().mkpath(out))
+        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(out));
     QList<TSelectedEntity> entities;
     for (const QSqlRecord& t : targets) {
         const int type = t.value(0).toInt();
@@ -260,7 +316,7 @@ int Cli::tree(const ParsedCommand& c)
     QString layer;
     if (!viewLayer(view, layer))
         throw UsageError(QStringLiteral("--view must be analyst, developer, tester or all"));
-    const QString out = c.value(QStringLiteral("out"), QStringLiteral("-"));
+    const QString out = outputOption(c, QStringLiteral("out"), QStringLiteral("-"));
     openRepository(c.positional.first());
 
     Engine& db = m_dm->ParadoxDB();

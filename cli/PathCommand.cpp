@@ -19,7 +19,7 @@ int Cli::path(const ParsedCommand& c)
         if (!c.values.contains(QLatin1String(needed)))
             throw UsageError(QStringLiteral("--%1 is needed").arg(QLatin1String(needed)));
     const int maxDepth = PositiveOption(c, QStringLiteral("max-depth"), TPathFinder::DefaultMaxDepth, 100);
-    const QString out = c.value(QStringLiteral("csv"), QStringLiteral("-"));
+    const QString out = OutputOption(c, QStringLiteral("csv"), QStringLiteral("-"));
     openRepository(c.positional.first());
 
     const auto types = typesWithNames();

@@ -1,6 +1,7 @@
 #include "export/core/NodeOwnershipExport.h"
 
 #include "base/MessageSink.h"
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
 #include "impact/core/PellamXML.h"
@@ -65,12 +66,8 @@ QString NodeOwnershipExport::EscapedName(const QString& name)
 
 QString NodeOwnershipExport::ProposedFileName(const QString& typeName, const QString& name)
 {
-    QString entity = name;
-    entity.replace(QLatin1Char('<'), QLatin1Char('('));
-    entity.replace(QLatin1Char('>'), QLatin1Char(')'));
-    QString proposal = typeName + QLatin1Char('_') + entity + QStringLiteral("_node_export");
-    proposal.replace(QLatin1Char('/'), QLatin1Char('_'));
-    proposal.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QString proposal =
+        FileNameFromEntity(typeName + QLatin1Char('_') + name + QStringLiteral("_node_export"));
     const qsizetype dot = proposal.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? proposal : proposal.left(dot);
 }

@@ -1,10 +1,10 @@
 #include "export/core/RelationExport.h"
 
+#include "base/FileWriter.h"
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSqlQuery>
 
@@ -111,9 +111,11 @@ int RelationExport::Walk(const RelationSelection& selection, Form form,
     });
 }
 
-int RelationExport::Write(QIODevice& out, const RelationSelection& selection, Form form)
+int RelationExport::Write(FileWriter& out, const RelationSelection& selection, Form form)
 {
-    // The lines go out in blocks of bytes; the names of codes are converted once.
+    // The lines go out in blocks of bytes; the names of codes are converted once. The file
+    // form ends every line with CR LF; the clipboard form joins its lines with CR LF, as the
+    // clipboard gets them.
     const bool file = form == Form::File;
     auto utf8 = [](const QString& s) { return s.toUtf8(); };
     NameCache<QByteArray> types(
@@ -124,16 +126,15 @@ int RelationExport::Write(QIODevice& out, const RelationSelection& selection, Fo
     constexpr qsizetype BlockSize = 1 << 16;
     block.reserve(BlockSize + 4096);
     auto flush = [&] {
-        if (out.write(block) != block.size()) {
-            if (const auto* f = qobject_cast<const QFile*>(&out))
-                throw EQuorvaneError(
-                    QStringLiteral("Cannot write file %1: %2").arg(f->fileName(), out.errorString()));
-            throw EQuorvaneError(QStringLiteral("Cannot write the export: %1").arg(out.errorString()));
-        }
+        out.Write(block);
         block.resize(0);
     };
-    block += Header(form).toUtf8() + "\r\n";
+    block += Header(form).toUtf8();
+    if (file)
+        block += "\r\n";
     const int rows = ForEachRow(m_dm.ParadoxDB(), selection, m_pageSize, [&](const QSqlQuery& q) {
+        if (!file)
+            block += "\r\n";
         block += types(q.value(0).toInt());
         block += ';';
         block += q.value(1).toString().toUtf8();
@@ -145,7 +146,8 @@ int RelationExport::Write(QIODevice& out, const RelationSelection& selection, Fo
         block += q.value(4).toString().toUtf8();
         block += ';';
         block += q.value(5).toString().toUtf8();
-        block += file ? ";\r\n" : "\r\n";
+        if (file)
+            block += ";\r\n";
         if (block.size() >= BlockSize)
             flush();
     });
@@ -155,12 +157,9 @@ int RelationExport::Write(QIODevice& out, const RelationSelection& selection, Fo
 
 int RelationExport::WriteFile(const QString& path, const RelationSelection& selection, Form form)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EQuorvaneError(QStringLiteral("Cannot create file %1: %2").arg(path, f.errorString()));
-    const int rows = Write(f, selection, form);
-    if (!f.flush())
-        throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2").arg(path, f.errorString()));
+    FileWriter out(path);
+    const int rows = Write(out, selection, form);
+    out.Commit();
     return rows;
 }
 

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 #include <functional>
 
-class QIODevice;
+class FileWriter;
 class TDM_BDE;
 
 // The relation rows an export reads: a condition on the relation table with its bound values
@@ -41,10 +41,11 @@ public:
 
     // Calls line with the header, then with the line of every row. Returns the rows passed.
     int Walk(const RelationSelection& selection, Form form, const std::function<void(const QString&)>& line);
-    // Writes the header and the rows, each line ended by CR LF, as UTF-8. Returns the rows written.
-    int Write(QIODevice& out, const RelationSelection& selection, Form form);
-    // Creates (or overwrites) the file and writes it; raises EQuorvaneError naming the file
-    // when it cannot be created or written.
+    // Writes the header and the rows as UTF-8: in the file form each line ended by CR LF, in
+    // the clipboard form joined by CR LF as the clipboard text. Returns the rows written.
+    int Write(FileWriter& out, const RelationSelection& selection, Form form);
+    // Creates or replaces the file through a FileWriter; raises EQuorvaneError naming the file
+    // when it cannot be written, leaving the file as it was.
     int WriteFile(const QString& path, const RelationSelection& selection, Form form = Form::File);
     // Appends the header and the lines to lines as they are read: a failure part-way leaves the
     // lines read before it.

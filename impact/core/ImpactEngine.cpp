@@ -36,14 +36,6 @@ private:
     ProgressSink& m_sink;
 };
 
-QString fileSafe(const QString& startName)
-{
-    QString s = startName;
-    s.replace(QLatin1Char('<'), QLatin1Char('('));
-    s.replace(QLatin1Char('>'), QLatin1Char(')'));
-    return s;
-}
-
 } // namespace
 
 // ---- Engine --------------------------------------------------------------------------------
@@ -496,6 +488,7 @@ void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
     m_messages.ClearMessages();
     m_view->BeginManyRun(*this);
     const QString folder = m_view->AskManyOutputFolder(*this);
+    m_manyFileNames.Clear();
     if (folder.isEmpty()) {
         MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
         throw ESilentAbort();
@@ -575,7 +568,7 @@ QString TImpactEngine::DirectionSuffix() const
 
 QString TImpactEngine::ResultFileName(const QString& suffix) const
 {
-    return fileSafe(StartName) + QStringLiteral("_Impact") + suffix;
+    return FileNameFromEntity(StartName) + QStringLiteral("_Impact") + suffix;
 }
 
 QString TImpactEngine::ReplaceExtension(const QString& path, const QString& ext)
@@ -628,16 +621,17 @@ QString TImpactEngine::ClipboardText(int maxRows) const
     return CsvText(TCsvForm::File);
 }
 
-void TImpactEngine::SaveManyItem(const QString& folder) const
+void TImpactEngine::SaveManyItem(const QString& folder)
 {
-    // The entity's name becomes one file name: path separators in it are made "_" so that
-    // a name cannot lead the files out of the folder, and the name is kept whole (a "." in
-    // it is not taken for an extension, which would let two entities share their files).
-    QString name = fileSafe(StartName);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    // The entity's name becomes one file name, kept whole (a "." in it is not taken for an
+    // extension); entities of the run whose names map alike get a counter, and the two files
+    // are put in place together or not at all.
+    const QString name = m_manyFileNames.Take(FileNameFromEntity(StartName));
     const QString base = QDir(folder).filePath(name + QStringLiteral("_Impact_FWD"));
     WriteSetting(QString::fromLatin1(Setting::LastSavedImpactFile), base);
-    ImpactDoc.SaveToFile(base + QStringLiteral(".xml"));
-    SaveCsvFile(base + QStringLiteral(".csv"));
+    FileWriter xml(base + QStringLiteral(".xml"));
+    xml.Write(ImpactDoc.FileText());
+    FileWriter csv(base + QStringLiteral(".csv"));
+    csv.Write(CsvText(TCsvForm::File));
+    FileWriter::CommitAll({&xml, &csv});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "impact/core/ImpactKeyIndex.h"
 #include "impact/core/ImpactTexts.h"
@@ -223,7 +224,7 @@ public:
     // clibboard" on the status bar, which ends the action.
     QString ClipboardText(int maxRows) const;
     // The two files of the current item of the several-entities run.
-    void SaveManyItem(const QString& folder) const;
+    void SaveManyItem(const QString& folder);
 
 private:
     void singleRun(TImpactDirection direction);
@@ -289,4 +290,5 @@ private:
     TImpactRunView* m_view = &m_defaultView;
     TImpactDirection m_direction = TImpactDirection::Backward;
     bool m_running = false;
+    FileNameSet m_manyFileNames; // the file names of the several-entities run so far
 };

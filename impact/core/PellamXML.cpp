@@ -724,13 +724,3 @@ void TMyXMLNodeList::SaveToFile(const QString& path, int start) const
 {
     WriteTextFile(path, FileText(start));
 }
-
-void WriteTextFile(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
-}

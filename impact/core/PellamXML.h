@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileWriter.h"
 #include "impact/core/MyXMLToken.h"
 #include "impact/core/XMLTokenStore.h"
 
@@ -14,9 +15,6 @@
 // are taken only in double quotes and CDATA content is dropped.
 
 class TMyXMLNodeList;
-
-// Creates (or overwrites) the file with the text as UTF-8; raises EQuorvaneError naming it.
-void WriteTextFile(const QString& path, const QString& text);
 
 // Where AddNode puts a token relative to the token before it.
 enum class TNodePlacement

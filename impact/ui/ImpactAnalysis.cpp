@@ -618,29 +618,38 @@ void TfrmImpactAnalysis::SaveResult()
     options.fileName = m_engine->ResultFileName(m_engine->DirectionSuffix());
     options.overwritePrompt = true;
     if (xml) {
-        options.filter = QStringLiteral("XML files(*.xml) (*.xml)");
+        options.filter = QStringLiteral("XML files(*.xml)");
         options.defaultSuffix = QStringLiteral("xml");
     } else if (picture) {
-        options.filter = QStringLiteral("SVG files(*.svg) (*.svg);;DOT files(*.dot) (*.dot)");
+        options.filter = QStringLiteral("SVG files(*.svg);;DOT files(*.dot)");
         options.defaultSuffix = QStringLiteral("svg");
+        options.filterSuffixes = {QStringLiteral("svg"), QStringLiteral("dot")};
     } else {
-        options.filter = QStringLiteral("CSV files(*.csv) (*.csv)");
+        options.filter = QStringLiteral("CSV files(*.csv)");
         options.defaultSuffix = QStringLiteral("csv");
     }
     const FileDialogResult chosen = Dialogs::Current().SaveFile(options);
     if (!chosen.accepted || chosen.file().isEmpty())
+        m_engine->MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
+    const bool dot = picture && chosen.filterIndex == 1;
+    const QString target = TImpactEngine::ReplaceExtension(
+        chosen.file(),
+        xml ? QStringLiteral(".xml")
+            : (picture ? (dot ? QStringLiteral(".dot") : QStringLiteral(".svg")) : QStringLiteral(".csv")));
+    // The dialog asked about the name it gave back; when the type chosen replaces its
+    // extension, the file written is another one, and an existing one is not replaced unasked.
+    if (target != chosen.file() && QFileInfo::exists(target) &&
+        !Dialogs::AskYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                               .arg(QFileInfo(target).fileName()),
+                           MsgIcon::Warning))
         m_engine->MainMessages().ShowError(QStringLiteral("Save cancelled!"), false);
     if (!picture) {
         m_engine->SaveResult(chosen.file(), xml);
         return;
     }
     TImpactEngine::RememberSavedFile(chosen.file());
-    const QString dot = TImpactGraph::FromRun(*m_engine).Dot();
-    if (chosen.filterIndex == 1)
-        WriteTextFile(TImpactEngine::ReplaceExtension(chosen.file(), QStringLiteral(".dot")), dot);
-    else
-        WriteTextFile(TImpactEngine::ReplaceExtension(chosen.file(), QStringLiteral(".svg")),
-                      QString::fromUtf8(RenderDotAsSvg(dot)));
+    const QString graph = TImpactGraph::FromRun(*m_engine).Dot();
+    WriteTextFile(target, dot ? graph : QString::fromUtf8(RenderDotAsSvg(graph)));
 }
 
 void TfrmImpactAnalysis::CopyResultToClipboard()

@@ -14,7 +14,7 @@ QString TImpactRunDialogs::AskManyOutputFolder(TImpactEngine& engine)
 {
     FileDialogOptions options;
     options.title = QStringLiteral("Specify a file to save the impact results");
-    options.filter = QStringLiteral("XML,CSV files(*.xml,*.csv) (*.xml *.csv)");
+    options.filter = QStringLiteral("XML,CSV files(*.xml *.csv)");
     options.directory = TImpactEngine::SavedResultsFolder();
     options.fileName = engine.ResultFileName(QStringLiteral("_FWD"));
     options.defaultSuffix = QStringLiteral("xml");

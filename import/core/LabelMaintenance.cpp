@@ -1,5 +1,6 @@
 #include "import/core/LabelMaintenance.h"
 
+#include "base/FileWriter.h"
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
@@ -10,7 +11,6 @@
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -431,10 +431,7 @@ QString LabelMaintenance::ExportText(Page page, FileForm form)
 
 void LabelMaintenance::ExportLabelFile(const QString& path, Page page, FileForm form)
 {
-    const QByteArray bytes = ExportText(page, form).toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EQuorvaneError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    WriteTextFile(path, ExportText(page, form));
 }
 
 void LabelMaintenance::ClearTable(Page page)

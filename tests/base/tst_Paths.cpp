@@ -9,6 +9,9 @@ class TestPaths : public QObject
     Q_OBJECT
 
 private slots:
+    void fileNameFromEntity_data();
+    void fileNameFromEntity();
+    void namesOfOneRun();
     void expandEnvVars();
     void findFilesSkipsDotEntries();
     void uniqueTempFileName();
@@ -87,6 +90,42 @@ void TestPaths::localFileSystemTypes()
     QFETCH(QString, type);
     QFETCH(bool, local);
     QCOMPARE(IsLocalFileSystemType(type), local);
+}
+
+void TestPaths::fileNameFromEntity_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "ACCT0100"
+                           << "ACCT0100";
+    QTest::newRow("slashes and backslashes") << "dir/sub\\name.v2"
+                                             << "dir_sub_name.v2";
+    QTest::newRow("angle brackets") << "List<T>"
+                                    << "List(T)";
+    QTest::newRow("characters file systems refuse") << "a:b*c?d\"e|f"
+                                                    << "a_b_c_d_e_f";
+    QTest::newRow("control characters") << QStringLiteral("a\tb\x01"
+                                                          "c\x7f")
+                                        << "a_b_c_";
+    QTest::newRow("dots, blanks and quotes stay") << "O'NEIL .v2"
+                                                  << "O'NEIL .v2";
+}
+
+void TestPaths::fileNameFromEntity()
+{
+    QFETCH(QString, name);
+    QTEST(FileNameFromEntity(name), "file");
+}
+
+void TestPaths::namesOfOneRun()
+{
+    FileNameSet names;
+    QStringList given;
+    for (const char* entity : {"a/b", "a_b", "c", "A\\B", "a_b_2"})
+        given << names.Take(FileNameFromEntity(QString::fromLatin1(entity)));
+    QCOMPARE(given, (QStringList{"a_b", "a_b_2", "c", "A_B_3", "a_b_2_2"}));
+    names.Clear(); // a new run starts afresh
+    QCOMPARE(names.Take(QStringLiteral("a_b")), QStringLiteral("a_b"));
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

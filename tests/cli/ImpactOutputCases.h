@@ -16,5 +16,5 @@ inline void AddImpactOutputCases()
         << "fwd_orders_calls";
     QTest::newRow("forward, depth 1")
         << QStringList{"--fwd", "--type", "PGM", "--name", "ORDERS", "--depth", "1"} << "fwd_orders_depth1";
-    QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "NOBODY"} << "fwd_nobody";
+    QTest::newRow("no rows") << QStringList{"--fwd", "--type", "PGM", "--name", "O NEIL"} << "fwd_leaf";
 }

@@ -528,7 +528,7 @@ void TestCli::exports_data()
     QTest::newRow("clipboard form of one base name")
         << QStringList{"export", "--form", "clipboard", "--base-name", "M"} << 0
         << "Base Type;Base Name;Relation;Target Type;Target Name;Target Description\r\n"
-           "MODU;M;CALL;MODU;N;\r\nMODU;M;OWNS;STRU;A;\r\n"
+           "MODU;M;CALL;MODU;N;\r\nMODU;M;OWNS;STRU;A;"
         << "";
     QTest::newRow("ownership table")
         << QStringList{"ownership"} << 0

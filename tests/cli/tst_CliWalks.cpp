@@ -102,13 +102,14 @@ void TestCliWalks::impactLimitFromConfiguration()
                            QStringLiteral("-")};
     const Run limited = cli(args);
     QCOMPARE(limited.status, 1);
-    QCOMPARE(limited.err, QStringLiteral("More than 2 result records(2)!\n"));
+    // The summary follows on standard error, apart from the results.
+    QCOMPARE(limited.err, QStringLiteral("More than 2 result records(2)!\n2 result records\n"));
     // The results gathered up to the limit are still written.
     QCOMPARE(limited.out.count(QStringLiteral("\r\n")), 4); // the header, the start entity and two results
     // --max wins over the configuration.
     const Run unlimited = cli(args + QStringList{QStringLiteral("--max"), QStringLiteral("100")});
     QCOMPARE(unlimited.status, 0);
-    QCOMPARE(unlimited.err, QString());
+    QCOMPARE(unlimited.err, QStringLiteral("3 result records\n"));
 }
 
 void TestCliWalks::impactMany()

@@ -1,12 +1,12 @@
 #include "tree/core/TreeFile.h"
 
+#include "base/FileWriter.h"
 #include "base/QuorvaneErrors.h"
 #include "base/TextRoutines.h"
 #include "tree/core/RelationTree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <vector>
 
 QString TTreeFile::DefaultPath()
@@ -22,10 +22,7 @@ QString TTreeFile::InvalidLevelMessage(int level, const QString& caption)
 void TTreeFile::Save(const TRelationTree& tree, const QString& path)
 {
     // Written aside and renamed: a failing disk never leaves half a tree in place of the last.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(tree.TreeText().toUtf8()) < 0 || !file.commit())
-        throw EQuorvaneError(
-            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    WriteTextFile(path, tree.TreeText());
 }
 
 int TTreeFile::Load(TRelationTree& tree, const QString& path)

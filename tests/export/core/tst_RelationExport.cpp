@@ -25,15 +25,18 @@ const QStringList kRows{
 const QMap<QString, QString> kLabels{
     {"PROG", "Program"}, {"JOB", "Job"}, {"COPY", "Copybook"}, {"CALL", "calls"}, {"RUNS", "runs"}};
 
-QStringList FileLines(const QString& path)
+QStringList FileLines(const QString& path, bool lastLineEnded = true)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {QStringLiteral("<no file>")};
-    const QString text = QString::fromUtf8(f.readAll());
-    if (!text.endsWith(QLatin1String("\r\n")))
-        return {QStringLiteral("<no CR LF at the end>")};
-    return text.chopped(2).split(QStringLiteral("\r\n"));
+    QString text = QString::fromUtf8(f.readAll());
+    if (lastLineEnded != text.endsWith(QLatin1String("\r\n")))
+        return {lastLineEnded ? QStringLiteral("<no CR LF at the end>")
+                              : QStringLiteral("<CR LF at the end>")};
+    if (lastLineEnded)
+        text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
 }
 } // namespace
 
@@ -150,7 +153,8 @@ void TestRelationExport::selectionInItsOrder()
         QCOMPARE(collected, expected);
         const QString file = r.repo.env.path(QStringLiteral("out%1.csv").arg(pageSize));
         QCOMPARE(exporter.WriteFile(file, RelationExport::TableSelection(r.dm()), form), int(lines.size()));
-        QCOMPARE(FileLines(file), expected);
+        // The clipboard form is the clipboard's text: no CR LF after its last line.
+        QCOMPARE(FileLines(file, !clipboard), expected);
     }
 }
 

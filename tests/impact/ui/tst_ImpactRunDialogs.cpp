@@ -31,6 +31,7 @@ private slots:
     void stops();
     void severalEntities();
     void severalEntitiesCancelled();
+    void severalEntitiesNamedAlike();
 };
 
 void TestImpactRunDialogs::stops_data()
@@ -150,6 +151,40 @@ void TestImpactRunDialogs::severalEntitiesCancelled()
     QVERIFY(rig.rows.fetched.isEmpty());
     QVERIFY(items[0].Checked);
     QVERIFY_DIALOGS(dialogs);
+}
+
+// Entities whose names make the same file name (letters compared without regard to case, as
+// some file systems do) get a counter each, so that none overwrites another's files; the
+// next run counts afresh.
+void TestImpactRunDialogs::severalEntitiesNamedAlike()
+{
+    TestEnv env;
+    const QString folder = env.path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    ScriptedDialogs dialogs;
+    dialogs.expectSaveFile(folder + QStringLiteral("/anything.xml"));
+    dialogs.expectSaveFile(folder + QStringLiteral("/anything.xml"));
+    DialogsScope scope(&dialogs);
+
+    Rig rig({"2 x/y 20 2 M1", "2 x_y 20 2 M2", "2 X\\Y 20 2 M3"});
+    QList<TSelectedEntity> items{{2, "Module=x/y", true}, {2, "Module=x_y", true}, {2, "Module=X\\Y", true}};
+    rig.engine.RunForwardMany(items);
+    QCOMPARE(dialogs.lastFileOptions().filter, QStringLiteral("XML,CSV files(*.xml *.csv)"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             QStringList({"X_Y_3_Impact_FWD.csv", "X_Y_3_Impact_FWD.xml", "x_y_2_Impact_FWD.csv",
+                          "x_y_2_Impact_FWD.xml", "x_y_Impact_FWD.csv", "x_y_Impact_FWD.xml"}));
+    QCOMPARE(readFile(folder + QStringLiteral("/x_y_Impact_FWD.csv")),
+             crlf({Header, "0;;Module;x/y;1", "1;uses;Module;M1;1"}));
+    QCOMPARE(readFile(folder + QStringLiteral("/x_y_2_Impact_FWD.csv")),
+             crlf({Header, "0;;Module;x_y;1", "1;uses;Module;M2;1"}));
+    QCOMPARE(readFile(folder + QStringLiteral("/X_Y_3_Impact_FWD.csv")),
+             crlf({Header, "0;;Module;X\\Y;1", "1;uses;Module;M3;1"}));
+
+    QList<TSelectedEntity> again{{2, "Module=x_y", true}};
+    rig.engine.RunForwardMany(again);
+    QVERIFY_DIALOGS(dialogs);
+    QCOMPARE(readFile(folder + QStringLiteral("/x_y_Impact_FWD.csv")),
+             crlf({Header, "0;;Module;x_y;1", "1;uses;Module;M2;1"}));
 }
 
 QTEST_GUILESS_MAIN(TestImpactRunDialogs)

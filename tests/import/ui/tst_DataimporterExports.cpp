@@ -3,6 +3,7 @@
 #include "import/ui/Dataimporter.h"
 #include "store/BDE_Data.h"
 #include "tests/import/ImportTestSupport.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "widgets/IncCombo.h"
 #include "widgets/MyStatusBar.h"
@@ -94,6 +95,8 @@ private slots:
     void exportWritesTheFilteredRowsAndCloses();
     void exportCancelledCloses();
     void exportToAFileThatCannotBeMadeKeepsTheWindow();
+    void exportsOntoAFullDisk_data();
+    void exportsOntoAFullDisk();
     void ownershipTableToFile();
     void ownershipTableWithCtrlToClipboard();
     void ownershipTableBreak_data();
@@ -136,6 +139,30 @@ void TestDataimporterExports::exportToAFileThatCannotBeMadeKeepsTheWindow()
     t.w.ActExportDo->trigger();
     QVERIFY_DIALOGS(t.dialogs);
     QVERIFY(t.w.isVisible());
+}
+
+// Both files of the window saved over the earlier file of a full file system: the error names
+// the file and the reason, the file stays as it was and the window stays open.
+void TestDataimporterExports::exportsOntoAFullDisk_data()
+{
+    QTest::addColumn<bool>("ownership");
+    QTest::newRow("relations") << false;
+    QTest::newRow("ownership table") << true;
+}
+
+void TestDataimporterExports::exportsOntoAFullDisk()
+{
+    QFETCH(bool, ownership);
+    FullDisk disk(QStringLiteral("export.csv"));
+    FULL_DISK_OR_SKIP(disk);
+    Window t;
+    t.dialogs.expectSaveFile(disk.oldFile())
+        .expectMessage(QStringLiteral("Cannot write file %1: No space left on device").arg(disk.oldFile()));
+    (ownership ? t.w.ActExportSpecial : t.w.ActExportDo)->trigger();
+    QVERIFY_DIALOGS(t.dialogs);
+    QVERIFY(t.w.isVisible());
+    QCOMPARE(disk.oldContent(), QByteArray(FullDisk::OldContent));
+    QCOMPARE(disk.names(), QStringList{"export.csv"});
 }
 
 void TestDataimporterExports::ownershipTableToFile()

@@ -1,3 +1,4 @@
+#include "tests/support/FullDisk.h"
 #include "tests/tree/core/TreeFixture.h"
 #include "tree/core/TreeFile.h"
 
@@ -14,6 +15,7 @@ private slots:
     void cleanup();
 
     void savesEveryLevelWithTabsAndCrLf();
+    void savedOntoAFullDiskLeavesTheLastTree();
     void loadedTreeIsWrittenBackByteForByte();
     void indentationByBlanksOrTabs_data();
     void indentationByBlanksOrTabs();
@@ -70,6 +72,24 @@ void TestTreeFile::savesEveryLevelWithTabsAndCrLf()
                                          "\t\tProgram - SUB2 : second\r\n"
                                          "\tuses\r\n"
                                          "Job - NIGHT\r\n"));
+}
+
+void TestTreeFile::savedOntoAFullDiskLeavesTheLastTree()
+{
+    FullDisk disk(QStringLiteral("lotusz.txt"));
+    FULL_DISK_OR_SKIP(disk);
+    TTreeNode* main = m_tree->AddCaptionNode(nullptr, "Program - MAIN");
+    for (int i = 0; i < 2000; ++i)
+        m_tree->AddCaptionNode(main, QStringLiteral("Program - SUB%1").arg(i));
+    try {
+        TTreeFile::Save(*m_tree, disk.oldFile());
+        QFAIL("saved onto a full disk");
+    } catch (const EQuorvaneError& e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("Cannot write file %1: No space left on device").arg(disk.oldFile()));
+    }
+    QCOMPARE(disk.oldContent(), QByteArray(FullDisk::OldContent));
+    QCOMPARE(disk.names(), QStringList{"lotusz.txt"});
 }
 
 void TestTreeFile::loadedTreeIsWrittenBackByteForByte()
