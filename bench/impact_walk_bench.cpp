@@ -84,9 +84,10 @@ public:
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
     {
         const auto start = std::chrono::steady_clock::now();
+        const size_t before = rows.size();
         m_rows.Fetch(type, name, rows);
         m_spent += std::chrono::steady_clock::now() - start;
-        m_rowsRead += rows.size();
+        m_rowsRead += rows.size() - before;
     }
     size_t RowsRead() const { return m_rowsRead; }
     void Release() override { m_rows.Release(); }

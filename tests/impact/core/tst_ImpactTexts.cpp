@@ -477,6 +477,7 @@ void TestImpactTexts::documents()
     QFETCH(int, maxSize);
     Rig rig(rows, OddNames(), startType, startName, maxLevel);
     rig.engine.MaxImpactSize = maxSize;
+    rig.engine.Walk = TImpactWalk::DepthFirst; // the documents of the earlier walk, as they were
     QTEST(rig.run(direction), "outcome");
     const QString xml = rig.engine.ImpactDoc.FormatText(-1, false);
     QTEST(xml, "xml");
