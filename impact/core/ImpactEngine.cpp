@@ -451,6 +451,10 @@ void TImpactEngine::releaseStepRoom()
     m_newChildren.clear();
     m_revisits.clear();
     std::vector<TMyStringList::Entry>().swap(m_keyed);
+    // What the run keeps grows no more: none of it keeps room beyond its own.
+    Results.shrink_to_fit();
+    NodeKeys.shrink_to_fit();
+    ImpactDoc.Fit();
 }
 
 void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)

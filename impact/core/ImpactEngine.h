@@ -277,7 +277,8 @@ private:
     void readLevels(const TRelationObj& start);
     void checkStep(); // a stop or the limit ends the walk before the next entity's rows
     void numberElements(size_t walked, int& id);
-    void writeElements(size_t walked, int distance);
+    // cleanUp: the walk ended and its attributes are cleaned up after.
+    void writeElements(size_t walked, int distance, bool cleanUp);
     size_t childrenBegin(size_t walked) const { return walked == 0 ? 0 : m_childEnd[walked - 1]; }
     size_t referencesBegin(size_t walked) const { return walked == 0 ? 0 : m_referenceEnd[walked - 1]; }
     // The results met again in a step (indexes into Results), each once, in the order of the
@@ -287,7 +288,7 @@ private:
     bool holdsQuote(const TRelationObj& r);
     void orderRevisits(std::vector<int>& revisits);
     void cleanUpAttributes();
-    void releaseStepRoom(); // the room kept from step to step, at the end of a run
+    void releaseStepRoom(); // the room kept from step to step and to grow, at the end of a run
     // Gives the elements whose count is kept apart their texts, with the counts of the
     // references made so far; cleaningUp: cleanUpAttributes follows, and elements met once get
     // their final text.

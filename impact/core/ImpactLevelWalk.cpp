@@ -8,6 +8,7 @@
 #include "base/QuorvaneErrors.h"
 #include "impact/core/ImpactEngine.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -65,7 +66,7 @@ void TImpactEngine::walkLevels(const TRelationObj& start)
     int id = 0;
     if (!m_childEnd.empty()) {
         numberElements(0, id);
-        writeElements(0, 0);
+        writeElements(0, 0, !failure); // a walk that did not end keeps every Count and Id
     }
     m_elementCount = id;
     std::vector<size_t>().swap(m_childEnd);
@@ -79,6 +80,9 @@ void TImpactEngine::walkLevels(const TRelationObj& start)
 
 void TImpactEngine::readLevels(const TRelationObj& start)
 {
+    // A level's rows are read in batches of this many entities, so that the rows held at once
+    // stay few and a statement for many entities stays of a size any engine takes.
+    constexpr size_t BatchEntities = 1024;
     std::vector<TImpactRow>& rows = m_stepRows;
     std::vector<int> revisits;
     // The entities of a level: the start, then the results the level before reached first.
@@ -87,65 +91,71 @@ void TImpactEngine::readLevels(const TRelationObj& start)
     for (int distance = 0; distance < MaxLevel; ++distance) {
         if (distance > 0 && levelBegin == levelEnd)
             break;
-        checkStep();
-        m_levelEntities.clear();
-        if (distance == 0) {
-            m_levelEntities.push_back({start.EntityType, &start.EntityName});
-        } else {
-            for (size_t i = levelBegin; i < levelEnd; ++i)
-                m_levelEntities.push_back({Results[i].EntityType, &Results[i].EntityName});
-        }
-        // The names pointed to stay where they are until every row of the level is read.
-        rows.clear();
-        m_levelEnds.clear();
-        m_rows.FetchLevel(m_levelEntities, rows, m_levelEnds);
-        const size_t count = m_levelEntities.size();
-        m_levelEntities.clear();
-
+        const size_t count = distance == 0 ? 1 : levelEnd - levelBegin;
         const size_t nextBegin = Results.size();
         std::optional<LevelProgress> progress;
-        if (!rows.empty())
+        if (distance > 0)
             progress.emplace(m_progress, static_cast<int>(count), m_stepCaption);
-        size_t from = 0;
-        for (size_t k = 0; k < count; ++k) {
-            if (k > 0)
-                checkStep();
-            m_progress.StepSubProgress();
-            const size_t firstChild = Results.size();
-            revisits.clear();
-            const size_t to = k < m_levelEnds.size() ? m_levelEnds[k] : from;
-            for (size_t r = from; r < to; ++r) {
-                TImpactRow& row = rows[r];
-                const int seen = SeenKeys.Find(row.Relation, row.EntityType, row.EntityName);
-                if (seen < 0) {
-                    TRelationObj added;
-                    added.AutoKey = row.AutoKey;
-                    added.EntityType = row.EntityType;
-                    added.Relation = row.Relation;
-                    added.EntityName = std::move(row.EntityName);
-                    added.Distance = distance + 1;
-                    added.UseCount = 1;
-                    m_progress.StepProgress();
-                    Results.push_back(std::move(added));
-                    NodeKeys.emplace_back();
-                    const TRelationObj& r2 = Results.back();
-                    SeenKeys.Add(r2.Relation, r2.EntityType, r2.EntityName,
-                                 static_cast<int>(Results.size() - 1));
-                } else {
-                    ++Results[static_cast<size_t>(seen)].UseCount;
-                    // A second row to an entity this one reached first is the same relation.
-                    if (static_cast<size_t>(seen) < firstChild)
-                        revisits.push_back(seen);
-                }
+        for (size_t batch = 0; batch < count; batch += BatchEntities) {
+            const size_t batchEnd = std::min(count, batch + BatchEntities);
+            checkStep();
+            m_levelEntities.clear();
+            if (distance == 0) {
+                m_levelEntities.push_back({start.EntityType, &start.EntityName});
+            } else {
+                for (size_t i = levelBegin + batch; i < levelBegin + batchEnd; ++i)
+                    m_levelEntities.push_back({Results[i].EntityType, &Results[i].EntityName});
             }
-            from = to;
-            if (revisits.size() > 1)
-                orderRevisits(revisits);
-            m_references.insert(m_references.end(), revisits.begin(), revisits.end());
-            m_childEnd.push_back(Results.size());
-            m_referenceEnd.push_back(m_references.size());
+            // The names pointed to stay where they are until every row of the batch is read.
+            rows.clear();
+            m_levelEnds.clear();
+            m_rows.FetchLevel(m_levelEntities, rows, m_levelEnds);
+            m_levelEntities.clear();
+            if (distance == 0 && !rows.empty())
+                progress.emplace(m_progress, 1, m_stepCaption); // none for a start without rows
+
+            size_t from = 0;
+            for (size_t k = 0; k < batchEnd - batch; ++k) {
+                if (k > 0)
+                    checkStep();
+                if (progress)
+                    m_progress.StepSubProgress();
+                const size_t firstChild = Results.size();
+                revisits.clear();
+                const size_t to = k < m_levelEnds.size() ? m_levelEnds[k] : from;
+                for (size_t r = from; r < to; ++r) {
+                    TImpactRow& row = rows[r];
+                    const int seen = SeenKeys.Find(row.Relation, row.EntityType, row.EntityName);
+                    if (seen < 0) {
+                        TRelationObj added;
+                        added.AutoKey = row.AutoKey;
+                        added.EntityType = row.EntityType;
+                        added.Relation = row.Relation;
+                        added.EntityName = std::move(row.EntityName);
+                        added.Distance = distance + 1;
+                        added.UseCount = 1;
+                        m_progress.StepProgress();
+                        Results.push_back(std::move(added));
+                        NodeKeys.emplace_back();
+                        const TRelationObj& r2 = Results.back();
+                        SeenKeys.Add(r2.Relation, r2.EntityType, r2.EntityName,
+                                     static_cast<int>(Results.size() - 1));
+                    } else {
+                        ++Results[static_cast<size_t>(seen)].UseCount;
+                        // A second row to an entity this one reached first is the same relation.
+                        if (static_cast<size_t>(seen) < firstChild)
+                            revisits.push_back(seen);
+                    }
+                }
+                from = to;
+                if (revisits.size() > 1)
+                    orderRevisits(revisits);
+                m_references.insert(m_references.end(), revisits.begin(), revisits.end());
+                m_childEnd.push_back(Results.size());
+                m_referenceEnd.push_back(m_references.size());
+            }
+            rows.clear();
         }
-        rows.clear();
         levelBegin = nextBegin;
         levelEnd = Results.size();
     }
@@ -163,7 +173,7 @@ void TImpactEngine::numberElements(size_t walked, int& id)
     }
 }
 
-void TImpactEngine::writeElements(size_t walked, int distance)
+void TImpactEngine::writeElements(size_t walked, int distance, bool cleanUp)
 {
     const int groupLevel = 2 * distance + 2;
     const size_t first = childrenBegin(walked);
@@ -172,19 +182,23 @@ void TImpactEngine::writeElements(size_t walked, int distance)
         const TRelationObj& child = Results[i];
         if (i == first || Results[i - 1].Relation != child.Relation)
             m_texts.AddRelation(child.Relation, groupLevel);
+        // The counts are known: each element gets its text at once, the one the clean-up would
+        // leave. What only the clean-up can tell (a quote in the texts, a type name with blanks)
+        // is left to it, as in the depth-first walk.
         TImpactElement& element = NodeKeys[i];
-        // As in the depth-first walk: a plain element gets its text when the counts are
-        // settled, the others carry their count from the start.
-        element.Plain = !holdsQuote(child);
-        if (element.Plain) {
-            element.Token = m_texts.AddLaterElement(child.EntityType, groupLevel + 1);
+        element.Plain = false;
+        const bool quoted = holdsQuote(child);
+        if (cleanUp && !quoted && element.Count == 1 && m_texts.TypeOf(child.EntityType).Unbroken) {
+            element.Token =
+                m_texts.AddFinal(child.EntityType, child.EntityName, child.Distance, groupLevel + 1);
         } else {
             element.Token = m_texts.AddElement(child.EntityType, element.Id, child.EntityName, element.Count,
                                                child.Distance, groupLevel + 1);
-            m_countTokens.push_back(element.Token);
+            if (cleanUp && (quoted || element.Count == 1))
+                m_countTokens.push_back(element.Token);
         }
         if (i + 1 < m_childEnd.size())
-            writeElements(i + 1, distance + 1);
+            writeElements(i + 1, distance + 1, cleanUp);
     }
     bool grouped = false;
     int relationOfLastGroup = 0;
