@@ -1,5 +1,6 @@
 // Impact walk benchmark: forward and backward walks at depth 10 on a generated repository,
-// from its widest source and its most used target, with MaxImpactSize 100,000 and with no
+// the complete walk and the depth-first one in the same run, from its widest source and its
+// most used target, with MaxImpactSize 100,000 and with no
 // practical limit, beside the recursive common table expression a user would otherwise write.
 // Each walk says how much of its time went to reading the rows and how much heap its results,
 // keys and document hold per result.
@@ -262,14 +263,18 @@ int main(int argc, char** argv)
         };
         const QList<Case> cases{{TImpactDirection::Forward, source, "forward from widest source"},
                                 {TImpactDirection::Backward, target, "backward from most used target"}};
-        // --profile forward|backward N: only that walk, N times, for a profiler.
+        // --profile forward|backward N [--walk depth-first]: only that walk, N times, for a profiler.
         const QString profiled = option(QStringLiteral("--profile"), QString());
         if (!profiled.isEmpty()) {
             const int times = args.value(args.indexOf(QStringLiteral("--profile")) + 2).toInt();
             const Case& c = profiled == QLatin1String("forward") ? cases[0] : cases[1];
             for (int k = 0; k < std::max(times, 1); ++k) {
                 TRepositoryRowSource rows(db);
-                const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
+                const WalkFigures w =
+                    walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000,
+                         option(QStringLiteral("--walk"), QString()) == QLatin1String("depth-first")
+                             ? TImpactWalk::DepthFirst
+                             : TImpactWalk::Complete);
                 const TImpactReadAhead& ahead = rows.ReadAhead();
                 out << c.label << " | " << w.results << " results | " << ms(w.ms) << " ms | reading "
                     << ms(w.rowsMs) << " ms | read ahead: " << ahead.EntitiesRead() << " entities, "

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Impact walk benchmark: generates the relation file (once), imports it into a repository
+# Impact walk benchmark (the complete and the depth-first walk): generates the relation file (once), imports it into a repository
 # with quorvane-cli (once) and times the walks beside a recursive CTE.
 # Usage: bench/run_impact.sh BUILD_DIR [ROWS]
 set -eu
