@@ -1,9 +1,9 @@
 // Impact walk benchmark: forward and backward walks at depth 10 on a generated repository,
 // the complete walk and the depth-first one in the same run, from its widest source and its
-// most used target, with MaxImpactSize 100,000 and with no
-// practical limit, beside the recursive common table expression a user would otherwise write.
-// Each walk says how much of its time went to reading the rows and how much heap its results,
-// keys and document hold per result.
+// most used target, with MaxImpactSize 100,000 and with no practical limit, beside the
+// recursive common table expression a user would otherwise write. Each walk says how much of
+// its time went to reading the rows and how much heap its results, keys and document hold per
+// result.
 //
 //   impact_walk_bench --repo DIR [--depth 10]
 //
