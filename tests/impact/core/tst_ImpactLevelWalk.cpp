@@ -119,7 +119,6 @@ public:
                 break;
             }
             const int self = int(walked) - 1;
-            const size_t firstChild = e.results.size();
             for (const auto& [key, row] : rowsOf(entity.first, entity.second)) {
                 Q_UNUSED(row);
                 const auto known = e.index.find(key);
@@ -136,7 +135,6 @@ public:
                     reached = known->second;
                     ++e.results[size_t(reached)].useCount;
                 }
-                Q_UNUSED(firstChild);
                 e.relations.insert({self, reached});
                 e.edges.insert(edge);
             }
