@@ -43,6 +43,7 @@ inline constexpr const char* LastExportFile = "LastExportFile";
 inline constexpr const char* LastExportFileType = "LastExportFileType";
 inline constexpr const char* LastLabeFile = "LastLabeFile";
 inline constexpr const char* LastSavedImpactFile = "LastSavedImpactFile";
+inline constexpr const char* ImpactDepthFirst = "ImpactDepthFirst"; // the impact window's earlier walk
 inline constexpr const char* LastSelectedDir = "LastSelectedDir";
 inline constexpr const char* DB_Definition_Orig = "DB_Definition_Orig";
 inline constexpr const char* DataimporterBounds = "DataimporterBounds";

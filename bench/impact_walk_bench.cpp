@@ -1,8 +1,9 @@
 // Impact walk benchmark: forward and backward walks at depth 10 on a generated repository,
-// from its widest source and its most used target, with MaxImpactSize 100,000 and with no
-// practical limit, beside the recursive common table expression a user would otherwise write.
-// Each walk says how much of its time went to reading the rows and how much heap its results,
-// keys and document hold per result.
+// the complete walk and the depth-first one in the same run, from its widest source and its
+// most used target, with MaxImpactSize 100,000 and with no practical limit, beside the
+// recursive common table expression a user would otherwise write. Each walk says how much of
+// its time went to reading the rows and how much heap its results, keys and document hold per
+// result.
 //
 //   impact_walk_bench --repo DIR [--depth 10]
 //
@@ -84,9 +85,10 @@ public:
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override
     {
         const auto start = std::chrono::steady_clock::now();
+        const size_t before = rows.size();
         m_rows.Fetch(type, name, rows);
         m_spent += std::chrono::steady_clock::now() - start;
-        m_rowsRead += rows.size();
+        m_rowsRead += rows.size() - before;
     }
     size_t RowsRead() const { return m_rowsRead; }
     void Release() override { m_rows.Release(); }
@@ -137,7 +139,8 @@ struct WalkFigures
 };
 
 WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* counted,
-                 TImpactDirection direction, const Start& start, int depth, int maxSize)
+                 TImpactDirection direction, const Start& start, int depth, int maxSize,
+                 TImpactWalk kind = TImpactWalk::Complete)
 {
     TDataModuleNames names(dm);
     NullProgressSink progress;
@@ -152,6 +155,7 @@ WalkFigures walk(TDM_BDE& dm, TImpactRowSource& rows, TRepositoryRowSource* coun
         engine.StartName = start.name;
         engine.MaxLevel = depth;
         engine.MaxImpactSize = maxSize;
+        engine.Walk = kind;
         const int executionsBefore = counted ? counted->Executions() : 0;
         QElapsedTimer clock;
         clock.start();
@@ -246,7 +250,8 @@ int main(int argc, char** argv)
             << "\n\n";
 
         out << qSetFieldWidth(0)
-            << "walk | limit | results | doc tokens | steps (entities, rows) | walk ms | of it reading rows "
+            << "walk, kind | limit | results | doc tokens | steps (entities, rows) | walk ms | of it reading "
+               "rows "
                "ms | heap bytes "
                "per "
                "result | outputs ms | RSS MiB before/after | message\n";
@@ -258,14 +263,18 @@ int main(int argc, char** argv)
         };
         const QList<Case> cases{{TImpactDirection::Forward, source, "forward from widest source"},
                                 {TImpactDirection::Backward, target, "backward from most used target"}};
-        // --profile forward|backward N: only that walk, N times, for a profiler.
+        // --profile forward|backward N [--walk depth-first]: only that walk, N times, for a profiler.
         const QString profiled = option(QStringLiteral("--profile"), QString());
         if (!profiled.isEmpty()) {
             const int times = args.value(args.indexOf(QStringLiteral("--profile")) + 2).toInt();
             const Case& c = profiled == QLatin1String("forward") ? cases[0] : cases[1];
             for (int k = 0; k < std::max(times, 1); ++k) {
                 TRepositoryRowSource rows(db);
-                const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000);
+                const WalkFigures w =
+                    walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000,
+                         option(QStringLiteral("--walk"), QString()) == QLatin1String("depth-first")
+                             ? TImpactWalk::DepthFirst
+                             : TImpactWalk::Complete);
                 const TImpactReadAhead& ahead = rows.ReadAhead();
                 out << c.label << " | " << w.results << " results | " << ms(w.ms) << " ms | reading "
                     << ms(w.rowsMs) << " ms | read ahead: " << ahead.EntitiesRead() << " entities, "
@@ -275,34 +284,44 @@ int main(int argc, char** argv)
             }
             return 0;
         }
+        const QList<std::pair<TImpactWalk, const char*>> walks{{TImpactWalk::DepthFirst, "depth-first"},
+                                                               {TImpactWalk::Complete, "complete"}};
         for (const Case& c : cases) {
-            for (const int limit : {100000, 1000000000}) {
-                TRepositoryRowSource rows(db);
-                const WalkFigures w = walk(dm, rows, &rows, c.direction, c.start, depth, limit);
-                out << c.label << " | " << (limit == 100000 ? "100,000" : "none") << " | " << w.results
-                    << " | " << w.tokens << " | " << w.steps << " (" << w.entities << ", " << w.rowsRead
-                    << ") | " << ms(w.ms) << " | " << ms(w.rowsMs) << " | "
-                    << (w.results ? w.heapBytes / qint64(w.results) : 0) << " | " << ms(w.outputMs) << " | "
-                    << QString::number(w.rssBefore, 'f', 1) << "/" << QString::number(w.rssAfter, 'f', 1)
-                    << " | " << w.message << "\n";
-                out.flush();
+            double best[2] = {0, 0};
+            for (int w = 0; w < walks.size(); ++w) {
+                const auto [kind, name] = walks[w];
+                for (const int limit : {100000, 1000000000}) {
+                    TRepositoryRowSource rows(db);
+                    const WalkFigures f = walk(dm, rows, &rows, c.direction, c.start, depth, limit, kind);
+                    out << c.label << ", " << name << " | " << (limit == 100000 ? "100,000" : "none") << " | "
+                        << f.results << " | " << f.tokens << " | " << f.steps << " (" << f.entities << ", "
+                        << f.rowsRead << ") | " << ms(f.ms) << " | " << ms(f.rowsMs) << " | "
+                        << (f.results ? f.heapBytes / qint64(f.results) : 0) << " | " << ms(f.outputMs)
+                        << " | " << QString::number(f.rssBefore, 'f', 1) << "/"
+                        << QString::number(f.rssAfter, 'f', 1) << " | " << f.message << "\n";
+                    out.flush();
+                }
             }
-            // The best of three of each, one after the other, for the ratio.
+            // The best of three of each walk, in turn, for the ratios.
+            for (int k = 0; k < 3; ++k) {
+                for (int w = 0; w < walks.size(); ++w) {
+                    TRepositoryRowSource rows(db);
+                    const double t =
+                        walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000, walks[w].first).ms;
+                    best[w] = k == 0 ? t : std::min(best[w], t);
+                }
+            }
             CteFigures cte = closure(db, c.direction, c.start, depth);
             for (int k = 0; k < 2; ++k)
                 cte.ms = std::min(cte.ms, closure(db, c.direction, c.start, depth).ms);
             out << c.label << " | recursive CTE (breadth-first closure, distinct type+name), best of 3 | "
                 << cte.entities << " entities | " << ms(cte.ms) << " ms\n";
-            double best = 0;
-            for (int k = 0; k < 3; ++k) {
-                TRepositoryRowSource rows(db);
-                const double t = walk(dm, rows, &rows, c.direction, c.start, depth, 1000000000).ms;
-                best = k == 0 ? t : std::min(best, t);
-            }
-            out << c.label << " | ratio walk/CTE (no limit, best of 3) | " << ms(best) << " ms / "
-                << ms(cte.ms) << " ms = " << QString::number(cte.ms > 0 ? best / cte.ms : 0.0, 'f', 2)
-                << " (the walk " << QString::number(best > 0 ? cte.ms / best : 0.0, 'f', 1)
-                << " times as fast)\n";
+            for (int w = 0; w < walks.size(); ++w)
+                out << c.label << ", " << walks[w].second << " | no limit, best of 3 | " << ms(best[w])
+                    << " ms | CTE / walk " << QString::number(best[w] > 0 ? cte.ms / best[w] : 0.0, 'f', 2)
+                    << "\n";
+            out << c.label << " | complete / depth-first, best of 3 | "
+                << QString::number(best[1] > 0 && best[0] > 0 ? best[1] / best[0] : 0.0, 'f', 2) << "\n";
             ReparsedRowSource reparsed(db);
             const WalkFigures r = walk(dm, reparsed, nullptr, c.direction, c.start, depth, 100000);
             out << c.label << " | statement prepared per step, limit 100,000 | " << r.results << " results | "

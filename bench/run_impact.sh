@@ -1,6 +1,7 @@
 #!/bin/sh
 # Impact walk benchmark: generates the relation file (once), imports it into a repository
-# with quorvane-cli (once) and times the walks beside a recursive CTE.
+# with quorvane-cli (once) and times the complete and the depth-first walk beside a recursive
+# CTE.
 # Usage: bench/run_impact.sh BUILD_DIR [ROWS]
 set -eu
 build=$(cd "${1:-build}" && pwd)

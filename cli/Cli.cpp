@@ -60,8 +60,8 @@ const QList<CommandInfo>& commands()
          {{}, {QStringLiteral("types"), QStringLiteral("relations")}}},
         {"impact",
          "impact DIR (--fwd|--bwd) --type CODE --name NAME [--depth N] [--max N]\n"
-         "                    [--relations CODE,...] [--types CODE,...] [--xml FILE|-] [--csv FILE|-]\n"
-         "                    [--dot FILE|-] [--svg FILE|-]",
+         "                    [--relations CODE,...] [--types CODE,...] [--walk complete|depth-first]\n"
+         "                    [--xml FILE|-] [--csv FILE|-] [--dot FILE|-] [--svg FILE|-]",
          "Runs one impact analysis from the entity (type code, name). --xml writes the\n"
          "document, --csv the CSV file; '-' is standard output. --dot writes the result as a\n"
          "Graphviz graph (one node per entity, one edge per relation walked, references to\n"
@@ -70,19 +70,27 @@ const QList<CommandInfo>& commands()
          "--max, MaxImpactSize of the configuration. --relations/--types restrict the walk to\n"
          "those codes or short names (none given: all); --type may be a code or a short name.\n"
          "When the walk reaches the limit, the results gathered so far are written and the\n"
-         "exit status is 1.",
+         "exit status is 1.\n"
+         "--walk complete (the default) walks level by level: every entity within --depth is\n"
+         "listed, at its shortest distance (Distance: the fewest relations from the start),\n"
+         "and the document holds every relation walked, a reference where it reaches an entity\n"
+         "met before. --walk depth-first is the walk of earlier versions, output byte for byte\n"
+         "as before: Distance is the length of the branch that met the entity first, and an\n"
+         "entity first met deep in one branch is not walked again from a nearer one, so some\n"
+         "entities within the depth can be missing. A reference's Distance is, in both walks,\n"
+         "one more than that of the entity it stands under.",
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("depth"), QStringLiteral("max"),
-           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("xml"), QStringLiteral("csv"),
-           QStringLiteral("dot"), QStringLiteral("svg")},
+           QStringLiteral("relations"), QStringLiteral("types"), QStringLiteral("walk"),
+           QStringLiteral("xml"), QStringLiteral("csv"), QStringLiteral("dot"), QStringLiteral("svg")},
           {QStringLiteral("fwd"), QStringLiteral("bwd")}}},
         {"impact-many",
          "impact-many DIR --type CODE --name NAME --relation CODE --out DIR [--depth N] [--max N]\n"
-         "                    [--relations CODE,...] [--types CODE,...]",
+         "                    [--relations CODE,...] [--types CODE,...] [--walk complete|depth-first]",
          "Runs the forward impact analysis for every target of one forward relation group\n"
-         "of the entity and writes the files of each target into --out.",
+         "of the entity and writes the files of each target into --out. --walk as for impact.",
          {{QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("relation"), QStringLiteral("out"),
            QStringLiteral("depth"), QStringLiteral("max"), QStringLiteral("relations"),
-           QStringLiteral("types")},
+           QStringLiteral("types"), QStringLiteral("walk")},
           {}}},
         {"tree",
          "tree DIR (--fwd|--bwd) --type CODE --name NAME [--depth N]\n"

@@ -178,6 +178,13 @@ void Cli::prepareImpact(const ParsedCommand& c, TImpactEngine& engine)
                                           std::numeric_limits<int>::max());
     engine.RelationItems = checkItems(c.value(QStringLiteral("relations")), relations, "relation");
     engine.TypeItems = checkItems(c.value(QStringLiteral("types")), types, "type");
+    const QString walk = c.value(QStringLiteral("walk"), QStringLiteral("complete"));
+    if (walk == QLatin1String("complete"))
+        engine.Walk = TImpactWalk::Complete;
+    else if (walk == QLatin1String("depth-first"))
+        engine.Walk = TImpactWalk::DepthFirst;
+    else
+        throw UsageError(QStringLiteral("--walk must be complete or depth-first"));
 }
 
 int Cli::impact(const ParsedCommand& c)

@@ -49,6 +49,15 @@ TImpactEngine::TImpactEngine(TImpactRowSource& rows, TImpactNames& names, Progre
 
 TImpactEngine::~TImpactEngine() = default;
 
+void TImpactRowSource::FetchLevel(const std::vector<TImpactStepEntity>& entities,
+                                  std::vector<TImpactRow>& rows, std::vector<size_t>& ends)
+{
+    for (const TImpactStepEntity& e : entities) {
+        Fetch(e.Type, *e.Name, rows);
+        ends.push_back(rows.size());
+    }
+}
+
 void TImpactEngine::SetView(TImpactRunView* view)
 {
     m_view = view ? view : &m_defaultView;
@@ -165,6 +174,7 @@ void TImpactEngine::resetState()
     SeenKeys.Clear();
     ImpactDoc.Clear();
     NodeKeys.clear();
+    UnlistedRelations.clear();
     m_elementCount = 0;
     m_countTokens.clear();
 }
@@ -268,7 +278,15 @@ void TImpactEngine::orderRevisits(std::vector<int>& revisits)
         revisits[k] = keyed[k].object;
 }
 
-void TImpactEngine::walkStep(const TRelationObj& entity)
+void TImpactEngine::walk(const TRelationObj& start)
+{
+    if (Walk == TImpactWalk::DepthFirst)
+        walkStep(start, -1);
+    else
+        walkLevels(start);
+}
+
+void TImpactEngine::walkStep(const TRelationObj& entity, int self)
 {
     const int distance = entity.Distance;
     if (distance >= MaxLevel)
@@ -359,12 +377,15 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
                 element.Id = id;
                 element.Plain = plain;
             }
-            walkStep(Results[index]);
+            walkStep(Results[index], static_cast<int>(index));
             m_progress.StepSubProgress();
         } catch (...) {
             // The remaining children get no element and no walk; the references below are
             // still made before the failure goes up.
             failure = std::current_exception();
+            for (size_t k = i; k < newChildren.size(); ++k)
+                if (NodeKeys[newChildren[k]].Token < 0)
+                    UnlistedRelations.push_back({self, static_cast<int>(newChildren[k]), false});
             break;
         }
     }
@@ -400,6 +421,8 @@ void TImpactEngine::walkStep(const TRelationObj& entity)
             }
             if (holdsQuote(met))
                 m_countTokens.push_back(token);
+        } else {
+            UnlistedRelations.push_back({self, object, true});
         }
         m_progress.StepSubProgress();
     }
@@ -421,6 +444,10 @@ void TImpactEngine::releaseStepRoom()
     m_newChildren.clear();
     m_revisits.clear();
     std::vector<TMyStringList::Entry>().swap(m_keyed);
+    // What the run keeps grows no more: none of it keeps room beyond its own.
+    Results.shrink_to_fit();
+    NodeKeys.shrink_to_fit();
+    ImpactDoc.Fit();
 }
 
 void TImpactEngine::finishRun(std::optional<BreakGuard>& breakGuard, std::exception_ptr failure)
@@ -462,7 +489,7 @@ void TImpactEngine::singleRun(TImpactDirection direction)
 
     std::exception_ptr failure;
     try {
-        walkStep(start);
+        walk(start);
         settleCounts(true);
         cleanUpAttributes(); // a stopped or limited walk keeps every Count and Id
     } catch (...) {
@@ -511,7 +538,7 @@ void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
             StopRequested = false;
             m_view->PlaceProgress(*this);
             try {
-                walkStep(start); // a stop or a limit ends the whole run; the item stays checked
+                walk(start); // a stop or a limit ends the whole run; the item stays checked
             } catch (...) {
                 settleCounts();
                 throw;

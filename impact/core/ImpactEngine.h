@@ -18,11 +18,16 @@
 
 class MessageSink;
 
-// The impact analysis: a bounded, depth-first transitive walk over the relation table from
-// one entity, backwards (who refers to it) or forwards (what it refers to), filtered by
-// relation kinds and (forwards) by the types walked from. It fills the result records, the
-// impact document and the use counts, and writes them as XML and CSV. It holds no window:
-// progress and messages go to the sinks, the window's own reactions to the view hooks.
+// The impact analysis: a bounded transitive walk over the relation table from one entity,
+// backwards (who refers to it) or forwards (what it refers to), filtered by relation kinds and
+// (forwards) by the types walked from. It fills the result records, the impact document and
+// the use counts, and writes them as XML and CSV. It holds no window: progress and messages go
+// to the sinks, the window's own reactions to the view hooks.
+//
+// Two walks: the complete one (the default) goes level by level and lists every entity within
+// the depth at its shortest distance, and its document holds every relation it read; the
+// depth-first one is the walk of earlier versions, kept as it was, whose results depend on the
+// order of the branches.
 
 // One result record.
 struct TRelationObj
@@ -39,6 +44,11 @@ enum class TImpactDirection
 {
     Backward,
     Forward
+};
+enum class TImpactWalk
+{
+    Complete,  // breadth-first, level by level
+    DepthFirst // the earlier walk, byte for byte
 };
 enum class TCsvForm
 {
@@ -83,6 +93,24 @@ struct TImpactRow
     int Relation = 0;
 };
 
+// An entity whose rows a level of the complete walk reads; the name stays where it is until
+// the level's rows are read.
+struct TImpactStepEntity
+{
+    int Type = 0;
+    const QString* Name = nullptr;
+};
+
+// A relation the depth-first walk read without an element or reference for it in its
+// document (the entity it reaches was met before its element was made, or the walk was
+// stopped first): From and To are indexes into Results, From -1 for the start.
+struct TImpactUnlisted
+{
+    int From = -1;
+    int To = 0;
+    bool Revisit = false; // To was met before this relation reached it
+};
+
 // Where the walk's rows come from. The statement is set once per run; every step runs it
 // again with the entity's type and name bound to the two named parameters.
 class TImpactRowSource
@@ -102,6 +130,11 @@ public:
     virtual void SetReach(int /*depth*/, qint64 /*maxResults*/) {}
     // Appends every row of the statement for the entity; raises EDatabaseError.
     virtual void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) = 0;
+    // The rows of a whole level, entity after entity, each entity's rows in the statement's
+    // order; ends gets, per entity, the end of its rows in rows. A source that can read many
+    // entities in one statement does so here; this one runs Fetch for each.
+    virtual void FetchLevel(const std::vector<TImpactStepEntity>& entities, std::vector<TImpactRow>& rows,
+                            std::vector<size_t>& ends);
     // The run is over: what the statement holds on the connection can go.
     virtual void Release() {}
 };
@@ -167,6 +200,7 @@ public:
     int MaxImpactSize;               // the configuration key of that name, read at start-up
     QList<TCheckItem> RelationItems; // the relation check list
     QList<TCheckItem> TypeItems;     // the type check list (forwards only)
+    TImpactWalk Walk = TImpactWalk::Complete;
 
     // State of the last run.
     std::vector<TRelationObj> Results;
@@ -174,6 +208,9 @@ public:
     std::vector<TImpactElement> NodeKeys;    // per result: its element in ImpactDoc
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
+    // The depth-first walk's relations read that its document does not show (the complete
+    // walk's document shows every one).
+    std::vector<TImpactUnlisted> UnlistedRelations;
     TImpactDirection Direction() const { return m_direction; }
     // A run is going on; a run asked for meanwhile (from the events it processes) is refused.
     bool Running() const { return m_running; }
@@ -234,8 +271,19 @@ private:
     void prepareRun(TImpactDirection direction);
     void resetState();
     void beginDocument();
-    // entity may be one of Results: it is read before they grow.
-    void walkStep(const TRelationObj& entity);
+    void walk(const TRelationObj& start);
+    // entity may be one of Results (its index self, -1 for the start): it is read before they grow.
+    void walkStep(const TRelationObj& entity, int self);
+    // The complete walk: reads level after level, then writes the document of what it read,
+    // also after a stop, a limit or an error.
+    void walkLevels(const TRelationObj& start);
+    void readLevels(const TRelationObj& start);
+    void checkStep(); // a stop or the limit ends the walk before the next entity's rows
+    void numberElements(size_t walked, int& id);
+    // cleanUp: the walk ended and its attributes are cleaned up after.
+    void writeElements(size_t walked, int distance, bool cleanUp);
+    size_t childrenBegin(size_t walked) const { return walked == 0 ? 0 : m_childEnd[walked - 1]; }
+    size_t referencesBegin(size_t walked) const { return walked == 0 ? 0 : m_referenceEnd[walked - 1]; }
     // The results met again in a step (indexes into Results), each once, in the order of the
     // sorted list of their keys.
     // Whether the type's long name or the result's name holds a quote: its texts can hold a
@@ -243,7 +291,7 @@ private:
     bool holdsQuote(const TRelationObj& r);
     void orderRevisits(std::vector<int>& revisits);
     void cleanUpAttributes();
-    void releaseStepRoom(); // the room kept from step to step, at the end of a run
+    void releaseStepRoom(); // the room kept from step to step and to grow, at the end of a run
     // Gives the elements whose count is kept apart their texts, with the counts of the
     // references made so far; cleaningUp: cleanUpAttributes follows, and elements met once get
     // their final text.
@@ -279,6 +327,14 @@ private:
     std::deque<std::vector<size_t>> m_newChildren;
     std::deque<std::vector<int>> m_revisits;
     std::vector<TMyStringList::Entry> m_keyed;
+    // The complete walk's entities walked, the start first and then Results in their order:
+    // where the results each reached first end, and where its references (to results met
+    // before) end in m_references. Kept only until the document is written.
+    std::vector<size_t> m_childEnd;
+    std::vector<size_t> m_referenceEnd;
+    std::vector<int> m_references;
+    std::vector<TImpactStepEntity> m_levelEntities;
+    std::vector<size_t> m_levelEnds;
 
     TImpactRowSource& m_rows;
     TImpactNames& m_names;

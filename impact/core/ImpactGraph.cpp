@@ -110,6 +110,32 @@ TImpactGraph TImpactGraph::FromRun(const TImpactEngine& engine)
             entityAtLevel[static_cast<size_t>(level)] = node;
         }
     }
+
+    // The relations the depth-first walk read without showing them in its document.
+    auto nodeOfResult = [&](int r) {
+        if (r < 0)
+            return 0;
+        const TRelationObj& result = engine.Results[static_cast<size_t>(r)];
+        const QString entity = QString::number(result.EntityType) + QLatin1Char(';') + result.EntityName;
+        int node = nodeOfEntity.value(entity, -1);
+        if (node < 0) {
+            node = static_cast<int>(graph.m_nodes.size());
+            graph.m_nodes.push_back(
+                {names.TypeLongName(result.EntityType), result.EntityName, result.Distance});
+            nodeOfEntity.insert(entity, node);
+        }
+        return node;
+    };
+    for (const TImpactUnlisted& relation : engine.UnlistedRelations) {
+        if (relation.To < 0 || static_cast<size_t>(relation.To) >= engine.Results.size() ||
+            static_cast<size_t>(relation.From + 1) > engine.Results.size())
+            continue;
+        const int from = nodeOfResult(relation.From);
+        const int to = nodeOfResult(relation.To);
+        graph.addEdge({from, to,
+                       engine.RelationName(engine.Results[static_cast<size_t>(relation.To)].Relation),
+                       relation.Revisit});
+    }
     return graph;
 }
 

@@ -9,9 +9,11 @@
 
 // The result of an impact run as a directed graph: one node per entity of the result (the
 // same type and name reached through two relations is one node), one edge per relation
-// walked, references to entities met before included. Edges point the way the walk went:
-// forwards from an entity to what it refers to, backwards from an entity to what refers to
-// it, labelled with the relation's long name or reverse name as the result lines are.
+// walked, references to entities met before included: those of the document, and those the
+// depth-first walk read without a reference in its document (UnlistedRelations). Edges point
+// the way the walk went: forwards from an entity to what it refers to, backwards from an entity
+// to what refers to it, labelled with the relation's long name or reverse name as the result
+// lines are.
 class TImpactGraph
 {
 public:

@@ -434,9 +434,21 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
         m_readers->Finish(); // waited for by Clear()
 }
 
+namespace {
+
+// Room for count more rows that still grows by doubling, since a level's rows are appended
+// entity after entity to one vector.
+void makeRoom(std::vector<TImpactRow>& rows, size_t count)
+{
+    if (rows.size() + count > rows.capacity())
+        rows.reserve(std::max(rows.size() + count, 2 * rows.capacity()));
+}
+
+} // namespace
+
 void TImpactReadAhead::AppendDecoded(const Row* step, int count, std::vector<TImpactRow>& rows)
 {
-    rows.reserve(rows.size() + size_t(count));
+    makeRoom(rows, size_t(count));
     for (int k = 0; k < count; ++k) {
         const Row& r = step[k];
         rows.push_back(TImpactRow{r.autoKey, r.type, QString::fromUtf8(r.name, r.length), r.relation});
@@ -510,7 +522,7 @@ bool TImpactReadAhead::Append(int type, const QString& name, std::vector<TImpact
     if (e.source < 0)
         return false;
     const Row* step = m_rows[size_t(e.source)].data() + e.first;
-    rows.reserve(rows.size() + size_t(e.count));
+    makeRoom(rows, size_t(e.count));
     for (int k = 0; k < e.count; ++k) {
         const Row& r = step[k];
         if (r.entity < 0) {

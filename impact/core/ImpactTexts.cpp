@@ -263,6 +263,14 @@ int TImpactTexts::AddLaterElement(int type, int level)
     return append(level, TypeOf(type).Element);
 }
 
+int TImpactTexts::AddFinal(int type, const QString& name, int distance, int level)
+{
+    const Type& t = TypeOf(type);
+    beginNamed(t, name);
+    endWithDistance(distance);
+    return append(level, t.Element);
+}
+
 void TImpactTexts::SetFinal(int token, int type, const QString& name, int distance)
 {
     const Type& t = TypeOf(type);

@@ -46,8 +46,9 @@ public:
     void SetElement(int token, int type, int id, const QString& name, int count, int distance);
     // Appends a token for the element of a result whose text SetElement or SetFinal gives later.
     int AddLaterElement(int type, int level);
-    // Gives the token `<type Name="name" Distance="distance">`.
+    // Gives the token `<type Name="name" Distance="distance">`; AddFinal appends one.
     void SetFinal(int token, int type, const QString& name, int distance);
+    int AddFinal(int type, const QString& name, int distance, int level);
     // Appends `<type Name="name" Ref="ref" Distance="distance">`.
     int AddReference(int type, const QString& name, int ref, int distance, int level);
     int AddReference(int type, const QString& name, QStringView ref, int distance, int level);

@@ -132,6 +132,7 @@ public:
     void SaveToFile(const QString& path, int start = -1) const;
     // Gives back the room the texts of changed tokens left, when it is a noticeable part.
     void Squeeze() { m_tokens.Squeeze(); }
+    void Fit() { m_tokens.Fit(); }
 
 private:
     friend class TMyXMLToken;

@@ -327,3 +327,14 @@ void TXMLTokenStore::Squeeze()
         took(t, static_cast<uint64_t>(length));
     }
 }
+
+void TXMLTokenStore::Fit()
+{
+    if (m_blocks.empty() || m_used >= m_blockSizes.back())
+        return;
+    // The tokens name their block by its index and their text by its offset, which stay.
+    std::unique_ptr<char[]> fitted(new char[std::max<uint32_t>(m_used, 1)]);
+    std::memcpy(fitted.get(), m_blocks.back().get(), m_used);
+    m_blocks.back() = std::move(fitted);
+    m_blockSizes.back() = m_used;
+}

@@ -60,6 +60,9 @@ public:
     void KeepNamed();
     // Gives back the room of texts that were replaced, when it is a noticeable part.
     void Squeeze();
+    // Gives back the room of the last block beyond the texts it holds (a document that is
+    // complete); appending goes on in a new block.
+    void Fit();
 
 private:
     static constexpr uint32_t EmptyBit = 1;

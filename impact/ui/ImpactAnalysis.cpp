@@ -3,6 +3,7 @@
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
 #include "base/QuorvaneErrors.h"
+#include "base/Settings.h"
 #include "impact/core/ImpactCheckLists.h"
 #include "impact/core/ImpactGraph.h"
 #include "impact/core/PellamXML.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -177,6 +179,12 @@ void TfrmImpactAnalysis::buildControls()
     RadioButtonBWD->setChecked(true);
     RadioButtonFWD = new QRadioButton(QStringLiteral("FWD"));
     RadioButtonFWD->setObjectName(QStringLiteral("RadioButtonFWD"));
+    CheckBoxDepthFirst = new QCheckBox(QStringLiteral("Depth-first, as before"));
+    CheckBoxDepthFirst->setObjectName(QStringLiteral("CheckBoxDepthFirst"));
+    CheckBoxDepthFirst->setToolTip(
+        QStringLiteral("The walk of earlier versions: it can leave out entities within the level and list "
+                       "others further than they are"));
+    CheckBoxDepthFirst->setChecked(ReadSettingBool(QString::fromLatin1(Setting::ImpactDepthFirst), false));
     Panel2 = new QWidget;
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* buttons = new QHBoxLayout(Panel2);
@@ -195,6 +203,7 @@ void TfrmImpactAnalysis::buildControls()
     top->addWidget(UpDownImpactLevels);
     top->addWidget(RadioButtonBWD);
     top->addWidget(RadioButtonFWD);
+    top->addWidget(CheckBoxDepthFirst);
     top->addWidget(Panel2, 1);
     content->addWidget(GBImpactAnal);
 
@@ -308,6 +317,12 @@ void TfrmImpactAnalysis::buildControls()
             });
         });
     connect(UpDownImpactLevels, &QSpinBox::valueChanged, this, [this] {
+        if (m_engine->Running())
+            m_changedDuringRun = true;
+        ActStartAnal->setVisible(!BtnStop->isVisible());
+    });
+    connect(CheckBoxDepthFirst, &QCheckBox::toggled, this, [this](bool on) {
+        WriteSettingBool(QString::fromLatin1(Setting::ImpactDepthFirst), on);
         if (m_engine->Running())
             m_changedDuringRun = true;
         ActStartAnal->setVisible(!BtnStop->isVisible());
@@ -444,6 +459,7 @@ void TfrmImpactAnalysis::showPicture()
 void TfrmImpactAnalysis::syncFilters()
 {
     m_engine->MaxLevel = UpDownImpactLevels->value();
+    m_engine->Walk = CheckBoxDepthFirst->isChecked() ? TImpactWalk::DepthFirst : TImpactWalk::Complete;
     m_engine->TypeItems = itemsOf(CheckListBoxTypes);
     m_engine->RelationItems = itemsOf(CheckListBoxRelations);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QGraphicsSvgItem;
 class QGroupBox;
 class QLabel;
@@ -84,6 +85,7 @@ public:
     QSpinBox* UpDownImpactLevels = nullptr; // the "Max. level" edit with its up-down
     QRadioButton* RadioButtonBWD = nullptr;
     QRadioButton* RadioButtonFWD = nullptr;
+    QCheckBox* CheckBoxDepthFirst = nullptr; // the earlier walk; remembered per user
     QWidget* Panel2 = nullptr;
     QPushButton* BtnStart = nullptr;
     QPushButton* BtnSaveToFile = nullptr;

@@ -12,6 +12,7 @@
 #include "widgets/MyStatusBar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGraphicsScene>
 #include <QGroupBox>
@@ -109,6 +110,7 @@ private slots:
     void noNodeSelected();
     void runFromAGroupUsesItsEntity();
     void filtersReachTheRun();
+    void depthFirstWalkIsRemembered();
     void severalSubnodesWriteTheirFiles();
 };
 
@@ -157,8 +159,9 @@ void tst_ImpactCommands::runFromAGroupUsesItsEntity()
         QCOMPARE(top->text(0), QStringLiteral("Forwards impact tree"));
         QCOMPARE(top->child(0)->text(0), QStringLiteral("Program - MAIN"));
         QCOMPARE(top->child(0)->child(0)->text(0), QStringLiteral("calls"));
+        // B is referenced by A and by MAIN met again.
         QCOMPARE(top->child(0)->child(0)->child(1)->text(0),
-                 QStringLiteral("Program - B  << Referenced 2 times , id = 3 <<"));
+                 QStringLiteral("Program - B  << Referenced 3 times , id = 3 <<"));
         // The result tree printed with the walk report: without a printer, into a PDF.
         w.PageControlImpactOutput->setCurrentWidget(w.TabSheetTreeView);
         QVERIFY(w.BitBtnPrintTree->isVisible());
@@ -189,7 +192,9 @@ void tst_ImpactCommands::runFromAGroupUsesItsEntity()
         QVERIFY_DIALOGS(p.dialogs);
         QFile dot(folder + "/MAIN_Impact_FWD.dot");
         QVERIFY(dot.open(QIODevice::ReadOnly));
-        QCOMPARE(dot.readAll().count(" -> "), 4); // MAIN met again draws its calls once
+        // Every relation walked once: MAIN's two calls (drawn once though MAIN is met again), A's
+        // call of B and use of REC, B's call of MAIN.
+        QCOMPARE(dot.readAll().count(" -> "), 5);
         checked = true;
     });
     p.main->Act("ActImpactAnal")->trigger();
@@ -232,6 +237,37 @@ void tst_ImpactCommands::filtersReachTheRun()
         QCOMPARE(w.MyStB->text(), QStringLiteral("Click on a checklistbox first to use this function!"));
     });
     p.main->Act("ActImpactAnal")->trigger();
+}
+
+void tst_ImpactCommands::depthFirstWalkIsRemembered()
+{
+    ImpactProgram p;
+    p.panel().SelectNode(p.root);
+    QString complete, depthFirst;
+    p.whileOpen(p.window.get(), [&] {
+        TfrmImpactAnalysis& w = *p.window;
+        auto* box = w.findChild<QCheckBox*>(QStringLiteral("CheckBoxDepthFirst"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Depth-first, as before"));
+        QVERIFY(!box->isChecked());
+        w.RadioButtonFWD->click();
+        w.BtnStart->click();
+        complete = TfrmImpactAnalysis::ViewText(w.FrameSimpleViewerXML);
+        QVERIFY(!w.BtnStart->isVisible());
+        box->click();
+        QVERIFY(w.BtnStart->isVisible());
+        w.BtnStart->click();
+        depthFirst = TfrmImpactAnalysis::ViewText(w.FrameSimpleViewerXML);
+    });
+    p.main->Act("ActImpactAnal")->trigger();
+    // The depth-first walk meets B from A before B's element is made and shows no reference
+    // for it; the complete walk does.
+    QCOMPARE(depthFirst.count(QStringLiteral("Ref=")), 2);
+    QCOMPARE(complete.count(QStringLiteral("Ref=")), 3);
+    QVERIFY(complete.contains(QStringLiteral("<Program Name=\"B\" Ref=\"3\" Distance=\"2\"/>")));
+    // The next window (the next start of the program) has the box as it was left.
+    TfrmImpactAnalysis again(*p.dm, p.progress, p.main.get());
+    QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("CheckBoxDepthFirst"))->isChecked());
 }
 
 void tst_ImpactCommands::severalSubnodesWriteTheirFiles()

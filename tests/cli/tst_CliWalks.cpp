@@ -22,6 +22,8 @@ private slots:
     void impactLimitFromConfiguration();
     void impactPicture_data();
     void impactPicture();
+    void impactWalks_data();
+    void impactWalks();
     void impactMany();
     void tree_data();
     void tree();
@@ -50,11 +52,16 @@ void TestCliWalks::impactOutputs()
     QVERIFY(!dir.isEmpty());
     const QString xml = m_env->path(QStringLiteral("out.xml"));
     const QString csv = m_env->path(QStringLiteral("out.csv"));
-    const Run r = cli(QStringList{QStringLiteral("impact"), dir} + options +
-                      QStringList{QStringLiteral("--xml"), xml, QStringLiteral("--csv"), csv});
-    QVERIFY2(r.status == 0, qPrintable(r.err));
-    QCOMPARE(readText(xml), readText(CliFixture(QStringLiteral("expected/%1.xml").arg(expected))));
-    QCOMPARE(readText(csv), readText(CliFixture(QStringLiteral("expected/%1.csv").arg(expected))));
+    // On these walks no branch meets an entity sooner than another: both walks write the same.
+    for (const QStringList& walk :
+         {QStringList(), QStringList{QStringLiteral("--walk"), QStringLiteral("complete")},
+          QStringList{QStringLiteral("--walk"), QStringLiteral("depth-first")}}) {
+        const Run r = cli(QStringList{QStringLiteral("impact"), dir} + options + walk +
+                          QStringList{QStringLiteral("--xml"), xml, QStringLiteral("--csv"), csv});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(readText(xml), readText(CliFixture(QStringLiteral("expected/%1.xml").arg(expected))));
+        QCOMPARE(readText(csv), readText(CliFixture(QStringLiteral("expected/%1.csv").arg(expected))));
+    }
     // Standard output carries the same text.
     const Run toStdout = cli(QStringList{QStringLiteral("impact"), dir} + options +
                              QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
@@ -88,6 +95,74 @@ void TestCliWalks::impactPicture()
         cli(QStringList{QStringLiteral("impact"), dir} + options + QStringList{QStringLiteral("--svg"), svg});
     QVERIFY2(drawn.status == 0, qPrintable(drawn.err));
     QCOMPARE(readText(svg).count(QStringLiteral("class=\"node\"")), entities);
+}
+
+void TestCliWalks::impactWalks_data()
+{
+    QTest::addColumn<QString>("walk");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("dot");
+    const QString head = QStringLiteral("Distance;Relation;EntityType;EntityName;UseCount\r\n0;;PGM;A;1\r\n"
+                                        "1;CALL;PGM;B;1\r\n1;CALL;PGM;D;1\r\n2;CALL;PGM;C;1\r\n");
+    const QString nodes =
+        QStringLiteral("  n0 [label=\"PGM\\nA\", style=\"rounded,filled,bold\", fillcolor=\"#fde9a9\"];\n"
+                       "  n1 [label=\"PGM\\nB\"];\n  n2 [label=\"PGM\\nC\"];\n  n3 [label=\"PGM\\nX\"];\n"
+                       "  n4 [label=\"PGM\\nD\"];\n");
+    const QString dashed =
+        QStringLiteral(", style=dashed, color=\"#8c8c8c\", fontcolor=\"#6e6e6e\", weight=0");
+    QTest::newRow("complete, the default")
+        << QString() << head + QStringLiteral("2;CALL;PGM;X;2\r\n3;CALL;PGM;Y;1\r\n")
+        << QStringLiteral("          <PGM Id=\"4\" Name=\"X\" Count=\"2\" Distance=\"2\">\r\n"
+                          "            <CALL>\r\n              <PGM Name=\"Y\" Distance=\"3\"></PGM>\r\n")
+        << nodes +
+               QStringLiteral(
+                   "  n5 [label=\"PGM\\nY\"];\n  n0 -> n1 [label=\"CALL\"];\n  n1 -> n2 [label=\"CALL\"];\n"
+                   "  n2 -> n3 [label=\"CALL\"%1];\n  n0 -> n4 [label=\"CALL\"];\n"
+                   "  n4 -> n3 [label=\"CALL\"];\n  n3 -> n5 [label=\"CALL\"];\n}\n")
+                   .arg(dashed);
+    QTest::newRow("depth-first, as before")
+        << QStringLiteral("depth-first") << head + QStringLiteral("3;CALL;PGM;X;2\r\n")
+        << QStringLiteral("          <PGM Name=\"X\" Ref=\"3\" Distance=\"2\"></PGM>\r\n")
+        << nodes + QStringLiteral("  n0 -> n1 [label=\"CALL\"];\n  n1 -> n2 [label=\"CALL\"];\n  n2 -> n3 "
+                                  "[label=\"CALL\"];\n"
+                                  "  n0 -> n4 [label=\"CALL\"];\n  n4 -> n3 [label=\"CALL\"%1];\n}\n")
+                       .arg(dashed);
+}
+
+void TestCliWalks::impactWalks()
+{
+    // X lies 3 relations from A through B and C, 2 through D; Y lies beyond X.
+    QFETCH(QString, walk);
+    const QString dir = repo();
+    const QString rows = m_env->path(QStringLiteral("rows.csv"));
+    m_env->writeFile(QStringLiteral("rows.csv"),
+                     QStringLiteral("PGM;A;CALL;PGM;B\nPGM;A;CALL;PGM;D\nPGM;B;CALL;PGM;C\nPGM;C;CALL;PGM;X\n"
+                                    "PGM;D;CALL;PGM;X\nPGM;X;CALL;PGM;Y\n"));
+    QCOMPARE(cli({QStringLiteral("import"), dir, rows}).status, 0);
+    QStringList args{QStringLiteral("impact"), dir,
+                     QStringLiteral("--fwd"),  QStringLiteral("--type"),
+                     QStringLiteral("PGM"),    QStringLiteral("--name"),
+                     QStringLiteral("A"),      QStringLiteral("--depth"),
+                     QStringLiteral("3")};
+    if (!walk.isEmpty())
+        args << QStringLiteral("--walk") << walk;
+    const Run csv = cli(args + QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
+    QCOMPARE(csv.status, 0);
+    QTEST(csv.out, "csv");
+    const Run document = cli(args + QStringList{QStringLiteral("--xml"), QStringLiteral("-")});
+    QFETCH(QString, xml);
+    QVERIFY2(document.out.contains(xml), qPrintable(document.out));
+    const Run picture = cli(args + QStringList{QStringLiteral("--dot"), QStringLiteral("-")});
+    QFETCH(QString, dot);
+    QVERIFY2(picture.out.endsWith(dot), qPrintable(picture.out));
+
+    const Run wrong = cli({QStringLiteral("impact"), dir, QStringLiteral("--fwd"), QStringLiteral("--type"),
+                           QStringLiteral("PGM"), QStringLiteral("--name"), QStringLiteral("A"),
+                           QStringLiteral("--walk"), QStringLiteral("sideways")});
+    QVERIFY(wrong.status != 0);
+    QVERIFY2(wrong.err.contains(QStringLiteral("--walk must be complete or depth-first")),
+             qPrintable(wrong.err));
 }
 
 void TestCliWalks::impactLimitFromConfiguration()

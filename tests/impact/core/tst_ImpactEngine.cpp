@@ -124,24 +124,28 @@ void TestImpactEngine::walks_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QStringList>("csv");
     QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("completeXml"); // empty: the same as the depth-first walk's
 
     const auto F = TImpactDirection::Forward;
     const auto B = TImpactDirection::Backward;
 
-    QTest::newRow("max level 1")
-        << QStringList{"1 P1 10 2 M1", "1 P1 10 2 M2", "2 M1 10 2 M3"} << F << 1 << "P1" << 1
-        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"1\">", "  <Program Name=\"P1\" >",
-                 "    <calls>", "      <Module Name=\"M1\" Distance=\"1\"/>",
-                 "      <Module Name=\"M2\" Distance=\"1\"></Module>", "    </calls>", "  </Program>",
-                 "</Impact_tree>"})
-        << QStringList{Header, "0;;Program;P1;1", "1;calls;Module;M1;1", "1;calls;Module;M2;1"} << 1;
+    QTest::newRow("max level 1") << QStringList{"1 P1 10 2 M1", "1 P1 10 2 M2", "2 M1 10 2 M3"} << F << 1
+                                 << "P1" << 1
+                                 << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"1\">",
+                                          "  <Program Name=\"P1\" >", "    <calls>",
+                                          "      <Module Name=\"M1\" Distance=\"1\"/>",
+                                          "      <Module Name=\"M2\" Distance=\"1\"></Module>",
+                                          "    </calls>", "  </Program>", "</Impact_tree>"})
+                                 << QStringList{Header, "0;;Program;P1;1", "1;calls;Module;M1;1",
+                                                "1;calls;Module;M2;1"}
+                                 << 1 << QString();
 
     QTest::newRow("type name with a space")
         << QStringList{"1 P 20 3 F1"} << F << 1 << "P" << 1
         << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"1\">", "  <Program Name=\"P\" >", "    <uses>",
                  "      <Data item Name=\"F1\" Distance=\"1\"></Data>", "    </uses>", "  </Program>",
                  "</Impact_tree>"})
-        << QStringList{Header, "0;;Program;P;1", "1;uses;Data item;F1;1"} << 1;
+        << QStringList{Header, "0;;Program;P;1", "1;uses;Data item;F1;1"} << 1 << QString();
 
     QTest::newRow("two relation codes")
         << QStringList{"1 P1 10 2 M1", "1 P1 20 2 M1"} << F << 1 << "P1" << 2
@@ -149,7 +153,8 @@ void TestImpactEngine::walks_data()
                  "    <calls>", "      <Module Name=\"M1\" Distance=\"1\"/>", "    </calls>", "    <uses>",
                  "      <Module Name=\"M1\" Distance=\"1\"></Module>", "    </uses>", "  </Program>",
                  "</Impact_tree>"})
-        << QStringList{Header, "0;;Program;P1;1", "1;calls;Module;M1;1", "1;uses;Module;M1;1"} << 3;
+        << QStringList{Header, "0;;Program;P1;1", "1;calls;Module;M1;1", "1;uses;Module;M1;1"} << 3
+        << QString();
 
     QTest::newRow("cycle back to the start")
         << QStringList{"1 P1 10 1 P2", "1 P2 10 1 P1"} << F << 1 << "P1" << 5
@@ -159,17 +164,23 @@ void TestImpactEngine::walks_data()
                  "              <Program Name=\"P2\" Ref=\"1\" Distance=\"3\"></Program>",
                  "            </calls>", "          </Program>", "        </calls>", "      </Program>",
                  "    </calls>", "  </Program>", "</Impact_tree>"})
-        << QStringList{Header, "0;;Program;P1;1", "1;calls;Program;P2;2", "2;calls;Program;P1;1"} << 3;
+        << QStringList{Header, "0;;Program;P1;1", "1;calls;Program;P2;2", "2;calls;Program;P1;1"} << 3
+        << QString();
 
-    QTest::newRow("diamond") << QStringList{"1 S 10 2 A", "1 S 10 2 B", "2 A 10 2 B"} << F << 1 << "S" << 5
-                             << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">",
-                                      "  <Program Name=\"S\" >", "    <calls>",
-                                      "      <Module Name=\"A\" Distance=\"1\"/>",
-                                      "      <Module Name=\"B\" Distance=\"1\"></Module>", "    </calls>",
-                                      "  </Program>", "</Impact_tree>"})
-                             << QStringList{Header, "0;;Program;S;1", "1;calls;Module;A;1",
-                                            "1;calls;Module;B;2"}
-                             << 3;
+    QTest::newRow("diamond")
+        << QStringList{"1 S 10 2 A", "1 S 10 2 B", "2 A 10 2 B"} << F << 1 << "S" << 5
+        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" >", "    <calls>",
+                 "      <Module Name=\"A\" Distance=\"1\"/>",
+                 "      <Module Name=\"B\" Distance=\"1\"></Module>", "    </calls>", "  </Program>",
+                 "</Impact_tree>"})
+        << QStringList{Header, "0;;Program;S;1", "1;calls;Module;A;1", "1;calls;Module;B;2"}
+        << 3
+        // The complete walk shows A's relation to B as a reference.
+        << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" >", "    <calls>",
+                 "      <Module Name=\"A\" Distance=\"1\">", "        <calls>",
+                 "          <Module Name=\"B\" Ref=\"2\" Distance=\"2\"/>", "        </calls>",
+                 "      </Module>", "      <Module Id=\"2\" Name=\"B\" Count=\"2\" Distance=\"1\"></Module>",
+                 "    </calls>", "  </Program>", "</Impact_tree>"});
 
     QTest::newRow("references raise the count")
         << QStringList{"1 S 10 2 A", "1 S 10 2 B", "1 S 10 2 C", "2 B 10 2 A", "2 C 10 2 A"} << F << 1 << "S"
@@ -183,7 +194,7 @@ void TestImpactEngine::walks_data()
                  "      </Module>", "    </calls>", "  </Program>", "</Impact_tree>"})
         << QStringList{Header, "0;;Program;S;1", "1;calls;Module;A;3", "1;calls;Module;B;1",
                        "1;calls;Module;C;1"}
-        << 4;
+        << 4 << QString();
 
     // A quote in a name: the element's Count is read from and written to its text at every
     // reference, beside elements whose count is kept apart; both end the same.
@@ -222,7 +233,7 @@ void TestImpactEngine::walks_data()
                        "1;calls;Module;C;1",
                        "2;calls;Module;D;2",
                        "2;calls;Module;E\";1"}
-        << 6;
+        << 6 << QString();
 
     QTest::newRow("backwards, reverse names, escaping")
         << QStringList{"1 P2 10 2 X<1>", "1 P3 20 2 X<1>", "1 P1 10 2 X<1>", "1 P1 10 2 other", "1 Q 10 1 P1"}
@@ -239,7 +250,7 @@ void TestImpactEngine::walks_data()
                        "1;called by;Program;P2;1",
                        "1;used by;Program;P3;1",
                        "2;called by;Program;Q;1"}
-        << 5;
+        << 5 << QString();
 }
 
 void TestImpactEngine::walks()
@@ -249,20 +260,26 @@ void TestImpactEngine::walks()
     QFETCH(int, startType);
     QFETCH(QString, startName);
     QFETCH(int, maxLevel);
-    Rig rig(rows, startType, startName, maxLevel);
-    QCOMPARE(rig.run(direction), QStringLiteral("ok"));
+    QFETCH(QString, xml);
+    QFETCH(QString, completeXml);
+    for (const TImpactWalk walk : {TImpactWalk::DepthFirst, TImpactWalk::Complete}) {
+        Rig rig(rows, startType, startName, maxLevel);
+        rig.engine.Walk = walk;
+        QCOMPARE(rig.run(direction), QStringLiteral("ok"));
 
-    QTEST(rig.engine.ImpactDoc.FormatText(-1, false), "xml");
-    QTEST(rig.engine.CsvLines(TCsvForm::File), "csv");
-    QTEST(int(rig.rows.fetched.size()), "steps");
-    QCOMPARE(rig.view.log, QStringList({"begin", "place", "show", "end"}));
-    QCOMPARE(rig.view.shownXml, rig.engine.ImpactDoc.FormatText(-1, false)); // shown after the clean-up
-    QCOMPARE(rig.messages.log, QStringList({"clear"}));
-    QCOMPARE(rig.progress.breakLog, QStringList({"set", "removed"}));
-    QCOMPARE(rig.progress.depth, 0);
-    QCOMPARE(rig.progress.steps, int(rig.engine.Results.size()));
-    QCOMPARE(rig.engine.SeenKeys.Count(), int(rig.engine.Results.size()));
-    QCOMPARE(rig.rows.statements.size(), 1); // one statement per run
+        QCOMPARE(rig.engine.ImpactDoc.FormatText(-1, false),
+                 walk == TImpactWalk::Complete && !completeXml.isEmpty() ? completeXml : xml);
+        QTEST(rig.engine.CsvLines(TCsvForm::File), "csv");
+        QTEST(int(rig.rows.fetched.size()), "steps");
+        QCOMPARE(rig.view.log, QStringList({"begin", "place", "show", "end"}));
+        QCOMPARE(rig.view.shownXml, rig.engine.ImpactDoc.FormatText(-1, false)); // shown after the clean-up
+        QCOMPARE(rig.messages.log, QStringList({"clear"}));
+        QCOMPARE(rig.progress.breakLog, QStringList({"set", "removed"}));
+        QCOMPARE(rig.progress.depth, 0);
+        QCOMPARE(rig.progress.steps, int(rig.engine.Results.size()));
+        QCOMPARE(rig.engine.SeenKeys.Count(), int(rig.engine.Results.size()));
+        QCOMPARE(rig.rows.statements.size(), 1); // one statement per run
+    }
 }
 
 void TestImpactEngine::startWithoutRows()
@@ -335,6 +352,7 @@ void TestImpactEngine::limitChecksAtTheNextStep()
     rows << QStringLiteral("2 N000 10 2 deeper");
     Rig rig(rows, 1, "S", 2);
     rig.engine.MaxImpactSize = 100;
+    rig.engine.Walk = TImpactWalk::DepthFirst;
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("silent abort"));
     QCOMPARE(rig.engine.Results.size(), size_t(150));
     QCOMPARE(rig.messages.log, QStringList({"clear", "ShowError: More than 100 result records(150)!"}));
@@ -343,6 +361,25 @@ void TestImpactEngine::limitChecksAtTheNextStep()
              crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"2\">", "  <Program Name=\"S\" Count=\"1\">",
                    "    <calls>", "      <Module Id=\"1\" Name=\"N000\" Count=\"1\" Distance=\"1\"></Module>",
                    "    </calls>", "  </Program>", "</Impact_tree>"}));
+    // The complete walk meets the limit before the second level: every result read has its
+    // element, and every element keeps its Id and Count.
+    Rig complete(rows, 1, "S", 2);
+    complete.engine.MaxImpactSize = 100;
+    QCOMPARE(complete.run(TImpactDirection::Forward), QStringLiteral("silent abort"));
+    QCOMPARE(complete.messages.log, QStringList({"clear", "ShowError: More than 100 result records(150)!"}));
+    QCOMPARE(complete.engine.CsvLines(TCsvForm::File), rig.engine.CsvLines(TCsvForm::File));
+    QCOMPARE(complete.rows.fetched, QStringList({"1 S"}));
+    QStringList elements{"<Impact_tree Direction=\"Forwards\" Depth=\"2\">",
+                         "  <Program Name=\"S\" Count=\"1\">", "    <calls>"};
+    for (int i = 0; i < 150; ++i)
+        elements << QStringLiteral("      <Module Id=\"%1\" Name=\"N%2\" Count=\"1\" Distance=\"1\"%3>")
+                        .arg(i + 1)
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(i == 149 ? QStringLiteral("></Module") : QStringLiteral("/"));
+    elements << "    </calls>"
+             << "  </Program>"
+             << "</Impact_tree>";
+    QCOMPARE(complete.view.shownXml, crlf(elements));
     QCOMPARE(rig.engine.CsvLines(TCsvForm::View).size(), 152);
     QCOMPARE(rig.engine.CsvLines(TCsvForm::View).last(), QStringLiteral("1;calls;Module;N149;1;"));
     QCOMPARE(rig.view.log, QStringList({"begin", "place", "show", "end"}));
@@ -388,6 +425,7 @@ void TestImpactEngine::databaseErrorStillMakesTheOutputs()
     // A's step fails: B gets no element, X's step still makes its reference to itself, the
     // outputs are made, and the error (not a silent abort) goes on.
     Rig rig({"1 S 10 2 X", "2 X 10 2 A", "2 X 10 2 B", "2 X 10 2 X", "2 A 10 2 C"}, 1, "S");
+    rig.engine.Walk = TImpactWalk::DepthFirst;
     rig.rows.failOn = QStringLiteral("A");
     try {
         rig.engine.RunForward();
@@ -408,6 +446,23 @@ void TestImpactEngine::databaseErrorStillMakesTheOutputs()
                    "      </Module>", "    </calls>", "  </Program>", "</Impact_tree>"}));
     QCOMPARE(rig.engine.CsvLines(TCsvForm::File), QStringList({Header, "0;;Program;S;1", "1;calls;Module;X;2",
                                                                "2;calls;Module;A;1", "2;calls;Module;B;1"}));
+
+    // The complete walk reads the second level at once: the error ends it there, and what the
+    // first level read, B too, is in the document.
+    Rig complete({"1 S 10 2 X", "2 X 10 2 A", "2 X 10 2 B", "2 X 10 2 X", "2 A 10 2 C"}, 1, "S");
+    complete.rows.failOn = QStringLiteral("A");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, complete.engine.RunForward());
+    QCOMPARE(complete.rows.fetched, QStringList({"1 S", "2 X", "2 A"}));
+    QCOMPARE(complete.view.log, QStringList({"begin", "place", "show", "end"}));
+    QCOMPARE(complete.progress.depth, 0);
+    QCOMPARE(complete.view.shownXml,
+             crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" Count=\"1\">",
+                   "    <calls>", "      <Module Id=\"1\" Name=\"X\" Count=\"2\" Distance=\"1\">",
+                   "        <calls>", "          <Module Id=\"2\" Name=\"A\" Count=\"1\" Distance=\"2\"/>",
+                   "          <Module Id=\"3\" Name=\"B\" Count=\"1\" Distance=\"2\"/>", "        </calls>",
+                   "        <calls>", "          <Module Name=\"X\" Ref=\"1\" Distance=\"2\"></Module>",
+                   "        </calls>", "      </Module>", "    </calls>", "  </Program>", "</Impact_tree>"}));
+    QCOMPARE(complete.engine.CsvLines(TCsvForm::File), rig.engine.CsvLines(TCsvForm::File));
 }
 
 void TestImpactEngine::referencesKeepTheirRelationGroup()
@@ -416,6 +471,7 @@ void TestImpactEngine::referencesKeepTheirRelationGroup()
     // the collation ("a" before "B"). Walking B meets a (no element yet) and then B itself:
     // the reference to B still gets its relation element.
     Rig rig({"1 S 10 2 a", "1 S 10 2 B", "2 B 10 2 a", "2 B 10 2 B"}, 1, "S");
+    rig.engine.Walk = TImpactWalk::DepthFirst;
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(rig.engine.ImpactDoc.FormatText(-1, false),
              crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" >",
@@ -425,6 +481,19 @@ void TestImpactEngine::referencesKeepTheirRelationGroup()
                    "    </calls>", "  </Program>", "</Impact_tree>"}));
     QCOMPARE(rig.engine.CsvLines(TCsvForm::File),
              QStringList({Header, "0;;Program;S;1", "1;calls;Module;B;2", "1;calls;Module;a;2"}));
+
+    // The complete walk shows both references, in the order of their keys, in one group.
+    Rig complete({"1 S 10 2 a", "1 S 10 2 B", "2 B 10 2 a", "2 B 10 2 B"}, 1, "S");
+    QCOMPARE(complete.run(TImpactDirection::Forward), QStringLiteral("ok"));
+    QCOMPARE(
+        complete.engine.ImpactDoc.FormatText(-1, false),
+        crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"5\">", "  <Program Name=\"S\" >", "    <calls>",
+              "      <Module Id=\"1\" Name=\"B\" Count=\"2\" Distance=\"1\">", "        <calls>",
+              "          <Module Name=\"a\" Ref=\"2\" Distance=\"2\"/>",
+              "          <Module Name=\"B\" Ref=\"1\" Distance=\"2\"/>", "        </calls>",
+              "      </Module>", "      <Module Id=\"2\" Name=\"a\" Count=\"2\" Distance=\"1\"></Module>",
+              "    </calls>", "  </Program>", "</Impact_tree>"}));
+    QCOMPARE(complete.engine.CsvLines(TCsvForm::File), rig.engine.CsvLines(TCsvForm::File));
 }
 
 void TestImpactEngine::fileNames_data()

@@ -477,10 +477,23 @@ void TestImpactTexts::documents()
     QFETCH(int, maxSize);
     Rig rig(rows, OddNames(), startType, startName, maxLevel);
     rig.engine.MaxImpactSize = maxSize;
+    rig.engine.Walk = TImpactWalk::DepthFirst; // the documents of the earlier walk, as they were
     QTEST(rig.run(direction), "outcome");
     const QString xml = rig.engine.ImpactDoc.FormatText(-1, false);
     QTEST(xml, "xml");
     QCOMPARE(rig.view.shownXml, xml);
+
+    // Where the earlier walk read every relation into its document and listed what the
+    // complete walk lists, in the same order, the complete walk writes the same texts; except
+    // where a quote lets a name hold what reads as a Count, which the earlier walk reads its
+    // counts back from and the complete walk, knowing them, does not.
+    Rig complete(rows, OddNames(), startType, startName, maxLevel);
+    complete.engine.MaxImpactSize = maxSize;
+    QTEST(complete.run(direction), "outcome");
+    if (rig.engine.UnlistedRelations.empty() && !rows.join(QString()).contains(QLatin1Char('"')) &&
+        !startName.contains(QLatin1Char('"')) &&
+        rig.engine.CsvLines(TCsvForm::File) == complete.engine.CsvLines(TCsvForm::File))
+        QCOMPARE(complete.engine.ImpactDoc.FormatText(-1, false), xml);
 }
 
 void TestImpactTexts::tokens_data()

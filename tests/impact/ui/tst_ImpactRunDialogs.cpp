@@ -19,6 +19,7 @@ const QString& Header = ImpactCsvHeader;
 } // namespace
 
 Q_DECLARE_METATYPE(TImpactDirection)
+Q_DECLARE_METATYPE(TImpactWalk)
 
 // The questions of an impact run: the break question and the folder of the several-entities
 // run.
@@ -41,6 +42,7 @@ void TestImpactRunDialogs::stops_data()
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("xml");
+    QTest::addColumn<TImpactWalk>("walk");
 
     // S reaches A and B; each is walked once more (max level 2). Sub-steps: before and after
     // each child's step.
@@ -48,21 +50,38 @@ void TestImpactRunDialogs::stops_data()
         {"<Impact_tree Direction=\"Forwards\" Depth=\"2\">", "  <Program Name=\"S\" >", "    <calls>",
          "      <Module Name=\"A\" Distance=\"1\"/>", "      <Module Name=\"B\" Distance=\"1\"></Module>",
          "    </calls>", "  </Program>", "</Impact_tree>"});
-    QTest::newRow("during the last step")
-        << TImpactDirection::Forward << 4 << "ok" << QStringList{"clear"} << complete;
+    QTest::newRow("during the last step") << TImpactDirection::Forward << 4 << "ok" << QStringList{"clear"}
+                                          << complete << TImpactWalk::DepthFirst;
     QTest::newRow("before the first child, forwards")
         << TImpactDirection::Forward << 1 << "silent abort"
         << QStringList{"clear", "AddError: Forced to stop at 2 records!"}
         << crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"2\">", "  <Program Name=\"S\" Count=\"1\">",
                  "    <calls>", "      <Module Id=\"1\" Name=\"A\" Count=\"1\" Distance=\"1\"></Module>",
-                 "    </calls>", "  </Program>", "</Impact_tree>"});
+                 "    </calls>", "  </Program>", "</Impact_tree>"})
+        << TImpactWalk::DepthFirst;
     QTest::newRow("before the second child, backwards")
         << TImpactDirection::Backward << 3 << "silent abort"
         << QStringList{"clear", "ShowError: Forced to stop at 2 records!"}
         << crlf({"<Impact_tree Direction=\"Backwards\" Depth=\"2\">", "  <Program Name=\"S\" Count=\"1\">",
                  "    <called_by>", "      <Module Id=\"1\" Name=\"A\" Count=\"1\" Distance=\"1\"/>",
                  "      <Module Id=\"2\" Name=\"B\" Count=\"1\" Distance=\"1\"></Module>", "    </called_by>",
-                 "  </Program>", "</Impact_tree>"});
+                 "  </Program>", "</Impact_tree>"})
+        << TImpactWalk::DepthFirst;
+    // The complete walk: one sub-step per entity of a level; a stop is seen before the next one.
+    const QString stopped =
+        crlf({"<Impact_tree Direction=\"Forwards\" Depth=\"2\">", "  <Program Name=\"S\" Count=\"1\">",
+              "    <calls>", "      <Module Id=\"1\" Name=\"A\" Count=\"1\" Distance=\"1\"/>",
+              "      <Module Id=\"2\" Name=\"B\" Count=\"1\" Distance=\"1\"></Module>", "    </calls>",
+              "  </Program>", "</Impact_tree>"});
+    QTest::newRow("complete walk, during the start's rows")
+        << TImpactDirection::Forward << 1 << "silent abort"
+        << QStringList{"clear", "AddError: Forced to stop at 2 records!"} << stopped << TImpactWalk::Complete;
+    QTest::newRow("complete walk, before the second entity of a level")
+        << TImpactDirection::Forward << 2 << "silent abort"
+        << QStringList{"clear", "AddError: Forced to stop at 2 records!"} << stopped << TImpactWalk::Complete;
+    QTest::newRow("complete walk, during the last step")
+        << TImpactDirection::Forward << 3 << "ok" << QStringList{"clear"} << complete
+        << TImpactWalk::Complete;
 }
 
 void TestImpactRunDialogs::stops()
@@ -75,6 +94,8 @@ void TestImpactRunDialogs::stops()
                           MsgButton::Yes);
     DialogsScope scope(&dialogs);
     Rig rig(rows, 1, "S", 2);
+    QFETCH(TImpactWalk, walk);
+    rig.engine.Walk = walk;
     QFETCH(int, breakAt);
     rig.progress.breakAtSubStep = breakAt;
     QTEST(rig.run(direction), "outcome");
@@ -91,6 +112,7 @@ void TestImpactRunDialogs::stops()
     no.expectMessage(QStringLiteral("Do you really want to break"), MsgButton::No);
     DialogsScope noScope(&no);
     Rig again(rows, 1, "S", 2);
+    again.engine.Walk = walk;
     again.progress.breakAtSubStep = breakAt;
     QCOMPARE(again.run(direction), QStringLiteral("ok"));
     QVERIFY(!again.engine.StopRequested);
