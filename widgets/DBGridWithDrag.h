@@ -68,7 +68,7 @@ public:
     // The source row at the top of the viewport.
     int TopSourceRow() const;
     // The tooltip of a cell of the view: the model's own, else the cell's whole text where
-    // the column shows it elided (long names), else none (DBGridToolTips.cpp).
+    // the column shows it elided (long names), else none (DBGridLongTexts.cpp).
     QString CellToolTip(const QModelIndex& viewIndex) const;
 
 signals:
@@ -96,6 +96,7 @@ protected:
 
 private:
     bool TakeDrop(QDropEvent* e);
+    void InstallElidingDelegate(); // DBGridLongTexts.cpp
     void Attach(QAbstractItemModel* source);
     int VisibleRows() const;
     // Moves the window to start at source row first, keeping the current cell, the

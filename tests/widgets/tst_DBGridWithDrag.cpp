@@ -60,13 +60,14 @@ void TestDBGridWithDrag::cleanup()
 
 void TestDBGridWithDrag::longTextElidedWithWholeTooltip()
 {
-    // A long name is shown elided in its column; resting on it shows it whole. A text that
+    // A long name is shown elided in its middle, keeping the end that tells it from names of
+    // the same beginning; resting on it shows it whole. A text that
     // fits has no tooltip, and a tooltip of the model's own is kept.
     const QString name = QString(995, QLatin1Char('n')) + QStringLiteral("TAIL!");
     m_model->item(1, 0)->setText(name);
     m_model->item(2, 0)->setToolTip(QStringLiteral("own tip"));
     m_grid->setColumnWidth(0, 120);
-    QCOMPARE(m_grid->textElideMode(), Qt::ElideRight);
+    QCOMPARE(m_grid->textElideMode(), Qt::ElideMiddle);
     QCOMPARE(m_grid->CellToolTip(m_grid->FromSource(m_model->index(1, 0))), name);
     QCOMPARE(m_grid->CellToolTip(m_grid->FromSource(m_model->index(0, 0))), QString());
     QCOMPARE(m_grid->CellToolTip(m_grid->FromSource(m_model->index(2, 0))), QStringLiteral("own tip"));
