@@ -2,54 +2,11 @@
 // its middle, and the whole text as its tooltip when the pointer rests on it.
 #include "widgets/DBGridWithDrag.h"
 
-#include <QApplication>
+#include "widgets/ElidingDelegate.h"
+
 #include <QHelpEvent>
-#include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QStyledItemDelegate>
 #include <QToolTip>
-
-namespace {
-// A tooltip line holds at most this many characters: a long path without blanks would
-// otherwise run off the screen.
-constexpr int TipLineLength = 100;
-
-QString inLines(const QString& text)
-{
-    QStringList lines;
-    for (qsizetype at = 0; at < text.size(); at += TipLineLength)
-        lines.append(text.mid(at, TipLineLength));
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The room for a cell's text: the cell less the style's margins on either side.
-int textRoom(const QStyleOptionViewItem& option)
-{
-    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-    return option.rect.width() - 2 * margin;
-}
-} // namespace
-
-// The style lays a long text out before eliding it and may elide a part of it only; the
-// delegate gives it the text elided to the cell already.
-class TElidingDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem elided(option);
-        initStyleOption(&elided, index);
-        const int room = textRoom(elided);
-        if (room > 0 && elided.fontMetrics.horizontalAdvance(elided.text) > room)
-            elided.text = elided.fontMetrics.elidedText(elided.text, elided.textElideMode, room);
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &elided, painter, widget);
-    }
-};
 
 void TDBGridWithDrag::InstallElidingDelegate()
 {
@@ -70,7 +27,12 @@ QString TDBGridWithDrag::CellToolTip(const QModelIndex& viewIndex) const
     initViewItemOption(&option);
     option.rect = visualRect(viewIndex);
     option.widget = this;
-    return option.fontMetrics.horizontalAdvance(text) > textRoom(option) ? text : QString();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const QVariant icon = viewIndex.data(Qt::DecorationRole);
+    if (icon.isValid())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    return option.fontMetrics.horizontalAdvance(text) > TElidingDelegate::TextRoom(option) ? text : QString();
 }
 
 bool TDBGridWithDrag::viewportEvent(QEvent* e)
@@ -84,7 +46,7 @@ bool TDBGridWithDrag::viewportEvent(QEvent* e)
         QToolTip::hideText();
         e->ignore();
     } else {
-        QToolTip::showText(help->globalPos(), inLines(tip), viewport(), visualRect(index));
+        QToolTip::showText(help->globalPos(), TElidingDelegate::InLines(tip), viewport(), visualRect(index));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "tree/ui/RelationTreeModel.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DropTargets.h"
+#include "widgets/ElidingDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,9 @@ TTreePanel::TTreePanel(const Links& links, QWidget* parent)
     // A double click opens the node like a click; it does not toggle the node besides.
     TreeViewMain->setExpandsOnDoubleClick(false);
     TreeViewMain->setUniformRowHeights(true);
+    // Captions of long names keep their ends, which tell names of one beginning apart.
+    TreeViewMain->setTextElideMode(Qt::ElideMiddle);
+    TreeViewMain->setItemDelegate(new TElidingDelegate(TreeViewMain));
     TreeViewMain->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeViewMain->viewport()->setMouseTracking(true);
     TreeViewMain->viewport()->installEventFilter(this);
