@@ -113,6 +113,13 @@ void TestCliLongNames::longNamesWholeAtEveryStep()
     QVERIFY2(walk.status == 0, qPrintable(walk.err));
     for (const QString& name : {a, b, d, QStringLiteral("main.c")})
         QVERIFY2(walk.out.contains(QLatin1Char(';') + name), qPrintable(name.right(12)));
+    const Run document = cli({QStringLiteral("impact"), dir, QStringLiteral("--bwd"),
+                              QStringLiteral("--type"), QStringLiteral("FILE"), QStringLiteral("--name"),
+                              QStringLiteral("openssl/bio.h"), QStringLiteral("--xml"), QStringLiteral("-")});
+    QVERIFY2(document.status == 0, qPrintable(document.err));
+    for (const QString& name : {a, b, d})
+        QVERIFY2(document.out.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+                 qPrintable(name.right(12)));
 
     // Two chains, one through each.
     const Run path = cli({QStringLiteral("path"), dir, QStringLiteral("--from-type"), QStringLiteral("FILE"),
