@@ -449,6 +449,11 @@ void TTreePanel::showDetails(const TNodeDetails& details, bool withDescr)
     EditTarget->setText(details.Target);
     if (withDescr)
         EditDescr->setText(details.Descr);
+    // A long name shows in part in its edit: the tooltip gives it whole.
+    EditSource->setToolTip(TElidingDelegate::InLines(details.Source));
+    EditTarget->setToolTip(TElidingDelegate::InLines(details.Target));
+    if (withDescr)
+        EditDescr->setToolTip(TElidingDelegate::InLines(details.Descr));
 }
 
 void TTreePanel::showLastBuilt()
