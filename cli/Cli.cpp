@@ -44,13 +44,22 @@ const QList<CommandInfo>& commands()
          "Prints the repository's version, its two library directories and the row\n"
          "count of each table.",
          {}},
+        {"upgrade",
+         "upgrade DIR",
+         "Widens the name and description columns of a repository made before names were\n"
+         "kept whole (60 characters) to those of a new one (names 1000, descriptions 250),\n"
+         "in place, its rows and their keys kept, and prints each column widened. Until then\n"
+         "such a repository keeps cutting names at its columns. A repository whose columns\n"
+         "are as wide already is left alone.",
+         {}},
         {"import",
          "import DIR FILE...",
          "Imports relation files in the order given, as the content window does (errors\n"
          "files, derived files, duplicates), prints each summary message on its own line,\n"
-         "then applies the labels to the repository. A name longer than its column (60\n"
-         "characters) is stored cut and listed in the errors file; after the file's summary\n"
-         "the line 'N names cut to their column width, listed in ERRORSFILE' counts them.",
+         "then applies the labels to the repository. A name longer than its column (1000\n"
+         "characters; 60 in a repository made before and not upgraded) is stored cut and\n"
+         "listed in the errors file; after the file's summary the line 'N names cut to their\n"
+         "column width, listed in ERRORSFILE' counts them.",
          {}},
         {"labels",
          "labels DIR apply | labels DIR (import|export) FILE (--types|--relations)",
@@ -252,6 +261,8 @@ int Cli::Run(const QStringList& args)
             return create(parsed);
         if (name == QLatin1String("info"))
             return info(parsed);
+        if (name == QLatin1String("upgrade"))
+            return upgrade(parsed);
         if (name == QLatin1String("import"))
             return import(parsed);
         if (name == QLatin1String("labels"))

@@ -3,16 +3,17 @@
    semicolon outside comments and quotes; a failing statement is skipped.
    Leaves the six tables, the indexes of the relation table and the version row. */
 
-/* The relations: base entity --relation--> target entity. */
+/* The relations: base entity --relation--> target entity. Names and descriptions are
+   wide enough for qualified names and paths, so that no two entities share a cut name. */
 create table QuorvaneBaseDB (
     AutoKey      autoinc,
     AutoHash     char(33),
     Source_Type  integer,
-    Source_Name  char(60),
+    Source_Name  char(1000),
     Relation     integer,
     Target_Type  integer,
-    Target_Name  char(60),
-    Target_Descr char(60)
+    Target_Name  char(1000),
+    Target_Descr char(250)
 );
 /* Sized for the configured number of relations. */
 recreate_table QuorvaneBaseDB;

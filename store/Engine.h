@@ -192,6 +192,9 @@ public:
     // Makes the table anew and empty with the same columns (its indexes go with it). The
     // options "LEVEL", "BLOCK SIZE" and "FILL FACTOR" map onto the engine's storage settings.
     void RecreateTable(const QString& table, const TableOptions& options);
+    // Makes char(n) columns of a table wider (column -> new width), keeping its rows, their
+    // keys and the indexes on it, in one transaction (or in the one that runs).
+    void WidenCharColumns(const QString& table, const QHash<QString, int>& widths);
     // Result of the engine's own consistency check ("ok" when sound).
     QString IntegrityCheck();
     // Lets the engine measure a table and its indexes, so that a statement on two columns

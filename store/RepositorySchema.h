@@ -86,7 +86,13 @@ struct TableDef
     QString order;            // the column the shared table component is ordered by, empty: none
 };
 
-// The six tables with their columns as a repository at the current version has them.
+// Widths of the name and description columns of a new repository. A repository made before
+// keeps the widths its tables were created with (Engine::CharWidth reads them) until it is
+// widened (ColumnWidening).
+inline constexpr int NameWidth = 1000;
+inline constexpr int DescriptionWidth = 250;
+
+// The six tables with their columns as a new repository at the current version has them.
 const QList<TableDef>& Tables();
 // nullptr when the name (case-insensitive, ".DB" allowed) is not one of the six.
 const TableDef* FindTable(const QString& name);
@@ -94,7 +100,7 @@ const TableDef* FindTable(const QString& name);
 int CharWidth(const QString& table, const QString& column);
 // Display label of a column ("Base name"), empty when none.
 QString ColumnLabel(const QString& table, const QString& column);
-// The record of the relation table counts 229 bytes: the block size rule rests on it.
+// The record of the relation table with every text column at its full width.
 int RelationRecordSize();
 
 // ---- Indexes of QuorvaneBaseDB ---------------------------------------------------------------

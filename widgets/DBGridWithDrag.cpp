@@ -94,6 +94,10 @@ TDBGridWithDrag::TDBGridWithDrag(int windowRows, QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
+    // Long names that agree in their first characters (paths, qualified names) differ at
+    // their ends: a narrow column keeps both.
+    setTextElideMode(Qt::ElideMiddle);
+    InstallElidingDelegate();
     auto* rowHeader = new TRowHeader(this);
     rowHeader->setSectionsClickable(true);
     rowHeader->setHighlightSections(true);

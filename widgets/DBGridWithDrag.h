@@ -67,6 +67,9 @@ public:
     QModelIndex SourceIndexAt(const QPoint& pos) const;
     // The source row at the top of the viewport.
     int TopSourceRow() const;
+    // The tooltip of a cell of the view: the model's own, else the cell's whole text where
+    // the column shows it elided (long names), else none (DBGridLongTexts.cpp).
+    QString CellToolTip(const QModelIndex& viewIndex) const;
 
 signals:
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos);
@@ -89,9 +92,11 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     bool TakeDrop(QDropEvent* e);
+    void InstallElidingDelegate(); // DBGridLongTexts.cpp
     void Attach(QAbstractItemModel* source);
     int VisibleRows() const;
     // Moves the window to start at source row first, keeping the current cell, the

@@ -10,8 +10,9 @@
 
 namespace {
 
-// A label line of at most this many characters, broken after a blank, "-" or "_" where
-// one is near, so that long names make tall boxes rather than wide ones.
+// A label line of at most this many characters, broken after a blank, "-" or "_" (or the
+// "/", "\\", "." and ":" of paths and qualified names) where one is near, so that long names
+// make tall boxes rather than wide ones.
 constexpr int LabelWidth = 24;
 
 QStringList wrapped(const QString& text)
@@ -22,7 +23,7 @@ QStringList wrapped(const QString& text)
         int cut = LabelWidth;
         for (int i = LabelWidth; i > LabelWidth / 2; --i) {
             const QChar c = rest.at(i - 1);
-            if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('_')) {
+            if (QStringView(u" -_/\\.:").contains(c)) {
                 cut = i;
                 break;
             }

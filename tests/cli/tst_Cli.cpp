@@ -3,6 +3,7 @@
 #include "store/RepositorySchema.h"
 #include "tests/cli/CliTestFixture.h"
 #include "tests/cli/RepositoryWords.h"
+#include "tests/store/OlderRepository.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
 
@@ -127,6 +128,13 @@ void TestCli::usageAndHelp_data()
                                      << "give one of --fwd and --bwd";
     QTest::newRow("tree help") << QStringList{"tree", "--help"} << 0 << "usage: quorvane-cli tree DIR"
                                << "";
+    QTest::newRow("help lists upgrade") << QStringList{"--help"} << 0 << "quorvane-cli upgrade DIR\n"
+                                        << "";
+    QTest::newRow("upgrade help") << QStringList{"upgrade", "--help"} << 0
+                                  << "usage: quorvane-cli upgrade DIR\n\nWidens the name and description"
+                                  << "";
+    QTest::newRow("upgrade of two") << QStringList{"upgrade", "x", "y"} << 2 << ""
+                                    << "unexpected argument 'y'";
     QTest::newRow("tree without a direction")
         << QStringList{"tree", "x", "--type", "1", "--name", "A"} << 2 << ""
         << "give one of --fwd and --bwd";
@@ -335,11 +343,18 @@ void TestCli::importTwiceCountsDuplicates()
     QVERIFY(cli({QStringLiteral("info"), dir}).out.contains(QStringLiteral("QuorvaneBaseDB: 2\n")));
 }
 
-// Names longer than their column are stored cut; the import says how many after the file's
-// summary, and the errors file lists them.
+// A repository made before names were kept whole stores longer names cut to its 60-character
+// columns; the import says how many after the file's summary, and the errors file lists them.
+// Upgraded, its columns are widened in place, its rows kept, and longer names stay whole.
 void TestCli::importCountsCutNames()
 {
     const QString dir = repo();
+    {
+        Engine db(QStringLiteral("narrow"));
+        db.SetPath(dir);
+        db.Open();
+        OlderRepository::NarrowRelationTable(db);
+    }
     const QString stem(60, QLatin1Char('t'));
     const QString input = m_env->path(QStringLiteral("long.csv"));
     {
@@ -366,6 +381,37 @@ void TestCli::importCountsCutNames()
     // The two long targets are one entity now.
     QCOMPARE(sqliteLines(dir, QStringLiteral("select count(distinct Target_Name) from QuorvaneBaseDB")),
              QStringList{QStringLiteral("2")});
+
+    const QString rowsSql =
+        QStringLiteral("select AutoKey, AutoHash, Source_Name, Target_Name from QuorvaneBaseDB "
+                       "order by AutoKey");
+    const QStringList before = sqliteLines(dir, rowsSql);
+    const Run upgraded = cli({QStringLiteral("upgrade"), dir});
+    QCOMPARE(upgraded.err, QString());
+    QCOMPARE(upgraded.status, 0);
+    QCOMPARE(upgraded.out,
+             QStringLiteral("Source_Name of QuorvaneBaseDB widened from 60 to 1000 characters\n"
+                            "Target_Name of QuorvaneBaseDB widened from 60 to 1000 characters\n"
+                            "Target_Descr of QuorvaneBaseDB widened from 60 to 250 characters\n"));
+    QCOMPARE(sqliteLines(dir, rowsSql), before);
+    const Run again = cli({QStringLiteral("upgrade"), dir});
+    QCOMPARE(again.status, 0);
+    QCOMPARE(again.out, QStringLiteral("Nothing to widen: every column is as wide as a new repository's\n"));
+
+    // Names alike in their first 60 characters are two entities from now on.
+    const QString wider = m_env->path(QStringLiteral("wider.csv"));
+    {
+        QFile f(wider);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("PROG;b;CALL;PROG;" + stem + "B\r\nPROG;b;CALL;PROG;" + stem + "C\r\n").toLatin1());
+    }
+    const Run r2 = cli({QStringLiteral("import"), dir, wider});
+    QCOMPARE(r2.status, 0);
+    QVERIFY2(!r2.out.contains(QLatin1String("names cut")), qPrintable(r2.out));
+    QVERIFY(!QFile::exists(m_env->path(QStringLiteral("wider.errors.txt"))));
+    QCOMPARE(sqliteLines(dir, QStringLiteral("select Target_Name from QuorvaneBaseDB where Source_Name = 'b' "
+                                             "order by Target_Name")),
+             (QStringList{stem + "B", stem + "C"}));
 }
 
 // The words another user's import stored, not yet labelled when this import ends, are not this

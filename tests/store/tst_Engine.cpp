@@ -6,6 +6,7 @@
 #include "store/LazyTableModel.h"
 #include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
+#include "tests/store/OlderRepository.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
@@ -102,17 +103,24 @@ void TestEngine::textsAreCutOnEveryWritePath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("older"); // the 60-character columns of a repository made before
     const QString cut60 = kLong61.left(60);
+    const QString long1001 = QStringLiteral("N").repeated(995) + QStringLiteral("ABCDEF");
     for (const char* path :
          {"insert parameter", "prepared insert", "insert literal", "insert without column list",
           "update parameter", "update literal", "table insert", "table edit", "grid edit"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, 61 characters").arg(QLatin1String(path))))
-            << QString::fromLatin1(path) << kLong61 << cut60;
+            << QString::fromLatin1(path) << kLong61 << cut60 << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, trailing blanks").arg(QLatin1String(path))))
-            << QString::fromLatin1(path) << QStringLiteral("  two words   ") << QStringLiteral("  two words");
+            << QString::fromLatin1(path) << QStringLiteral("  two words   ") << QStringLiteral("  two words")
+            << true;
         QTest::newRow(qPrintable(QStringLiteral("%1, quote, comma and parenthesis").arg(QLatin1String(path))))
             << QString::fromLatin1(path) << QStringLiteral("O'Neil, (x) ") + kLong61
-            << (QStringLiteral("O'Neil, (x) ") + kLong61).left(60);
+            << (QStringLiteral("O'Neil, (x) ") + kLong61).left(60) << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, 61 characters, new columns").arg(QLatin1String(path))))
+            << QString::fromLatin1(path) << kLong61 << kLong61 << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, 1001 characters, new columns").arg(QLatin1String(path))))
+            << QString::fromLatin1(path) << long1001 << long1001.left(1000) << false;
     }
 }
 
@@ -121,8 +129,11 @@ void TestEngine::textsAreCutOnEveryWritePath()
     QFETCH(QString, path);
     QFETCH(QString, value);
     QFETCH(QString, stored);
+    QFETCH(bool, older);
     StoreTest::TempRepository repo;
     Engine& e = repo.db;
+    if (older)
+        OlderRepository::NarrowRelationTable(e);
     auto insertPlain = [&] {
         e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('h', 'x')"));
     };
@@ -249,6 +260,7 @@ void TestEngine::cutNameKeepsDigestOfWholeName()
 {
     StoreTest::TempRepository repo;
     Engine& e = repo.db;
+    OlderRepository::NarrowRelationTable(e);
     const QString insert =
         QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)");
     e.Exec(insert, {{QStringLiteral("h"), Md5Hex(kLong61)}, {QStringLiteral("n"), kLong61}});

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QToolTip>
 #include <QtTest>
 
 class TestDBGridWithDrag : public QObject
@@ -23,6 +24,7 @@ private slots:
     void wheel_data();
     void wheel();
     void filesDropped();
+    void longTextElidedWithWholeTooltip();
 
 private:
     QPoint cellCenter(int row, int column) const;
@@ -54,6 +56,28 @@ void TestDBGridWithDrag::cleanup()
     delete m_model;
     m_grid = nullptr;
     m_model = nullptr;
+}
+
+void TestDBGridWithDrag::longTextElidedWithWholeTooltip()
+{
+    // A long name is shown elided in its middle, keeping the end that tells it from names of
+    // the same beginning; resting on it shows it whole. A text that
+    // fits has no tooltip, and a tooltip of the model's own is kept.
+    const QString name = QString(995, QLatin1Char('n')) + QStringLiteral("TAIL!");
+    m_model->item(1, 0)->setText(name);
+    m_model->item(2, 0)->setToolTip(QStringLiteral("own tip"));
+    m_grid->setColumnWidth(0, 120);
+    QCOMPARE(m_grid->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(m_grid->CellToolTip(m_grid->FromSource(m_model->index(1, 0))), name);
+    QCOMPARE(m_grid->CellToolTip(m_grid->FromSource(m_model->index(0, 0))), QString());
+    QCOMPARE(m_grid->CellToolTip(m_grid->FromSource(m_model->index(2, 0))), QStringLiteral("own tip"));
+    // The event is taken by the grid, which shows the tooltip.
+    QHelpEvent help(QEvent::ToolTip, cellCenter(1, 0), m_grid->viewport()->mapToGlobal(cellCenter(1, 0)));
+    QApplication::sendEvent(m_grid->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY(QToolTip::text().startsWith(name.left(100) + QLatin1Char('\n')));
+    QCOMPARE(QToolTip::text().remove(QLatin1Char('\n')), name);
+    QToolTip::hideText();
 }
 
 QPoint TestDBGridWithDrag::cellCenter(int row, int column) const

@@ -287,6 +287,12 @@ private:
                 std::vector<Link> rows = to.value();
                 std::sort(rows.begin(), rows.end(),
                           [this](const Link& a, const Link& b) { return rowBefore(a, b); });
+                // A chain is its entities and relations: rows that repeat the relation of
+                // another between the same entities (names alike up to a column's width) are
+                // the same step, given by the first of them.
+                rows.erase(std::unique(rows.begin(), rows.end(),
+                                       [](const Link& a, const Link& b) { return a.relation == b.relation; }),
+                           rows.end());
                 out.push_back({to.key(), std::move(rows)});
             }
             std::sort(out.begin(), out.end(),

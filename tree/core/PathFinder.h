@@ -42,10 +42,11 @@ struct TPathResult
 // read back through the meeting entities. Relations restricts the relation kinds followed,
 // Types the types of every entity along a chain, the two ends included (empty: all).
 //
-// Chains are ordered by their entities, step by step (type long name, then name, both
-// compared by their characters' codes, then type code); chains through the same entities by
-// their relations (long name, then code) and rows. A start equal to the target looks for the
-// shortest cycle through it.
+// Chains are told apart by their entities and relations: of several rows of one relation
+// between the same two entities a chain takes the first (by AutoKey). Chains are ordered by
+// their entities, step by step (type long name, then name, both compared by their characters'
+// codes, then type code); chains through the same entities by their relations (long name,
+// then code). A start equal to the target looks for the shortest cycle through it.
 //
 // Each entity read is a step of the progress sink, which may stop the search by raising
 // ESilentAbort; the caller hides the progress. Database errors raise EDatabaseError.

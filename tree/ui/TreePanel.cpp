@@ -9,6 +9,7 @@
 #include "tree/ui/RelationTreeModel.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/DropTargets.h"
+#include "widgets/ElidingDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,9 @@ TTreePanel::TTreePanel(const Links& links, QWidget* parent)
     // A double click opens the node like a click; it does not toggle the node besides.
     TreeViewMain->setExpandsOnDoubleClick(false);
     TreeViewMain->setUniformRowHeights(true);
+    // Captions of long names keep their ends, which tell names of one beginning apart.
+    TreeViewMain->setTextElideMode(Qt::ElideMiddle);
+    TreeViewMain->setItemDelegate(new TElidingDelegate(TreeViewMain));
     TreeViewMain->setContextMenuPolicy(Qt::CustomContextMenu);
     TreeViewMain->viewport()->setMouseTracking(true);
     TreeViewMain->viewport()->installEventFilter(this);
@@ -445,6 +449,11 @@ void TTreePanel::showDetails(const TNodeDetails& details, bool withDescr)
     EditTarget->setText(details.Target);
     if (withDescr)
         EditDescr->setText(details.Descr);
+    // A long name shows in part in its edit: the tooltip gives it whole.
+    EditSource->setToolTip(TElidingDelegate::InLines(details.Source));
+    EditTarget->setToolTip(TElidingDelegate::InLines(details.Target));
+    if (withDescr)
+        EditDescr->setToolTip(TElidingDelegate::InLines(details.Descr));
 }
 
 void TTreePanel::showLastBuilt()

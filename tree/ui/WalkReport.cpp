@@ -159,6 +159,11 @@ void TWalkReport::paintRow(QPainter& p, int row, double top, double s, double wi
     const double left = TextLeft(node.Level, node.State) * s;
     p.setPen(Qt::black);
     const QFontMetricsF fm(p.font(), p.device());
-    const QString text = fm.elidedText(node.Caption, Qt::ElideRight, std::max(0.0, width - left));
+    const QString text = FittedCaption(node.Caption, fm, width - left);
     p.drawText(QRectF(left, top, width - left, band), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+QString TWalkReport::FittedCaption(const QString& caption, const QFontMetricsF& metrics, double width)
+{
+    return metrics.elidedText(caption, Qt::ElideMiddle, std::max(0.0, width));
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QFontMetricsF;
 class QPainter;
 class QPrinter;
 class TPrintTreeWalk;
@@ -35,6 +36,9 @@ public:
     int RowsPerPage(const QPrinter& printer) const;
     int PageCount(const QPrinter& printer) const;
     static QString PageFooter(int page, int pages);
+    // A caption as its band prints it: elided in its middle when wider than the band, so that
+    // long names of one beginning keep the ends that tell them apart; never overprinted.
+    static QString FittedCaption(const QString& caption, const QFontMetricsF& metrics, double width);
 
 private:
     void paintRow(QPainter& p, int row, double top, double scale, double width) const;

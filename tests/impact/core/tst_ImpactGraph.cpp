@@ -81,7 +81,9 @@ void TestImpactGraph::fromRun()
 
 void TestImpactGraph::labelsAreQuotedAndWrapped()
 {
-    SqlRig<> rig({"1 P1 10 2 A\"B\\N", "1 P1 20 2 A_VERY_LONG_MODULE_NAME_THAT_WRAPS"}, 1, "P1", 5);
+    SqlRig<> rig({"1 P1 10 2 A\"B\\N", "1 P1 20 2 A_VERY_LONG_MODULE_NAME_THAT_WRAPS",
+                  "1 P1 20 2 include/openssl/crypto/pkcs12_helper.h"},
+                 1, "P1", 5);
     QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
     QCOMPARE(TImpactGraph::FromRun(rig.engine).Dot(),
              QStringLiteral(
@@ -92,8 +94,10 @@ void TestImpactGraph::labelsAreQuotedAndWrapped()
                  "  n0 [label=\"Program\\nP1\", style=\"rounded,filled,bold\", fillcolor=\"#fde9a9\"];\n"
                  "  n1 [label=\"Module\\nA\\\"B\\\\N\"];\n"
                  "  n2 [label=\"Module\\nA_VERY_LONG_MODULE_NAME_\\nTHAT_WRAPS\"];\n"
+                 "  n3 [label=\"Module\\ninclude/openssl/crypto/\\npkcs12_helper.h\"];\n"
                  "  n0 -> n1 [label=\"calls\"];\n"
                  "  n0 -> n2 [label=\"uses\"];\n"
+                 "  n0 -> n3 [label=\"uses\"];\n"
                  "}\n"));
 }
 

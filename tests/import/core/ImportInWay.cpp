@@ -96,7 +96,7 @@ QStringList MixedImportLines()
             "P;h;R;P;!!!",
             "TEST;tc1;RUNS;FUNC;batch.Job.run",
             "P;h;R;P;4;again",
-            "P;" + QString(80, QLatin1Char('n')) + ";R;P;5",
+            "P;" + QString(1001, QLatin1Char('n')) + ";R;P;5",
             "Type;Base Entity;Rel;Type;Target Entity;x",
             "P;h;R;P;1",
             "P;h;R;P;3"};

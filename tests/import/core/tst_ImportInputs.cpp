@@ -148,7 +148,7 @@ void TestImportInputs::badInput_data()
         << QStringList{QString::fromUtf8("P;Caf\u00e9;R;P;x;")};
     QTest::newRow("10 MB single line")
         << (QByteArray("P;a;R;P;") + QByteArray(10 * 1024 * 1024, 'z')) << "1 records read from bad.csv "
-        << QStringList{"P;a;R;P;" + QString(60, 'z') + ";"};
+        << QStringList{"P;a;R;P;" + QString(1000, 'z') + ";"};
 }
 
 void TestImportInputs::badInput()

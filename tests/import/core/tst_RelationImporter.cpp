@@ -5,6 +5,7 @@
 #include "store/RepositorySchema.h"
 #include "tests/import/ImportTestSupport.h"
 #include "tests/import/core/ImportRun.h"
+#include "tests/store/OlderRepository.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@ private slots:
     void linesToRows();
     void errorsFileEntries();
     void cutNamesListed();
+    void wholeNamesUpToTheNewWidth();
     void summaryCountsDuplicatesOfStoredRows();
     void fileNameTakesNoPlaceOfTheCounts_data();
     void fileNameTakesNoPlaceOfTheCounts();
@@ -76,10 +78,16 @@ void TestRelationImporter::linesToRows_data()
         << QStringList{"/* note;a;R;B;y"} << QStringList{"/* N;a;R;B;y;"} << 0;
     QTest::newRow("runs together, same hash")
         << QStringList{"P;AB;C;P;x", "P;A;BC;P;x"} << QStringList{"P;A;BC;P;x;"} << 1;
-    const QString longName(70, QLatin1Char('n'));
-    QTest::newRow("long name cut, hash whole")
-        << QStringList{"P;" + longName + ";C;P;x", "P;" + longName + "2;C;P;x"}
-        << QStringList{"P;" + longName.left(60) + ";C;P;x;", "P;" + longName.left(60) + ";C;P;x;"} << 0;
+    const QString longName(999, QLatin1Char('n'));
+    QTest::newRow("names alike in 60 characters stay apart")
+        << QStringList{"P;" + longName + "1;C;P;x", "P;" + longName + "2;C;P;x",
+                       "P;" + longName.left(60) + ";C;P;x"}
+        << QStringList{"P;" + longName.left(60) + ";C;P;x;", "P;" + longName + "1;C;P;x;",
+                       "P;" + longName + "2;C;P;x;"}
+        << 0;
+    QTest::newRow("name over 1000 cut, hash whole")
+        << QStringList{"P;" + longName + "12;C;P;x", "P;" + longName + "13;C;P;x"}
+        << QStringList{"P;" + longName + "1;C;P;x;", "P;" + longName + "1;C;P;x;"} << 0;
 }
 
 void TestRelationImporter::linesToRows()
@@ -114,8 +122,9 @@ void TestRelationImporter::errorsFileEntries()
 
 void TestRelationImporter::cutNamesListed()
 {
-    // Two targets alike in their first 60 characters become one entity; each cut name is
-    // listed with its line. A name of exactly the width is not cut.
+    // In a repository made before names were kept whole, two targets alike in their first 60
+    // characters become one entity; each cut name is listed with its line. A name of exactly
+    // the width is not cut.
     const QString stem(60, QLatin1Char('t'));
     const QString base(70, QLatin1Char('b'));
     const QString wide = stem + QStringLiteral("0123456789");
@@ -124,6 +133,7 @@ void TestRelationImporter::cutNamesListed()
         return "Name cut to 60 characters - " + name + "\r\n" + position + " " + line + "\r\n";
     };
     ImportRun run;
+    OlderRepository::NarrowRelationTable(run.repo.db());
     const QStringList lines{"PROG;a;CALL;PROG;" + exact, "PROG;a;CALL;PROG;" + stem + "A",
                             "PROG;a;CALL;PROG;" + stem + "B", "PROG;" + base + ";CALL;PROG;" + wide};
     QVERIFY(run.importLines({lines.at(3), lines.at(2), lines.at(1), lines.at(0)}));
@@ -148,6 +158,23 @@ void TestRelationImporter::cutNamesListed()
     QVERIFY(run.importLines({"PROG;a;CALL;PROG;" + exact}, QStringLiteral("clean.csv")));
     QCOMPARE(run.importer.LastSummary().namesCut, 0);
     QCOMPARE(run.errorsText(QStringLiteral("clean.csv")), QStringLiteral("<none>"));
+}
+
+void TestRelationImporter::wholeNamesUpToTheNewWidth()
+{
+    // A new repository keeps names of 1000 characters and descriptions of 250 whole; only a
+    // longer one is cut, and only that one is listed.
+    const QString name(1000, QLatin1Char('n'));
+    const QString over = name + QStringLiteral("x");
+    const QString descr(250, QLatin1Char('d'));
+    ImportRun run;
+    const QStringList lines{"PROG;" + name + ";CALL;PROG;" + name + ";" + descr, "PROG;a;CALL;PROG;" + over};
+    QVERIFY(run.importLines(lines));
+    QCOMPARE(run.errorsText(), "Name cut to 1000 characters - " + over + "\r\n00000 " + lines.at(1) + "\r\n");
+    QCOMPARE(run.importer.LastSummary().namesCut, 1);
+    QCOMPARE(run.repo.relationRows(), (QStringList{"PROG;a;CALL;PROG;" + name + ";",
+                                                   "PROG;" + name + ";CALL;PROG;" + name + ";" + descr}));
+    QCOMPARE(run.repo.column(QStringLiteral("select maxnamelength from DBVersion")), QStringList{"1001"});
 }
 
 void TestRelationImporter::fileNameTakesNoPlaceOfTheCounts_data()

@@ -117,6 +117,11 @@ void TestNodeEditing::applyNodeChange_data()
     QTest::newRow("description suffix dropped")
         << QStringList{Main, "calls", "Program - SUB2 : second"} << "SUBX"
         << "Program - SUBX" << 2 << "SUBX;" + hash << QStringList{"called by"};
+    const QString longName = QString(996, QLatin1Char('l')) + QStringLiteral("SUBX");
+    QTest::newRow("name of 1000 characters")
+        << QStringList{Main, "calls", "Program - SUB1"} << longName << "Program - " + longName << 1
+        << longName + ";" + RelationInserter::AutoHash("PGM", "MAIN", "CALL", "PGM", longName)
+        << QStringList{"called by"};
 }
 
 void TestNodeEditing::applyNodeChange()

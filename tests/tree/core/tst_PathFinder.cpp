@@ -1,8 +1,10 @@
 #include "base/Configuration.h"
+#include "base/Digest.h"
 #include "base/ProgressSink.h"
 #include "tree/core/PathFinder.h"
 
 #include "TreeFixture.h"
+#include "tests/store/OlderRepository.h"
 
 namespace {
 
@@ -49,6 +51,18 @@ void FillWays(TreeRepository& r)
     r.Row(PGM, "X1", CALL, PGM, "W");
 }
 
+// A row between two programs with the AutoHash of the whole names, as the import stores it.
+void ProgramRow(TreeRepository& r, const QString& source, int relation, const QString& target)
+{
+    r.db().Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                               "Target_Type, Target_Name) values (:h, :t, :s, :r, :t, :n)"),
+                {{"h", Md5Hex(source + QString::number(relation) + target)},
+                 {"t", int(PGM)},
+                 {"s", source},
+                 {"r", relation},
+                 {"n", target}});
+}
+
 // Stops at the given step as a confirmed break does.
 class StoppingProgress : public NullProgressSink
 {
@@ -81,6 +95,8 @@ private slots:
     void noChainKeepsNames();
     void cycleEnds();
     void cutAtLimit();
+    void chainsApartByEntitiesAndRelations();
+    void longNamesStayApart();
     void csvText();
     void stopThroughProgress();
     void chainBecomesRoot();
@@ -286,6 +302,65 @@ void TestPathFinder::cutAtLimit()
     QVERIFY(r.Cut);
     QCOMPARE(r.Total, quint64(4));
     QCOMPARE(TPathFinder::CutMessage(r), QStringLiteral("Only the first 2 of 4 shortest chains are listed"));
+}
+
+void TestPathFinder::chainsApartByEntitiesAndRelations()
+{
+    // In a repository made before names were kept whole, the headers pkcs12.h and pkcs7.h of
+    // one long directory were stored under the same cut name: two rows each way between the
+    // same entities by the same relation. They make one chain, not four.
+    TreeRepository r;
+    OlderRepository::NarrowRelationTable(r.db());
+    r.Type(PGM, "FILE", "File");
+    r.Relation(CALL, PGM, "INCL", "includes", "included by");
+    r.Relation(USES, PGM, "USES", "uses", "used by");
+    const QString dir =
+        QStringLiteral("include/") + QString(41, QLatin1Char('d')) + QStringLiteral("/openssl/");
+    const QString cut = dir + QStringLiteral("pk");
+    QCOMPARE(cut.size(), 60);
+    const auto row = [&r](const QString& source, int relation, const QString& target) {
+        ProgramRow(r, source, relation, target);
+    };
+    row("main.c", CALL, dir + "pkcs12.h");
+    row("main.c", CALL, dir + "pkcs7.h");
+    row(dir + "pkcs12.h", CALL, "openssl/bio.h");
+    row(dir + "pkcs7.h", CALL, "openssl/bio.h");
+    row(dir + "pkcs7.h", USES, "openssl/bio.h");
+    QCOMPARE(r.db().SelectValue("select count(distinct Source_Name) from QuorvaneBaseDB").toInt(), 2);
+    r.dm.ReloadLookups();
+    m_repo.reset(); // the chains are read in r
+    TPathFinder finder(r.dm, m_progress);
+    finder.AllChains = true;
+    const TPathResult result = finder.Find(PGM, "main.c", PGM, "openssl/bio.h");
+    QCOMPARE(result.Distance, 2);
+    QStringList chains;
+    for (const TChain& chain : result.Chains) {
+        QStringList steps{chain.front().SourceName};
+        for (const TRelationRow& row : chain)
+            steps << r.dm.RelationLongName(row.Relation) << row.TargetName;
+        chains << steps.join(QLatin1Char(' '));
+    }
+    // Another relation between the same entities is another chain.
+    QCOMPARE(chains, (QStringList{"main.c includes " + cut + " includes openssl/bio.h",
+                                  "main.c includes " + cut + " uses openssl/bio.h"}));
+    QCOMPARE(result.Total, quint64(2));
+}
+
+void TestPathFinder::longNamesStayApart()
+{
+    // In a new repository the two headers are two entities, each a chain of its own.
+    const QString dir =
+        QStringLiteral("include/") + QString(970, QLatin1Char('d')) + QStringLiteral("/openssl/");
+    ProgramRow(*m_repo, "main.c", CALL, dir + "pkcs12.h");
+    ProgramRow(*m_repo, "main.c", CALL, dir + "pkcs7.h");
+    ProgramRow(*m_repo, dir + "pkcs12.h", CALL, "openssl/bio.h");
+    ProgramRow(*m_repo, dir + "pkcs7.h", CALL, "openssl/bio.h");
+    TPathFinder finder(m_repo->dm, m_progress);
+    finder.AllChains = true;
+    const TPathResult result = finder.Find(PGM, "main.c", PGM, "openssl/bio.h");
+    QCOMPARE(texts(result),
+             (QStringList{"Program main.c, calls Program " + dir + "pkcs12.h, calls Program openssl/bio.h",
+                          "Program main.c, calls Program " + dir + "pkcs7.h, calls Program openssl/bio.h"}));
 }
 
 void TestPathFinder::csvText()

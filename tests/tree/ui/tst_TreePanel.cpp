@@ -36,6 +36,7 @@ private slots:
 
     // The panel over a tree of the portfolio repository.
     void clickOpensAndShowsDetails();
+    void detailsOfLongNamesWholeInTooltips();
     void enterOpensSelectedNode();
     void removalCommands();
     void limitWindowAtTreeMousePos();
@@ -235,6 +236,42 @@ void tst_TreePanel::clickOpensAndShowsDetails()
     QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(calls));
     QVERIFY(t.panel->LSourceType->text().isEmpty());
     QVERIFY(t.panel->EditTarget->text().isEmpty());
+}
+
+void tst_TreePanel::detailsOfLongNamesWholeInTooltips()
+{
+    // The edits of the details box show a long name in part; their tooltips hold it whole.
+    TreeRepository repo;
+    FillPortfolio(repo);
+    const QString name = QString(995, QLatin1Char('n')) + QStringLiteral("TAIL!");
+    const QString descr = QString(250, QLatin1Char('d'));
+    repo.Row(Portfolio::PGM, "MAIN", Portfolio::CALL, Portfolio::PGM, name, descr);
+    RecordingMessages messages;
+    TAcceptAllRows all;
+    TRelationTree tree{repo.dm, messages, all};
+    TTreePanel::Links links;
+    links.Tree = &tree;
+    links.Messages = &messages;
+    TTreePanel panel(links);
+    panel.resize(600, 500);
+    panel.show();
+    panel.AddRootFromRelationQuery(repo.RelationList(Portfolio::PGM, "MAIN"),
+                                   TRelationTree::RootMode::AllRows);
+    TTreeNode* node = nullptr;
+    for (TTreeNode* n = tree.FirstNode(); n; n = TRelationTree::NextNode(n))
+        if (n->Caption().startsWith(QLatin1String("Program - nnn")))
+            node = n;
+    QVERIFY(node);
+    QCOMPARE(node->Caption(), "Program - " + name + " : " + descr);
+    const QRect r = panel.TreeViewMain->visualRect(panel.Model()->IndexOf(node));
+    QTest::mouseClick(panel.TreeViewMain->viewport(), Qt::LeftButton, {},
+                      QPoint(r.left() + 4, r.center().y()));
+    QCOMPARE(panel.EditTarget->text(), name);
+    QCOMPARE(panel.EditDescr->text(), descr);
+    QCOMPARE(panel.EditTarget->toolTip().remove(QLatin1Char('\n')), name);
+    QCOMPARE(panel.EditTarget->toolTip().count(QLatin1Char('\n')), 9);
+    QCOMPARE(panel.EditDescr->toolTip().remove(QLatin1Char('\n')), descr);
+    QCOMPARE(panel.EditSource->toolTip(), QStringLiteral("MAIN"));
 }
 
 void tst_TreePanel::enterOpensSelectedNode()

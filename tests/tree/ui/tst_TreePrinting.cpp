@@ -8,6 +8,7 @@
 #include "widgets/ReportOutput.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -49,6 +50,7 @@ class tst_TreePrinting : public QObject
 
 private slots:
     void walkNodesOfAnyModel();
+    void longCaptionsKeepTheirEnds();
     void pdfHasThePagesOfTheReport_data();
     void pdfHasThePagesOfTheReport();
     void printWithoutPrinterWritesTheChosenPdf();
@@ -70,6 +72,25 @@ void tst_TreePrinting::walkNodesOfAnyModel()
     QCOMPARE(got, QStringList({"0 0 Program - P0", "1 0 calls 0", "2 0 Program - Q0", "1 0 calls 1",
                                "2 2 Program - Q1", "0 0 Program - P1", "1 0 calls 0", "2 0 Program - Q0",
                                "1 0 calls 1", "2 2 Program - Q1"}));
+}
+
+void tst_TreePrinting::longCaptionsKeepTheirEnds()
+{
+    // Two captions of 1000 characters alike but for their ends print within the band, each
+    // with its own end.
+    const QString head = QStringLiteral("File - include/") + QString(975, QLatin1Char('x'));
+    const QFontMetricsF fm(QFont(QStringLiteral("Arial"), 10));
+    const double band = 400;
+    const QString a = TWalkReport::FittedCaption(head + QStringLiteral("pkcs12.h"), fm, band);
+    const QString b = TWalkReport::FittedCaption(head + QStringLiteral("pkcs7.h"), fm, band);
+    QVERIFY(fm.horizontalAdvance(a) <= band);
+    QVERIFY(fm.horizontalAdvance(b) <= band);
+    QVERIFY2(a.startsWith(QLatin1String("File - include/")) && a.endsWith(QLatin1String("pkcs12.h")),
+             qPrintable(a));
+    QVERIFY2(b.endsWith(QLatin1String("pkcs7.h")), qPrintable(b));
+    // A caption that fits prints whole.
+    QCOMPARE(TWalkReport::FittedCaption(QStringLiteral("Program - P0"), fm, band),
+             QStringLiteral("Program - P0"));
 }
 
 void tst_TreePrinting::pdfHasThePagesOfTheReport_data()
