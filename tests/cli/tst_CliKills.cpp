@@ -103,6 +103,8 @@ private slots:
     void killedImportIsRepairedAndRerun_data();
     void killedImportIsRepairedAndRerun();
     void staleFilesOfOtherProgramsStay();
+    void repairUsage_data();
+    void repairUsage();
 
 private:
     QString tmp() const { return m_env->path(QStringLiteral("tmp")); }
@@ -315,6 +317,41 @@ void TestCliKills::staleFilesOfOtherProgramsStay()
     QCOMPARE(entries, expected);
     sleeper.kill();
     sleeper.waitForFinished();
+}
+
+void TestCliKills::repairUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stdoutPart");
+    QTest::addColumn<QString>("stderrPart");
+    QTest::newRow("listed") << QStringList{"--help"} << 0 << "  quorvane-cli repair DIR\n"
+                            << "";
+    QTest::newRow("help") << QStringList{"repair", "--help"} << 0
+                          << "usage: quorvane-cli repair DIR\n\nRebuilds"
+                          << "";
+    QTest::newRow("no directory") << QStringList{"repair"} << 2 << ""
+                                  << "quorvane-cli repair: missing argument";
+    QTest::newRow("two directories") << QStringList{"repair", "a", "b"} << 2 << ""
+                                     << "quorvane-cli repair: unexpected argument 'b'";
+    QTest::newRow("an option") << QStringList{"repair", "a", "--all"} << 2 << ""
+                               << "repair: unknown option";
+    QTest::newRow("no repository") << QStringList{"repair", "/nonexistent/dir"} << 1 << ""
+                                   << "Directory /nonexistent/dir does not exist\n";
+}
+
+void TestCliKills::repairUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, stdoutPart);
+    QFETCH(QString, stderrPart);
+    const CliRun r = cli(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.out.contains(stdoutPart), qPrintable(r.out));
+    QVERIFY2(r.err.contains(stderrPart), qPrintable(r.err));
+    if (stdoutPart.isEmpty())
+        QCOMPARE(r.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCliKills)
