@@ -124,6 +124,15 @@ QString fsTypeFromMountInfo(const QString& canonicalPath)
 }
 } // namespace
 
+bool IsDiskFull(const QString& path)
+{
+    struct statfs fs;
+    const QByteArray existing = QFile::encodeName(existingAncestor(path));
+    if (existing.isEmpty() || statfs(existing.constData(), &fs) != 0)
+        return false;
+    return quint64(fs.f_bavail) * quint64(fs.f_bsize) < 1024 * 1024;
+}
+
 QString FileSystemTypeOf(const QString& path)
 {
     const QString existing = existingAncestor(path);

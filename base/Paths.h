@@ -24,4 +24,7 @@ bool IsLocalDrive(const QString& path);
 // The file-system type name of the mount that holds path ("ext4", "nfs4", "fuse.sshfs").
 QString FileSystemTypeOf(const QString& path);
 bool IsLocalFileSystemType(const QString& fsType);
+// True when the file system holding path (or its nearest existing ancestor) has too little
+// room left for the engine to write anything: under 1 MiB.
+bool IsDiskFull(const QString& path);
 void FindFiles(const QString& dir, const QString& subdir, const QString& extensions, QStringList& list);

@@ -248,8 +248,7 @@ int Cli::Run(const QStringList& args)
     }
 
     ParsedCommand parsed;
-    try {
-        parsed = ParseCommand(rest, command->options);
+    const auto dispatch = [&] {
         if (name == QLatin1String("create"))
             return create(parsed);
         if (name == QLatin1String("info"))
@@ -275,20 +274,36 @@ int Cli::Run(const QStringList& args)
         if (name == QLatin1String("node-export"))
             return nodeExport(parsed);
         return impactMany(parsed);
+    };
+    try {
+        parsed = ParseCommand(rest, command->options);
+        const int status = dispatch();
+        if (status != 0)
+            keepJournalMode();
+        return status;
     } catch (const UsageError& e) {
+        keepJournalMode();
         print(stderr,
               QStringLiteral("quorvane-cli %1: %2\n\n").arg(name, e.message()) + commandUsage(*command));
         return 2;
     } catch (const ESilentAbort&) {
         m_progress.HideProgress();
+        keepJournalMode();
         return 1; // the message was shown already
     } catch (const EQuorvaneError& e) {
         m_progress.HideProgress();
+        keepJournalMode();
         QString text = e.message();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         print(stderr, text + QLatin1Char('\n'));
         return 1;
     }
+}
+
+void Cli::keepJournalMode()
+{
+    if (m_dm)
+        m_dm->ParadoxDB().RestoreJournalMode();
 }
 
 void Cli::setUp()
@@ -433,15 +448,16 @@ int Cli::import(const ParsedCommand& c)
     m_progress.HideProgress();
     m_messages.ShowInfo(QStringLiteral("Finished importing %1 records from %2 files")
                             .arg(QString::number(importer.ImportedTotal), QString::number(queued)));
-    // A lost connection was told of; the indexes and labels wait for the next command.
-    if (m_dm->ParadoxDB().ConnectionLost())
+    // A lost connection was told of; the indexes and labels wait for the next command. A
+    // repository that cannot be written said so at the import's first write.
+    if (m_dm->ParadoxDB().ConnectionLost() || (status != 0 && m_dm->ParadoxDB().IsReadOnly()))
         return status;
     // The import leaves the secondary indexes dropped; the content window rebuilds them when
     // it closes, and so does the command before the next one reads the repository.
     importer.RebuildIndices();
     // As the main window does after an import: the labels go to the code tables.
     LabelMaintenance labels(*m_dm);
-    labels.AddMissingLabels(&m_messages);
+    labels.AddMissingLabels(&m_messages, &inserter.NewWords());
     labels.Apply();
     return status;
 }

@@ -63,6 +63,8 @@ private:
     // Start entity, depth, limit and filters of an impact command.
     void prepareImpact(const ParsedCommand& c, TImpactEngine& engine);
     void setUp();
+    // After a command that failed: the repository's journal mode as the command found it.
+    void keepJournalMode();
     // Opens the repository in dir or raises EQuorvaneError naming the directory.
     void openRepository(const QString& dir);
     // The same for a repository on a PostgreSQL server, and its creation (ServerCommands.cpp).

@@ -16,12 +16,8 @@ BatchTransaction::~BatchTransaction()
     if (!m_active || m_paused)
         return;
     try {
-        m_engine.Commit();
+        m_engine.Rollback();
     } catch (...) {
-        try {
-            m_engine.Rollback();
-        } catch (...) {
-        }
     }
 }
 
@@ -32,7 +28,7 @@ bool BatchTransaction::Step()
     if (m_beforeCommit)
         m_beforeCommit();
     m_engine.Commit();
-    ++m_commits;
+    committed();
     m_engine.Begin();
     m_clock.restart();
     return true;
@@ -45,7 +41,7 @@ void BatchTransaction::Pause()
     if (m_beforeCommit)
         m_beforeCommit();
     m_engine.Commit();
-    ++m_commits;
+    committed();
     m_paused = true;
 }
 
@@ -70,8 +66,25 @@ void BatchTransaction::Commit()
     if (m_beforeCommit)
         m_beforeCommit();
     m_active = false;
-    m_engine.Commit();
+    try {
+        m_engine.Commit();
+    } catch (...) {
+        // The engine may keep the transaction open after a failed commit: what it held is
+        // not stored, and the connection is left free for the caller's next step.
+        try {
+            m_engine.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    committed();
+}
+
+void BatchTransaction::committed()
+{
     ++m_commits;
+    if (m_afterCommit)
+        m_afterCommit();
 }
 
 void BatchTransaction::Rollback()

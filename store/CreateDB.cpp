@@ -322,8 +322,10 @@ void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
         throw ESilentAbort();
     }
     if (!complete || !Engine::CompanionFiles(building).isEmpty()) {
-        errorBox(QStringLiteral("The creation script made no complete repository at %1")
-                     .arg(QDir::toNativeSeparators(directory)));
+        // The script's failing statements are passed over; a full disk is the likely cause.
+        errorBox(QStringLiteral("The creation script made no complete repository at %1%2")
+                     .arg(QDir::toNativeSeparators(directory),
+                          IsDiskFull(directory) ? QStringLiteral(": the disk is full") : QString()));
         throw ESilentAbort();
     }
 

@@ -228,6 +228,20 @@ void Engine::openFile(bool create)
     // repository can only be read.
     m_readOnly = info.exists() && (!info.isWritable() || !QFileInfo(m_path).isWritable());
 
+    // On a full disk the engine cannot make the shared-memory file of the write-ahead log that
+    // even a reader needs: the repository is then opened by this connection alone, with the
+    // log's index in its own memory. It reads; a write fails saying the disk is full.
+    try {
+        connectFile(file, create, false);
+    } catch (const EDatabaseError&) {
+        if (create || m_readOnly || !IsDiskFull(m_path))
+            throw;
+        connectFile(file, create, true);
+    }
+}
+
+void Engine::connectFile(const QString& file, bool create, bool fullDisk)
+{
     // A connection that was on a server before is made anew for the file.
     if (QSqlDatabase::contains(m_connectionName) &&
         QSqlDatabase::database(m_connectionName, false).driverName() != kDriver)
@@ -258,12 +272,20 @@ void Engine::openFile(bool create)
     m_inTransaction = false;
     invalidateCatalogue();
     try {
+        // Before the first read, so that the engine never asks for the shared memory.
+        if (fullDisk)
+            SelectValue(QStringLiteral("pragma locking_mode = exclusive"));
         // The first read tells a database from any other file, the catalogue a repository
         // from any other database; nothing is written before both said yes.
         SelectValue(QStringLiteral("select count(*) from sqlite_master"));
         if (!create && !HoldsRepository())
             throw EDatabaseError(
                 QStringLiteral("%1 is not a Quorvane repository").arg(QDir::toNativeSeparators(file)));
+        // A damaged repository is refused before anything, the journal mode included, is written.
+        if (!create)
+            if (const QString missing = MissingRepositoryPart(); !missing.isEmpty())
+                throw EDatabaseError(
+                    QStringLiteral("%1 is damaged: %2").arg(QDir::toNativeSeparators(file), missing));
         applySessionSettings();
     } catch (...) {
         db.close();
@@ -331,6 +353,7 @@ void Engine::applySessionSettings()
     // While another user holds the file the mode cannot change; the one in force then stays,
     // which serves as well as long as all users agree on it.
     try {
+        m_journalAtOpen = JournalMode();
         SelectValue(QStringLiteral("pragma journal_mode = %1").arg(wanted));
     } catch (const EDatabaseError&) {
     }
@@ -350,14 +373,17 @@ void Engine::Close()
         return;
     QSqlDatabase db = Database();
     if (db.isOpen()) {
+        // Writes are committed by their owners, whose commit can fail where they are told: a
+        // transaction still open here was left by an error, and what it holds is dropped.
         if (m_inTransaction) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("COMMIT"));
+            q.exec(QStringLiteral("ROLLBACK"));
         }
         db.close();
     }
     m_inTransaction = false;
     m_readOnly = false;
+    m_journalAtOpen.clear();
     invalidateCatalogue();
 }
 
@@ -373,6 +399,17 @@ void Engine::CloseSelfContained()
         }
     }
     Close();
+}
+
+void Engine::RestoreJournalMode()
+{
+    if (m_server || m_readOnly || m_inTransaction || m_journalAtOpen.isEmpty() || !IsOpen())
+        return;
+    try {
+        if (JournalMode() != m_journalAtOpen)
+            SelectValue(QStringLiteral("pragma journal_mode = %1").arg(m_journalAtOpen));
+    } catch (const EDatabaseError&) {
+    }
 }
 
 QString Engine::JournalMode()
@@ -411,6 +448,9 @@ void Engine::invalidateCatalogue()
     case CantOpen:
     case NotADb:
         text += QStringLiteral(" - ") + QDir::toNativeSeparators(DatabaseFile());
+        // The engine's "disk I/O error" of a file it cannot extend says nothing of the cause.
+        if ((code == IoErr || code == Full || code == CantOpen || code == ReadOnly) && IsDiskFull(m_path))
+            text += QStringLiteral(": the disk is full");
         break;
     default:
         if (context == QLatin1String("open"))

@@ -98,6 +98,10 @@ public:
     // relation table and a version table with its version row, or, as before the version
     // table existed, the relation table and the four code tables.
     bool HoldsRepository();
+    // What a repository lacks of its tables and columns ("table Relation_Code is missing"),
+    // empty when nothing. A repository at an older version lacks only the columns of the
+    // version steps above it; one from before the version table, all of them.
+    QString MissingRepositoryPart();
     bool IsReadOnly() const { return m_readOnly; }
     // How often the connection was opened: closing it ends every statement prepared on it, so
     // a holder of prepared statements prepares them anew when the count moved on.
@@ -114,6 +118,10 @@ public:
     int BusyTimeout() const { return m_busyTimeout; }
     // "wal" on local drives, "delete" on other drives (only meaningful while open).
     QString JournalMode();
+    // Puts back the journal mode the file had before this connection opened it, for a command
+    // that failed: it leaves the file as it found it (nothing happens while another user
+    // holds the file).
+    void RestoreJournalMode();
 
     // ---- Statements ------------------------------------------------------------------------
     // Runs a statement without a result (after the dialect mapping). Returns rows affected.
@@ -239,6 +247,7 @@ public:
 private:
     static void configureLibrary();
     void openFile(bool create);
+    void connectFile(const QString& file, bool create, bool fullDisk);
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     QSqlQuery execute(const QString& sql, const QVariantMap& params, bool forwardOnly);
@@ -274,6 +283,7 @@ private:
     QString m_path;
     QString m_fileName = QStringLiteral("QuorvaneBaseDB.DB");
     bool m_readOnly = false;
+    QString m_journalAtOpen; // the file's journal mode before this connection chose one
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
     quint64 m_openCount = 0;

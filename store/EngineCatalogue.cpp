@@ -3,6 +3,7 @@
 #include "store/Engine.h"
 
 #include "base/QuorvaneErrors.h"
+#include "store/RepositorySchema.h"
 
 #include <QRegularExpression>
 
@@ -56,6 +57,65 @@ QStringList Engine::ColumnNames(const QString& table)
     for (const QSqlRecord& r : SelectAll(QStringLiteral("pragma table_info(%1)").arg(t)))
         names.append(r.value(QStringLiteral("name")).toString());
     return names;
+}
+
+QString Engine::MissingRepositoryPart()
+{
+    // The columns the version steps add, with the version that adds them.
+    struct Added
+    {
+        QString table, column, version;
+    };
+    static const QList<Added> added = [] {
+        static const QRegularExpression alter(
+            QStringLiteral("^\\s*alter\\s+table\\s+(\\w+)\\s+add\\s+column\\s+(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        QList<Added> list;
+        for (const Schema::UpgradeStep& step : Schema::UpgradeSteps())
+            for (const QString& sql : step.statements)
+                if (const QRegularExpressionMatch m = alter.match(sql); m.hasMatch())
+                    list.append({m.captured(1), m.captured(2), step.version});
+        return list;
+    }();
+    const auto addedBy = [](const QString& table, const QString& column) -> const Added* {
+        for (const Added& a : added)
+            if (a.table.compare(table, Qt::CaseInsensitive) == 0 &&
+                a.column.compare(column, Qt::CaseInsensitive) == 0)
+                return &a;
+        return nullptr;
+    };
+    const QString versionTable = QString::fromLatin1(Schema::DBVersion);
+    const bool versioned = TableExists(versionTable);
+    QString version;
+    if (versioned &&
+        ColumnNames(versionTable).contains(QLatin1String(Schema::Col::DataBaseVersion), Qt::CaseInsensitive))
+        version = SelectValue(QString::fromLatin1(Schema::SelectVersionSql)).toString().trimmed();
+    for (const Schema::TableDef& table : Schema::Tables()) {
+        if (table.name == versionTable && !versioned) {
+            // Older than the version table, the repository has none of the columns the steps
+            // add; with any of them it had the table, and lost it.
+            for (const Added& a : added)
+                if (a.table.compare(versionTable, Qt::CaseInsensitive) != 0 && TableExists(a.table) &&
+                    ColumnNames(a.table).contains(a.column, Qt::CaseInsensitive))
+                    return QStringLiteral("table %1 is missing").arg(versionTable);
+            continue;
+        }
+        if (!TableExists(table.name))
+            return QStringLiteral("table %1 is missing").arg(table.name);
+        const QStringList columns = ColumnNames(table.name);
+        for (const Schema::ColumnDef& column : table.columns) {
+            if (columns.contains(column.name, Qt::CaseInsensitive))
+                continue;
+            // No version step adds the longest name: a version table made by the program lacks it.
+            if (column.name == QLatin1String(Schema::Col::maxnamelength))
+                continue;
+            const Added* step = addedBy(table.name, column.name);
+            if (step && (!versioned || Schema::VersionLess(version, step->version)))
+                continue;
+            return QStringLiteral("column %1.%2 is missing").arg(table.name, column.name);
+        }
+    }
+    return {};
 }
 
 int Engine::CharWidth(const QString& table, const QString& column)

@@ -222,6 +222,9 @@ void Engine::openServer(bool create)
         Exec(QStringLiteral("set lock_timeout = %1").arg(m_busyTimeout));
         if (!create && !HoldsRepository())
             throw EDatabaseError(QStringLiteral("%1 is not a Quorvane repository").arg(m_path));
+        if (!create)
+            if (const QString missing = MissingRepositoryPart(); !missing.isEmpty())
+                throw EDatabaseError(QStringLiteral("%1 is damaged: %2").arg(m_path, missing));
         m_readOnly =
             !SelectValue(QStringLiteral("select has_schema_privilege(current_schema(), 'CREATE')")).toBool();
         if (!m_readOnly)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -453,6 +454,10 @@ void TImpactEngine::RunForward()
 
 void TImpactEngine::singleRun(TImpactDirection direction)
 {
+    if (m_running)
+        return; // the state and the room of the run going on are not to be pulled from under it
+    m_running = true;
+    auto running = qScopeGuard([this] { m_running = false; });
     m_messages.ClearMessages();
     std::optional<BreakGuard> breakGuard(std::in_place, m_progress, [this] { RequestStop(); });
     resetState();
@@ -484,6 +489,10 @@ void TImpactEngine::singleRun(TImpactDirection direction)
 
 void TImpactEngine::RunForwardMany(QList<TSelectedEntity>& entities)
 {
+    if (m_running)
+        return; // the state and the room of the run going on are not to be pulled from under it
+    m_running = true;
+    auto running = qScopeGuard([this] { m_running = false; });
     m_messages.ClearMessages();
     m_view->BeginManyRun(*this);
     const QString folder = m_view->AskManyOutputFolder(*this);

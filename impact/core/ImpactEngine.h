@@ -174,6 +174,8 @@ public:
     TMyXMLNodeList ImpactDoc;
     bool StopRequested = false;
     TImpactDirection Direction() const { return m_direction; }
+    // A run is going on; a run asked for meanwhile (from the events it processes) is refused.
+    bool Running() const { return m_running; }
 
     // One analysis of the start entity. The outputs are made also after a stop, a limit or a
     // database error; a stop or a limit then ends with ESilentAbort after its message, other
@@ -286,4 +288,5 @@ private:
     TImpactRunView m_defaultView;
     TImpactRunView* m_view = &m_defaultView;
     TImpactDirection m_direction = TImpactDirection::Backward;
+    bool m_running = false;
 };

@@ -145,9 +145,19 @@ int TImpactGraph::levelsShown(int maxNodes) const
     return level;
 }
 
+int TImpactGraph::neighboursShown(int maxNodes) const
+{
+    if (levelsShown(maxNodes) > 0)
+        return 0;
+    const auto neighbours =
+        std::count_if(m_nodes.begin(), m_nodes.end(), [](const Node& n) { return n.distance == 1; });
+    // The start and the "more" node count against the limit too.
+    return neighbours == 0 || maxNodes < 3 ? 0 : maxNodes - 2;
+}
+
 int TImpactGraph::LeftOut(int maxNodes) const
 {
-    return beyond(levelsShown(maxNodes));
+    return beyond(levelsShown(maxNodes)) - neighboursShown(maxNodes);
 }
 
 int TImpactGraph::beyond(int level) const
@@ -159,13 +169,26 @@ int TImpactGraph::beyond(int level) const
 QString TImpactGraph::Dot(int maxNodes) const
 {
     const int level = levelsShown(maxNodes);
-    const int leftOut = beyond(level);
+    const int neighbours = neighboursShown(maxNodes);
+    const int leftOut = beyond(level) - neighbours;
+    // Which nodes are drawn: the levels shown whole, then the first neighbours that fit.
+    std::vector<bool> shown(m_nodes.size());
+    int neighboursLeft = neighbours;
+    int moreNeighbours = 0;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        shown[i] = m_nodes[i].distance <= level || (m_nodes[i].distance == 1 && neighboursLeft-- > 0);
+        if (!shown[i] && m_nodes[i].distance == 1)
+            ++moreNeighbours;
+    }
     QString dot = QStringLiteral("digraph impact {\n");
     // References to entities met before weigh nothing in the layout, which follows the walk's own
     // tree; they are drawn grey across it.
     dot += QStringLiteral("  graph [rankdir=%1, fontname=\"Helvetica\", fontsize=11, labelloc=t")
                .arg(m_direction == TImpactDirection::Forward ? QLatin1String("LR") : QLatin1String("RL"));
-    if (leftOut > 0)
+    if (neighbours > 0)
+        dot += QStringLiteral(", label=%1")
+                   .arg(quoted({QStringLiteral("%1 entities are not shown").arg(leftOut)}));
+    else if (leftOut > 0)
         dot += QStringLiteral(", label=%1")
                    .arg(quoted({QStringLiteral("%1 entities beyond level %2 are not shown")
                                     .arg(QString::number(leftOut), QString::number(level))}));
@@ -174,7 +197,7 @@ QString TImpactGraph::Dot(int maxNodes) const
                           "  edge [fontname=\"Helvetica\", fontsize=9];\n");
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const Node& node = m_nodes[i];
-        if (node.distance > level)
+        if (!shown[i])
             continue;
         dot += QStringLiteral("  n%1 [label=%2")
                    .arg(QString::number(i), quoted(wrapped(node.type) + wrapped(node.name)));
@@ -182,9 +205,11 @@ QString TImpactGraph::Dot(int maxNodes) const
             dot += QStringLiteral(", style=\"rounded,filled,bold\", fillcolor=\"#fde9a9\"");
         dot += QStringLiteral("];\n");
     }
+    if (neighbours > 0)
+        dot += QStringLiteral("  more [label=%1, style=\"rounded,dashed\"];\n  n0 -> more [style=dashed];\n")
+                   .arg(quoted({QStringLiteral("%1 more").arg(moreNeighbours)}));
     for (const Edge& edge : m_edges) {
-        if (m_nodes[static_cast<size_t>(edge.from)].distance > level ||
-            m_nodes[static_cast<size_t>(edge.to)].distance > level)
+        if (!shown[static_cast<size_t>(edge.from)] || !shown[static_cast<size_t>(edge.to)])
             continue;
         dot += QStringLiteral("  n%1 -> n%2 [label=%3%4];\n")
                    .arg(QString::number(edge.from), QString::number(edge.to), quoted(wrapped(edge.label)),

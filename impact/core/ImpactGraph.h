@@ -36,8 +36,10 @@ public:
     const std::vector<Edge>& Edges() const { return m_edges; }
     TImpactDirection Direction() const { return m_direction; }
 
-    // Graphviz DOT text. A graph of more than maxNodes nodes shows the levels nearest the start
-    // that fit, whole, and says in the graph's label how many entities were left out.
+    // Graphviz DOT text, the start entity's node first. A graph of more than
+    // maxNodes nodes shows the levels nearest the start that fit, whole, and says in the graph's
+    // label how many entities were left out. When the start's own neighbours do not fit, the
+    // first of them are shown and a node "N more" stands for the rest.
     QString Dot(int maxNodes = DefaultMaxNodes) const;
     // How many nodes Dot(maxNodes) leaves out.
     int LeftOut(int maxNodes = DefaultMaxNodes) const;
@@ -45,8 +47,10 @@ public:
     static constexpr int DefaultMaxNodes = 2000;
 
 private:
-    int levelsShown(int maxNodes) const; // the highest distance shown
-    int beyond(int level) const;         // the nodes further than level from the start
+    int levelsShown(int maxNodes) const; // the highest distance shown whole
+    // How many of the start's neighbours are shown when they do not fit whole: 0 when they do.
+    int neighboursShown(int maxNodes) const;
+    int beyond(int level) const; // the nodes further than level from the start
     void addEdge(const Edge& edge);
 
     TImpactDirection m_direction = TImpactDirection::Forward;

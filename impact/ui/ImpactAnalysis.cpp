@@ -17,9 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -27,15 +30,36 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
 constexpr int FullTextRole = Qt::UserRole;       // "label=code" of a filter item
 constexpr int EntityTypeRole = Qt::UserRole + 1; // the type code of a selected entity
+// A picture of more entities than this opens at its own size around the start entity rather
+// than fitted into the window, where its boxes would be too small to read.
+constexpr int ReadablePictureNodes = 300;
+
+// Every item of a filter list as high as the window measured for it.
+class TCheckItemDelegate : public QStyledItemDelegate
+{
+public:
+    TCheckItemDelegate(const int& height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    const int& m_height;
+};
 
 QPushButton* buttonFor(QAction* action, QWidget* parent, const QString& name)
 {
@@ -77,11 +101,14 @@ TfrmImpactAnalysis::TfrmImpactAnalysis(TDM_BDE& dm, ProgressSink& progress, QWid
     setObjectName(QStringLiteral("frmImpactAnalysis"));
     setWindowTitle(QStringLiteral("Impact analysis"));
     setModal(true);
-    resize(760, 560);
     m_engine = std::make_unique<TImpactEngine>(m_rows, m_names, progress, *MyStB);
     m_engine->SetView(this);
     m_engine->MaxImpactSize = Configuration::Current().MaxImpactSize;
     buildControls();
+    // Wide enough for every page's tab, none of them behind the tab bar's arrows.
+    PageControlImpactOutput->tabBar()->ensurePolished();
+    const int tabs = PageControlImpactOutput->tabBar()->sizeHint().width();
+    resize(std::max(760, tabs + 32), 560);
 }
 
 TfrmImpactAnalysis::~TfrmImpactAnalysis() = default;
@@ -191,10 +218,7 @@ void TfrmImpactAnalysis::buildControls()
         box->setObjectName(QString::fromLatin1(name));
         auto* l = new QVBoxLayout(box);
         l->addWidget(list);
-        connect(list, &QListWidget::itemChanged, this, [this] {
-            if (!m_filling)
-                clearResults();
-        });
+        connect(list, &QListWidget::itemChanged, this, [this] { checkChanged(); });
         return box;
     };
     CheckListBoxTypes = checkList(QStringLiteral("CheckListBoxTypes"));
@@ -206,14 +230,28 @@ void TfrmImpactAnalysis::buildControls()
         group("GroupBoxSelectForImpactAnalyse", QStringLiteral("GroupBoxSelectForImpactAnalyse"),
               CheckListBoxSelectForImpactAnalyse);
     GroupBoxSelectForImpactAnalyse->setVisible(false);
+    ItemHeight =
+        QFontMetrics(CheckListBoxRelations->font()).size(Qt::TextSingleLine, QStringLiteral("Wg")).height();
+    for (QListWidget* list : {CheckListBoxTypes, CheckListBoxRelations})
+        list->setItemDelegate(new TCheckItemDelegate(ItemHeight, list));
     filters->addWidget(GroupBoxTypes);
     filters->addWidget(GroupBoxRelations);
     filters->addWidget(GroupBoxSelectForImpactAnalyse);
 
-    auto viewer = [](QWidget* pageWidget, const char* name) {
+    auto viewer = [this](QWidget* pageWidget, const char* name) {
         auto* view = new TFrameSimpleViewer(nullptr, false);
         view->setObjectName(QString::fromLatin1(name));
         view->BitBtnClose->hide();
+        // The wheel moves the caret a line, as the arrow keys do.
+        TSourceView* text = view->RichEditSourceView;
+        for (QWidget* w : {text->viewport(), static_cast<QWidget*>(text->verticalScrollBar()),
+                           static_cast<QWidget*>(text->horizontalScrollBar())})
+            w->installEventFilter(this);
+        // A text longer than its first indexed part: the line count once it is all indexed.
+        connect(text, &TSourceView::IndexingFinished, view, [view, text] {
+            view->LabelPosition->setText(TFrameSimpleViewer::PositionText(
+                text->CaretLine(), text->LineCount() - 1, QFileInfo(view->FileName).fileName()));
+        });
         auto* l = new QVBoxLayout(pageWidget);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(view);
@@ -269,8 +307,11 @@ void TfrmImpactAnalysis::buildControls()
                 TreeViewImpact->clear();
             });
         });
-    connect(UpDownImpactLevels, &QSpinBox::valueChanged, this,
-            [this] { ActStartAnal->setVisible(!BtnStop->isVisible()); });
+    connect(UpDownImpactLevels, &QSpinBox::valueChanged, this, [this] {
+        if (m_engine->Running())
+            m_changedDuringRun = true;
+        ActStartAnal->setVisible(!BtnStop->isVisible());
+    });
     BtnStop->setVisible(false);
     ActSaveResult->setVisible(false);
     ActCopyToClipboard->setVisible(false);
@@ -347,10 +388,23 @@ void TfrmImpactAnalysis::clearViews()
     ActStartAnal->setVisible(true);
     ActSaveResult->setVisible(false);
     ActCopyToClipboard->setVisible(false);
-    FrameSimpleViewerXML->RichEditSourceView->Clear();
-    FrameSimpleViewerCSV->RichEditSourceView->Clear();
+    for (TFrameSimpleViewer* view : {FrameSimpleViewerXML, FrameSimpleViewerCSV}) {
+        view->RichEditSourceView->Clear();
+        view->LabelPosition->clear();
+    }
     PictureView->SetSvg({});
     LabelPicture->clear();
+}
+
+void TfrmImpactAnalysis::checkChanged()
+{
+    if (m_filling)
+        return;
+    if (m_engine->Running()) {
+        m_changedDuringRun = true;
+        return;
+    }
+    clearResults();
 }
 
 void TfrmImpactAnalysis::clearResults()
@@ -376,8 +430,11 @@ void TfrmImpactAnalysis::showPicture()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const TImpactGraph graph = TImpactGraph::FromRun(*m_engine);
-    PictureView->SetSvg(RenderDotAsSvg(graph.Dot()));
     const int leftOut = graph.LeftOut();
+    PictureView->SetSvg(RenderDotAsSvg(graph.Dot()));
+    if (static_cast<int>(graph.Nodes().size()) - leftOut > ReadablePictureNodes)
+        // The start's node comes first in the text: the drawing names it "node1".
+        PictureView->ShowAtStart(QStringLiteral("node1"), graph.Direction() == TImpactDirection::Forward);
     LabelPicture->setText(leftOut > 0 ? QStringLiteral("%1 of %2 entities shown")
                                             .arg(QString::number(graph.Nodes().size() - leftOut),
                                                  QString::number(graph.Nodes().size()))
@@ -393,6 +450,11 @@ void TfrmImpactAnalysis::syncFilters()
 
 void TfrmImpactAnalysis::ActStartAnalExecute()
 {
+    // Start is hidden and disabled while a run goes on; a start that comes anyway (from the
+    // events the run processes) would begin a second walk over the first one's state.
+    if (m_engine->Running())
+        return;
+    m_changedDuringRun = false;
     PageControlImpactOutput->setCurrentWidget(TabSheetXML);
     if (BeforeRun)
         BeforeRun();
@@ -405,8 +467,9 @@ void TfrmImpactAnalysis::ActStartAnalExecute()
     syncFilters();
     if (RadioButtonFWD->isChecked()) {
         if (m_several) {
+            // The run unchecks the list's items as it goes; checks changed by the user meanwhile
+            // stay for the next run.
             QList<TSelectedEntity> entities = SelectedEntities();
-            auto keep = qScopeGuard([this, &entities] { SetSelectedEntities(entities); });
             m_engine->RunForwardMany(entities);
         } else {
             m_engine->RunForward();
@@ -421,6 +484,27 @@ void TfrmImpactAnalysis::BeginRun(TImpactEngine&)
     clearResults();
     BtnStop->setVisible(true);
     ActStartAnal->setVisible(false);
+    ActStartAnal->setEnabled(false);
+    // A direction change would refill the relation list and reset the buttons under the run.
+    RadioButtonBWD->setEnabled(false);
+    RadioButtonFWD->setEnabled(false);
+}
+
+void TfrmImpactAnalysis::PlaceProgress(TImpactEngine& engine)
+{
+    // At the Stop button's bottom-left corner. The progress window centres itself when it
+    // shows: shown first, then placed.
+    auto* w = dynamic_cast<QWidget*>(&engine.Progress());
+    if (!w || !BtnStop->isVisible())
+        return;
+    if (!w->isVisible())
+        w->show();
+    w->move(BtnStop->mapToGlobal(QPoint(0, BtnStop->height())));
+}
+
+void TfrmImpactAnalysis::BeginManyRun(TImpactEngine&)
+{
+    PageControlImpactOutput->setCurrentWidget(TabSheetRelationsAndTypes);
 }
 
 void TfrmImpactAnalysis::ShowResults(TImpactEngine& engine)
@@ -448,9 +532,10 @@ void TfrmImpactAnalysis::ShowResults(TImpactEngine& engine)
 
 void TfrmImpactAnalysis::showText(TFrameSimpleViewer* view, const QString& text, const QString& name)
 {
-    view->RichEditSourceView->SetContent(text.toUtf8());
-    // Only the name and time stamp are kept: the views hold no file of their own.
+    // Only the name and time stamp are kept: the views hold no file of their own. Named before
+    // the text comes, so that the position label shows this run's name.
     view->LoadFile(name);
+    view->RichEditSourceView->SetContent(text.toUtf8());
 }
 
 bool TfrmImpactAnalysis::hasText(const TFrameSimpleViewer* view) const
@@ -471,10 +556,19 @@ QString TfrmImpactAnalysis::ViewText(const TFrameSimpleViewer* view)
 void TfrmImpactAnalysis::EndRun(TImpactEngine&)
 {
     BtnStop->setVisible(false);
+    RadioButtonFWD->setEnabled(true);
+    RadioButtonBWD->setEnabled(!m_several);
+    ActStartAnal->setEnabled(true);
+    // The several-entities run shows no results; a change made during a run is for the next.
+    if (m_several || m_changedDuringRun)
+        ActStartAnal->setVisible(true);
 }
 
 void TfrmImpactAnalysis::ItemAnalysed(TImpactEngine&, int item)
 {
+    // The run's own unchecking is no change of the filters.
+    m_filling = true;
+    auto done = qScopeGuard([this] { m_filling = false; });
     if (QListWidgetItem* row = CheckListBoxSelectForImpactAnalyse->item(item))
         row->setCheckState(Qt::Unchecked);
 }
@@ -594,6 +688,21 @@ void TfrmImpactAnalysis::ActReverseSelectExecute()
 
 bool TfrmImpactAnalysis::eventFilter(QObject* watched, QEvent* event)
 {
+    // The vertical wheel over a result text is the Up or Down key to it.
+    if (event->type() == QEvent::Wheel) {
+        for (TFrameSimpleViewer* view : {FrameSimpleViewerXML, FrameSimpleViewerCSV}) {
+            TSourceView* text = view->RichEditSourceView;
+            if (watched != text->viewport() && watched != text->verticalScrollBar() &&
+                watched != text->horizontalScrollBar())
+                continue;
+            const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+            if (delta == 0)
+                break; // a sideways wheel scrolls as it does elsewhere
+            QKeyEvent key(QEvent::KeyPress, delta < 1 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+            QCoreApplication::sendEvent(text, &key);
+            return true;
+        }
+    }
     // A press on an item's label toggles its check box; the right button gives the list the
     // focus, so that the pop-up menu's commands act on it.
     if (event->type() == QEvent::MouseButtonPress) {

@@ -68,9 +68,15 @@ public:
 
     // ---- TImpactRunView --------------------------------------------------------------------
     void BeginRun(TImpactEngine& engine) override;
+    void PlaceProgress(TImpactEngine& engine) override;
     void ShowResults(TImpactEngine& engine) override;
     void EndRun(TImpactEngine& engine) override;
+    void BeginManyRun(TImpactEngine& engine) override;
     void ItemAnalysed(TImpactEngine& engine, int item) override;
+
+    // The height of every item of the type and relation lists: that of the text "Wg" in the
+    // relation list's font, measured when the window is made.
+    int ItemHeight = 0;
 
     // ---- Controls --------------------------------------------------------------------------
     QGroupBox* GBImpactAnal = nullptr;
@@ -127,7 +133,9 @@ private:
     void resetForDirection();
     // The result actions hidden and the viewers and the picture emptied (the tree stays).
     void clearViews();
-    // A check mark changed: the results shown no longer fit the filters.
+    // A check mark changed: the results shown no longer fit the filters. During a run the
+    // change is for the next run and clears nothing.
+    void checkChanged();
     void clearResults();
     void pageChanged();
     void syncFilters();
@@ -142,6 +150,7 @@ private:
     TDataModuleNames m_names;
     std::unique_ptr<TImpactEngine> m_engine;
     bool m_pictureStale = true;
-    bool m_several = false; // the several-entities list is shown (the mode of the last opening)
-    bool m_filling = false; // the lists are being filled: no check-mark reaction
+    bool m_several = false;          // the several-entities list is shown (the mode of the last opening)
+    bool m_filling = false;          // the lists are being filled: no check-mark reaction
+    bool m_changedDuringRun = false; // a check mark or the level changed by the user in a run
 };

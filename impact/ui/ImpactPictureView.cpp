@@ -46,6 +46,29 @@ void TImpactPictureView::FitToWindow()
         resetTransform();
 }
 
+void TImpactPictureView::ShowAtStart(const QString& id, bool atLeft)
+{
+    if (!m_item)
+        return;
+    resetTransform();
+    QRectF element = m_renderer->transformForElement(id).mapRect(m_renderer->boundsOnElement(id));
+    const QRectF box = m_renderer->viewBoxF();
+    if (element.isEmpty() || box.isEmpty()) {
+        centerOn(m_item);
+        return;
+    }
+    // From the drawing's own units to the item's.
+    const QRectF item = m_item->boundingRect();
+    const double sx = item.width() / box.width();
+    const double sy = item.height() / box.height();
+    element = QRectF((element.left() - box.left()) * sx, (element.top() - box.top()) * sy,
+                     element.width() * sx, element.height() * sy);
+    constexpr double Margin = 16;
+    const double half = viewport()->width() / 2.0;
+    const double x = atLeft ? element.left() - Margin + half : element.right() + Margin - half;
+    centerOn(m_item->mapToScene(QPointF(x, element.center().y())));
+}
+
 double TImpactPictureView::Zoom() const
 {
     return transform().m11();

@@ -8,7 +8,8 @@ class QGraphicsSvgItem;
 class QSvgRenderer;
 
 // The impact picture: an SVG drawing in a view that zooms with the mouse wheel (around the
-// point under the mouse) and fits the drawing into the window on request.
+// point under the mouse) and fits the drawing into the window on request, or shows it at its own
+// size around one element.
 class TImpactPictureView : public QGraphicsView
 {
 public:
@@ -19,6 +20,10 @@ public:
     void SetSvg(const QByteArray& svg);
     bool HasPicture() const { return m_item != nullptr; }
     void FitToWindow();
+    // At the drawing's own size, the element of the id (the start entity) near the left edge
+    // of the window (atLeft) or near its right edge, halfway down: the levels next to it can
+    // be read, and FitToWindow still shows the whole.
+    void ShowAtStart(const QString& id, bool atLeft);
     double Zoom() const;
 
 protected:

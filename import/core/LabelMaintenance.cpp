@@ -137,7 +137,7 @@ private:
 
 LabelMaintenance::LabelMaintenance(TDM_BDE& dm) : m_dm(dm), m_db(dm.ParadoxDB()) {}
 
-QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
+QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages, const QStringList* storedWords)
 {
     QStringList added;
     // Under the write lock from the first read to the last row: two imports ending together
@@ -167,9 +167,14 @@ QStringList LabelMaintenance::AddMissingLabels(MessageSink* messages)
                QStringLiteral("insert into Relation_Code (rel_short,rel_long,rev_rel_long) "
                               "values (:type_short,:type_short,:type_short || ' by') "));
     write.Commit();
-    if (!added.isEmpty() && messages)
+    // A type and a relation of the same word are one word to the reader.
+    QStringList listed;
+    for (const QString& name : std::as_const(added))
+        if (!listed.contains(name) && (!storedWords || storedWords->contains(name, Qt::CaseInsensitive)))
+            listed.append(name);
+    if (!listed.isEmpty() && messages)
         messages->ShowWarning(QStringLiteral("New types or relations forund:") +
-                              added.join(QLatin1Char(',')));
+                              listed.join(QLatin1Char(',')));
     return added;
 }
 

@@ -34,8 +34,9 @@ public:
     // Showing the window: every type and relation without a label gets one (long name equal
     // to the short name, types in the first three views, reverse name "<name> by"). Returns
     // the new names; when there are any, the sink shows "New types or relations forund:" with
-    // them, separated by commas.
-    QStringList AddMissingLabels(MessageSink* messages = nullptr);
+    // them, separated by commas, each once. With storedWords (the words one import stored) the
+    // message names only those: the others came from another user's work.
+    QStringList AddMissingLabels(MessageSink* messages = nullptr, const QStringList* storedWords = nullptr);
 
     // Apply: labels to Types_LDB and Relations_LDB by short name, types in no view put into
     // the first three, the base/target use of every type recomputed, the lookups reloaded.

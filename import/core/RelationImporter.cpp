@@ -50,11 +50,20 @@ public:
         : m_path(std::move(path)), m_fallback(std::move(fallback))
     {
     }
+    // A write that fails (a full disk) raises EQuorvaneError naming the file and the reason.
     void Append(const QString& text)
     {
         if (!m_file.isOpen())
             open();
-        m_file.write(text.toUtf8());
+        const QByteArray bytes = text.toUtf8();
+        if (m_file.write(bytes) != bytes.size())
+            raiseWriteFailure();
+    }
+    // Writes out what is buffered; raises as Append does.
+    void Finish()
+    {
+        if (m_file.isOpen() && (!m_file.flush() || m_file.error() != QFileDevice::NoError))
+            raiseWriteFailure();
     }
     bool Written() const { return m_file.isOpen(); }
     void Close() { m_file.close(); }
@@ -63,6 +72,10 @@ public:
     std::function<void(const QString&, const QString&, const QString&)> onDiverted;
 
 private:
+    [[noreturn]] void raiseWriteFailure()
+    {
+        throw EQuorvaneError(QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString()));
+    }
     void open()
     {
         m_file.setFileName(m_path);
@@ -122,8 +135,13 @@ struct RelationImporter::FileRun
     bool recordsStarted = false;
     bool userStopped = false;
     bool failed = false;
+    // Rows stored by the commits that succeeded; all rows stored when a caller's transaction
+    // holds them.
+    int committed = 0;
+    bool ownCommits = true;
     std::optional<EntryFile> errors;
     std::optional<EntryFile> derived;
+    QString derivedFailure; // why the derived-relations file could not be written
 };
 
 RelationImporter::RelationImporter(TDM_BDE& dm, RelationInserter& inserter, MessageSink& messages,
@@ -348,7 +366,10 @@ void RelationImporter::importRecords(FileRun& run)
     // the unique index refuses them, a larger page cache keeping its pages.
     const bool inMemory = HashesInMemory && HeldAutoHashes::Suits(m_db, count);
     const LargerPageCache cache(m_db, inMemory ? Engine::DefaultPageCacheKiB : kRecordsCacheKiB);
+    run.ownCommits = !m_db.InTransaction();
     BatchTransaction batch(m_db);
+    // A failed commit stores nothing of its part: the summary counts what the commits stored.
+    batch.SetAfterCommit([&] { run.committed = m_inserter.StoredRows(); });
     std::optional<HeldAutoHashes> held;
     try {
         if (inMemory)
@@ -408,11 +429,19 @@ void RelationImporter::importRecords(FileRun& run)
     // which an eighth or more of the rows were held has the next one looked up.
     bool sweep = true;
     size_t heldFound = 0;
-    // A failure of the repository while records go in stops the import.
+    // A failure of the repository while records go in stops the import. The rows before a
+    // failing row stay, as when each went in by itself; what a failing commit held is lost.
+    bool stopping = false;
     const auto stopFor = [&](const EQuorvaneError& e) {
+        if (std::exchange(stopping, true))
+            throw ESilentAbort(); // while committing what came before: the failure is told below
         run.failed = true;
         pending.clear();
         group.clear();
+        try {
+            batch.Commit();
+        } catch (...) {
+        }
         m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
         throw ESilentAbort();
     };
@@ -443,6 +472,14 @@ void RelationImporter::importRecords(FileRun& run)
         }
     };
     batch.SetBeforeCommit([&] { sendHeld(false); });
+    // The last commit fails as a row does: what it held is not stored.
+    const auto commit = [&] {
+        try {
+            batch.Commit();
+        } catch (const EQuorvaneError& e) {
+            stopFor(e);
+        }
+    };
     batch.Pause();
     const auto flush = [&] {
         known.assign(pending.size(), false);
@@ -535,11 +572,17 @@ void RelationImporter::importRecords(FileRun& run)
             bool accepted = true;
             try {
                 record.baseType = parsed.baseType;
-                if (!parsed.derivedLines.isEmpty()) {
-                    if (!run.derived)
-                        run.derived.emplace(OwnedTempFileName(QStringLiteral(".txt")));
-                    for (const QString& derived : parsed.derivedLines)
-                        run.derived->Append(derived);
+                if (!parsed.derivedLines.isEmpty() && run.derivedFailure.isEmpty()) {
+                    // Not the record's fault: the record goes in, the derived relations are lost
+                    // and the import says so at its end.
+                    try {
+                        if (!run.derived)
+                            run.derived.emplace(OwnedTempFileName(QStringLiteral(".txt")));
+                        for (const QString& derived : parsed.derivedLines)
+                            run.derived->Append(derived);
+                    } catch (const EQuorvaneError& e) {
+                        run.derivedFailure = e.message();
+                    }
                 }
                 codes.baseType = m_inserter.TypeCodeOf(record.baseType);
                 record.baseName = parsed.baseName;
@@ -585,6 +628,7 @@ void RelationImporter::importRecords(FileRun& run)
         if (m_stopRequested) {
             // The records read so far are stored, as when each went in at once.
             flush();
+            commit();
             run.userStopped = true;
             const int readSoFar = p + 1 - run.headers;
             settle();
@@ -597,6 +641,7 @@ void RelationImporter::importRecords(FileRun& run)
         }
     }
     flush();
+    commit();
 }
 
 void RelationImporter::countLaterHeaders(FileRun& run)
@@ -632,8 +677,11 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
         }
     };
 
-    // After a lost connection, told of already, the steps that need the repository are left alone.
-    const auto attemptStored = [&](auto&& step) { m_db.ConnectionLost() ? void() : attempt(step); };
+    // After a lost connection, told of already, the steps that need the repository are left
+    // alone; so are they on a repository that cannot be written, whose first write said so.
+    const auto attemptStored = [&](auto&& step) {
+        m_db.ConnectionLost() || (m_db.IsReadOnly() && run.failed) ? void() : attempt(step);
+    };
     // The unique index must be in place after every file. The engine keeps it sound
     // while rows go in, so making it anew would only cost time (seconds per file on a large
     // repository, for every small file too); it is created when it is missing.
@@ -644,7 +692,16 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
 
     if (run.recordsStarted)
         m_host->RecordsEnded();
-    const bool stopped = run.userStopped || run.failed || !completed;
+    if (run.derived && run.derivedFailure.isEmpty()) {
+        try {
+            run.derived->Finish();
+        } catch (const EQuorvaneError& e) {
+            run.derivedFailure = e.message();
+        }
+    }
+    // A file whose derived relations were lost was not imported whole.
+    const bool derivedLost = completed && !run.userStopped && !run.failed && !run.derivedFailure.isEmpty();
+    const bool stopped = run.userStopped || run.failed || !completed || derivedLost;
     // A stopped or failed file keeps the window open so that its message can be read.
     CloseWhenDone = CloseWhenDone && !stopped;
     const int count = run.count;
@@ -662,7 +719,7 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
                            QString::number(DuplicateCount));
         attempt([&] { m_messages.AddError(summary, true); });
     }
-    const int stored = m_inserter.StoredRows();
+    const int stored = run.ownCommits ? run.committed : m_inserter.StoredRows();
     m_inserter.ResetStoredRows();
     ImportedTotal += stored;
     m_inRecords = false;
@@ -698,6 +755,12 @@ void RelationImporter::finishFile(FileRun& run, bool completed)
 
     if (run.derived)
         importDerived(run.fileName, run.derived->Path(), !stopped);
+    if (derivedLost) {
+        m_messages.AddError(QStringLiteral("%1\r\nThe relations derived from %2 were not stored")
+                                .arg(run.derivedFailure, run.fileName),
+                            false);
+        throw ESilentAbort();
+    }
 }
 
 void RelationImporter::importDerived(const QString& from, const QString& derived, bool import)

@@ -234,6 +234,8 @@ int RelationInserter::TypeCodeOf(const QString& fullWord)
                {QStringLiteral("Type_SName"), word},
                {QStringLiteral("Type_LName"), fullWord}});
     write.Commit();
+    if (!m_newWords.contains(word))
+        m_newWords.append(word);
     return code;
 }
 
@@ -249,7 +251,8 @@ int RelationInserter::RelationCodeOf(const QString& fullWord, int baseTypeCode)
     code = m_maps.relations.CodeOf(word);
     if (code >= 0 && m_maps.HasRelationType(word, baseTypeCode))
         return code;
-    if (code < 0) {
+    const bool newWord = code < 0;
+    if (newWord) {
         code = m_maps.relations.NextCode();
         m_maps.relations.Add(word, code);
     }
@@ -262,6 +265,8 @@ int RelationInserter::RelationCodeOf(const QString& fullWord, int baseTypeCode)
                {QStringLiteral("Relation_SName"), word},
                {QStringLiteral("Relation_LName"), fullWord}});
     write.Commit();
+    if (newWord && !m_newWords.contains(word))
+        m_newWords.append(word);
     return code;
 }
 
@@ -393,8 +398,8 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
         if (!labelsWereOpen)
             m_dm.TableRelation_Code->Open();
         // The lookups and the rows stored go in one write transaction: no other writer can
-        // store the same type or take the same code in between. What is posted before a
-        // failure is committed all the same.
+        // store the same type or take the same code in between. A failure undoes what was
+        // posted.
         BatchTransaction write(m_db);
         const QString baseShort =
             baseTypeCode >= 0 ? m_dm.TypeShortName(baseTypeCode) : m_dm.LabelTypeShort(baseTypeLong);

@@ -115,6 +115,9 @@ public:
     int MaxSourceType = 0;
     int MaxRelationType = 0;
 
+    // The type and relation words TypeCodeOf and RelationCodeOf gave new rows, each once.
+    const QStringList& NewWords() const { return m_newWords; }
+
     // Rows stored by StoreRecord since the last reset (the import's own count).
     int StoredRows() const { return m_storedRows; }
     void ResetStoredRows() { m_storedRows = 0; }
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<HashProbe> m_probe;
     std::unique_ptr<BulkWriter> m_bulk;
     int m_storedRows = 0;
+    QStringList m_newWords;
     qint64 m_mapsVersion = -1; // the engine's DataVersion when the maps were read
     int m_typeWidth = -1;      // of Types_LDB.Type_SName, read when first needed
     int m_relationWidth = -1;  // of Relations_LDB.Relation_SName

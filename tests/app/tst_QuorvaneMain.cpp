@@ -57,7 +57,7 @@ private slots:
     void registerSwitch_data();
     void registerSwitch();
     void deletedRepositoryGivesNoRepositoryState();
-    void failedTableOpenOffersRepair();
+    void damagedRepositoryIsNamedAtStart();
     void missingIndexesAreToldAndRepaired_data();
     void missingIndexesAreToldAndRepaired();
     void treeIndentSurvivesRestart();
@@ -140,6 +140,12 @@ QStringList tst_QuorvaneMain::visibleActions(const TfrmQuorvaneMain& w)
         if (a->isVisible())
             names << a->objectName();
     return names;
+}
+
+static QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 static bool hasMarker(TDM_BDE& dm)
@@ -446,7 +452,7 @@ void tst_QuorvaneMain::missingIndexesAreToldAndRepaired()
     QVERIFY(hasMarker(dm));
 }
 
-void tst_QuorvaneMain::failedTableOpenOffersRepair()
+void tst_QuorvaneMain::damagedRepositoryIsNamedAtStart()
 {
     const QString r = buildRepository("R");
     WriteSetting(Setting::DBPath, r);
@@ -460,21 +466,19 @@ void tst_QuorvaneMain::failedTableOpenOffersRepair()
         QVERIFY(!dm.ParadoxDB().IndexExists("Source_Name_I"));
         dm.CloseAll();
     }
-    m_dialogs->expectMessage("Failed to startup \r\nDue to ");
+    const QString file = QDir::toNativeSeparators(r + "/QuorvaneBaseDB.DB");
+    const QByteArray before = readFile(file);
+    // The open names what is missing; rebuilding the indexes cannot bring a table back, so
+    // the repository is left as it is and no repair is offered.
+    m_dialogs->expectMessage("Error: " + file + " is damaged: table Types_LDB is missing");
     TDM_BDE dm;
     auto w = start(dm);
     QVERIFY_DIALOGS(*m_dialogs);
     QCOMPARE(m_dialogs->shown().value(0).icon, MsgIcon::Error);
-    QAction* repair = w->Act("ActRepairDB");
-    QVERIFY(repair->isVisible());
-    QVERIFY(repair->isEnabled());
-
-    repair->trigger();
-    QVERIFY_DIALOGS(*m_dialogs);
-    QVERIFY(!repair->isEnabled());
+    QVERIFY(!dm.ParadoxDB().IsOpen());
+    QVERIFY(!w->Act("ActRepairDB")->isVisible());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    for (const QString& index : Schema::IndexNames())
-        QVERIFY2(dm.ParadoxDB().IndexExists(index), qPrintable(index));
+    QCOMPARE(readFile(file), before);
 }
 
 void tst_QuorvaneMain::treeIndentSurvivesRestart()

@@ -83,6 +83,7 @@ private slots:
     void createImportInfo();
     void importTwiceCountsDuplicates();
     void importCountsCutNames();
+    void importListsOnlyTheWordsItStored();
     void concurrentImportsMatchSequential();
     void importBesideSingleInsertsMatchesSequential();
     void labelsRoundTrip();
@@ -365,6 +366,33 @@ void TestCli::importCountsCutNames()
     // The two long targets are one entity now.
     QCOMPARE(sqliteLines(dir, QStringLiteral("select count(distinct Target_Name) from QuorvaneBaseDB")),
              QStringList{QStringLiteral("2")});
+}
+
+// The words another user's import stored, not yet labelled when this import ends, are not this
+// import's news; a word that is both a type and a relation is named once.
+void TestCli::importListsOnlyTheWordsItStored()
+{
+    const QString dir = repo();
+    {
+        // Another import, between its rows and its label step.
+        Engine other(QStringLiteral("other"));
+        other.SetPath(dir);
+        other.Open();
+        other.Exec(QStringLiteral("insert into Types_LDB (Type_Code, Type_SName, Type_LName) values (1, "
+                                  "'ELSE', 'ELSE')"));
+    }
+    const QString input = m_env->path(QStringLiteral("words.csv"));
+    {
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PROG;a;PROG;PROG;b\r\nPROG;a;CALL;ELSE;c\r\n");
+    }
+    const Run r = cli({QStringLiteral("import"), dir, input});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.endsWith(QStringLiteral("New types or relations forund:PROG,CALL\n")), qPrintable(r.out));
+    // Every word has its label all the same.
+    QCOMPARE(sqliteLines(dir, QStringLiteral("select type_short from Type_Code order by 1")),
+             (QStringList{"ELSE", "PROG"}));
 }
 
 // Two imports started together into one repository, with files sharing new type and relation

@@ -17,6 +17,7 @@ QString storedVersion(const QString& dir)
 {
     Engine e(QStringLiteral("peek"));
     e.SetPath(dir);
+    e.OpenOrCreate(); // also a version row raised by hand ahead of the columns its steps add
     return e.SelectValue(QStringLiteral("select DataBaseVersion from DBVersion")).toString();
 }
 

@@ -455,7 +455,7 @@ void TestCreateDB::masterScriptIsExpandedScrambledAndRun()
     QCOMPARE(s.creator.StatementsFailed(), 1); // the bad statement was skipped, the rest ran
     Engine e(QStringLiteral("check"));
     e.SetPath(dir);
-    e.Open();
+    e.OpenOrCreate(); // the master makes two tables of six: read as a database, not a repository
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), 0);
     QCOMPARE(StoreTest::ColumnsOf(e, QStringLiteral("QuorvaneBaseDB")),
              (QStringList{QStringLiteral("AutoKey"), QStringLiteral("AutoHash char(33)"),
@@ -498,7 +498,7 @@ void TestCreateDB::statementOpenAfterLastLineGoesToTheEngine()
     QCOMPARE(s.creator.StatementsFailed(), failed);
     Engine e(QStringLiteral("check"));
     e.SetPath(dir);
-    e.Open();
+    e.OpenOrCreate(); // a script of two tables: read as a database, not a repository
     QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), rowsLeft);
 }
 

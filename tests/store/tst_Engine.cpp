@@ -1,6 +1,7 @@
 #include "base/Digest.h"
 #include "base/QuorvaneErrors.h"
 #include "store/BatchTransaction.h"
+#include "store/ConnectionUrl.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
 #include "store/PreparedStatement.h"
@@ -58,6 +59,8 @@ private slots:
     void openFailuresNameTheFile();
     void missingParameterIsNamed();
     void readOnlyRepositoryIsReadNotChanged();
+    void damagedRepositoryIsRefusedUnchanged_data();
+    void damagedRepositoryIsRefusedUnchanged();
     void lockedRepositoryFailsNamingFileAndKeepsData();
     void journalModeOnLocalDrive();
     void recreateTableKeepsColumnsAndSetsPageSize_data();
@@ -327,6 +330,63 @@ void TestEngine::missingParameterIsNamed()
     QVERIFY2(message.contains(QLatin1String(":sname")), qPrintable(message));
 }
 
+void TestEngine::damagedRepositoryIsRefusedUnchanged_data()
+{
+    QTest::addColumn<QStringList>("damage");
+    QTest::addColumn<QString>("missing"); // empty: the repository opens
+    for (const char* table : {"Relation_Code", "Types_LDB", "Relations_LDB", "Type_Code", "DBVersion"})
+        QTest::newRow(table) << QStringList{QStringLiteral("drop table %1").arg(QLatin1String(table))}
+                             << QStringLiteral("table %1 is missing").arg(QLatin1String(table));
+    QTest::newRow("a column") << QStringList{"alter table Relations_LDB drop column Relation_LName_Rev"}
+                              << "column Relations_LDB.Relation_LName_Rev is missing";
+    QTest::newRow("a column a version step adds")
+        << QStringList{"alter table Types_LDB drop column isTarget_type"}
+        << "column Types_LDB.isTarget_type is missing";
+    QTest::newRow("a column the stored version has not reached yet")
+        << QStringList{"alter table DBVersion drop column CommentLib",
+                       "update DBVersion set DataBaseVersion = '0.3'"}
+        << "";
+    QTest::newRow("older than the version table")
+        << QStringList{"drop table DBVersion", "alter table Types_LDB drop column isSource_type",
+                       "alter table Types_LDB drop column isTarget_type"}
+        << "";
+}
+
+void TestEngine::damagedRepositoryIsRefusedUnchanged()
+{
+    QFETCH(QStringList, damage);
+    QFETCH(QString, missing);
+    StoreTest::TempRepository repo;
+    const bool onFile = !ConnectionUrl::IsUrl(repo.dir);
+    for (const QString& statement : damage)
+        repo.db.Exec(statement);
+    // The rollback journal, so that a change of mode shows in the file.
+    if (onFile)
+        repo.db.SelectValue(QStringLiteral("pragma journal_mode = delete"));
+    const QString where = onFile ? QDir::toNativeSeparators(repo.db.DatabaseFile()) : repo.db.Path();
+    repo.db.Close();
+    const auto bytes = [&] {
+        QFile f(Engine::DatabaseFileIn(repo.dir));
+        return onFile && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
+    Engine e(QStringLiteral("_PDB"));
+    e.SetPath(repo.dir);
+    const QString error = errorOf([&] { e.Open(); });
+    if (missing.isEmpty()) {
+        QCOMPARE(error, QString());
+        QVERIFY(e.IsOpen());
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("%1 is damaged: %2").arg(where, missing));
+    QVERIFY(!e.IsOpen());
+    QCOMPARE(bytes(), before);
+    if (onFile)
+        QCOMPARE(StoreTest::Sqlite3(Engine::DatabaseFileIn(repo.dir), QStringLiteral("pragma journal_mode")),
+                 QStringLiteral("delete"));
+}
+
 void TestEngine::readOnlyRepositoryIsReadNotChanged()
 {
     TestEnv env;
@@ -461,8 +521,17 @@ void TestEngine::batchTransactionCommitsByTime()
         insert(1);
         QVERIFY(!batch.Step()); // the interval has not passed
         QCOMPARE(visible(), 0);
-    } // the end commits
+        batch.Commit();
+    }
     QCOMPARE(visible(), 1);
+    {
+        // Left without Commit, as when an error unwinds it: what is pending is dropped, never
+        // committed where a failure of the commit could not be told.
+        BatchTransaction batch(writer, 60000);
+        insert(9);
+    }
+    QCOMPARE(visible(), 1);
+    QVERIFY(!writer.InTransaction());
     {
         BatchTransaction batch(writer, 0);
         insert(2);

@@ -15,6 +15,7 @@ private slots:
     void fromRun();
     void labelsAreQuotedAndWrapped();
     void largeGraphsShowTheNearestLevels();
+    void manyNeighboursShowTheFirst();
     void rendersOneSvgNodePerEntity();
     void textThatIsNoGraphIsRefused();
 };
@@ -121,6 +122,37 @@ void TestImpactGraph::largeGraphsShowTheNearestLevels()
     QVERIFY(!dot.contains(QStringLiteral("C0")));
     // The start is always drawn.
     QCOMPARE(graph.LeftOut(0), 9);
+}
+
+void TestImpactGraph::manyNeighboursShowTheFirst()
+{
+    // S refers to ten entities, each to one more.
+    QStringList rows;
+    for (int i = 0; i < 10; ++i)
+        rows << QStringLiteral("1 S 10 2 A%1").arg(i) << QStringLiteral("2 A%1 10 2 B%1").arg(i);
+    SqlRig<> rig(rows, 1, "S", 5);
+    QCOMPARE(rig.run(TImpactDirection::Forward), QStringLiteral("ok"));
+    const TImpactGraph graph = TImpactGraph::FromRun(rig.engine);
+    QCOMPARE(int(graph.Nodes().size()), 21);
+    // Room for five: the start, its first three neighbours and a node for the other seven.
+    QCOMPARE(graph.LeftOut(5), 17);
+    const QString dot = graph.Dot(5);
+    QCOMPARE(
+        dot.count(QRegularExpression(QStringLiteral("^  n\\d+ \\["), QRegularExpression::MultilineOption)),
+        4);
+    for (const char* shown : {"A0", "A1", "A2"})
+        QVERIFY(dot.contains(QLatin1String(shown)));
+    QVERIFY(!dot.contains(QStringLiteral("A3")));
+    QVERIFY(!dot.contains(QStringLiteral("B0")));
+    QVERIFY(dot.contains(QStringLiteral("more [label=\"7 more\"")));
+    QVERIFY(dot.contains(QStringLiteral("n0 -> more")));
+    QVERIFY(dot.contains(QStringLiteral("label=\"17 entities are not shown\"")));
+    const QByteArray svg = RenderDotAsSvg(dot);
+    QCOMPARE(svg.count("class=\"node\""), 5);
+    QCOMPARE(svg.count("class=\"edge\""), 4);
+    // Without room for a neighbour and the node for the rest, the start alone.
+    QCOMPARE(graph.LeftOut(2), 20);
+    QVERIFY(!graph.Dot(2).contains(QStringLiteral("more")));
 }
 
 void TestImpactGraph::rendersOneSvgNodePerEntity()

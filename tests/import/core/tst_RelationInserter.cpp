@@ -204,8 +204,8 @@ void TestRelationInserter::insertRelationUnexpectedFailureReported()
     QCOMPARE(messages.of("error").size(), 1);
     QVERIFY(messages.of("error").first().startsWith("Unexpected error - "));
     QVERIFY(messages.of("error").first().contains("disk full"));
-    // Rows posted before the failure stay.
-    QCOMPARE(repo.count("select count(*) from Relations_LDB"), 1);
+    // The insert is one transaction: what it posted before the failure is undone with it.
+    QCOMPARE(repo.count("select count(*) from Relations_LDB"), 0);
 }
 
 // A second connection, as another program would, stores words after the maps were read:
