@@ -10,8 +10,9 @@ FUZZ_SECONDS ?= 60
 deps:
 	@bash scripts/install-deps.sh
 
+# cmake's output is shown only when configuring fails: it names what is missing.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@bash scripts/quiet-configure.sh -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -31,8 +32,8 @@ sanitize:
 # FUZZ_SECONDS seconds on its corpus (build-fuzz/corpus/<target>/, seeded from the fixtures).
 fuzz:
 	@bash scripts/install-deps.sh fuzz
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-		-DQUORVANE_FUZZ=ON >/dev/null
+	@bash scripts/quiet-configure.sh -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_FUZZ=ON
 	@cmake --build build-fuzz -j $(JOBS)
 	@bash scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 

@@ -12,6 +12,7 @@
 #include "store/ConnectionUrl.h"
 #include "store/CreateDB.h"
 #include "store/IndexRebuild.h"
+#include "store/IndexesDown.h"
 #include "store/RepositorySchema.h"
 #include "widgets/AboutBox.h"
 #include "widgets/ActionDispatcher.h"
@@ -38,6 +39,27 @@ void TRepositoryCommands::ConnectActions()
     bind("HelpContents1", &TRepositoryCommands::HelpContents);
     bind("HelpTopicSearch1", &TRepositoryCommands::HelpTopicSearch);
     bind("HelpAbout", &TRepositoryCommands::About);
+    // Every repository opened is looked at for the indexes an import has down or left missing.
+    QObject::connect(&m_main, &TfrmQuorvaneMain::LookupsReloaded, &m_main, [this] { ReportIndexState(); });
+}
+
+void TRepositoryCommands::ReportIndexState()
+{
+    IndexState state;
+    try {
+        state = IndexesDownMark::Probe(m_main.DM().ParadoxDB());
+    } catch (const EQuorvaneError&) {
+        return; // the catalogue unreadable: the open reported what is wrong
+    }
+    if (state.importRunning) {
+        m_main.MyStB->AddWarning(IndexesDownMark::ImportRunningMessage());
+    } else if (state.LeftMissing()) {
+        QAction* repair = m_main.Act(QStringLiteral("ActRepairDB"));
+        repair->setEnabled(true);
+        repair->setVisible(true);
+        m_main.MyStB->AddWarning(IndexesDownMark::MissingMessage(
+            state, QStringLiteral("choose \"Repair a broken DB (Recreate index set)\"")));
+    }
 }
 
 QString TRepositoryCommands::NetworkWarningText()
@@ -227,9 +249,15 @@ bool TRepositoryCommands::ProvideServerPassword(QString& repository)
 
 void TRepositoryCommands::RepairDB()
 {
+    Engine& db = m_main.DM().ParadoxDB();
+    // Rebuilt under an import, they would only slow it down; it rebuilds them when it ends.
+    if (db.IsOpen() && IndexesDownMark::Probe(db).importRunning) {
+        m_main.MyStB->AddWarning(IndexesDownMark::ImportRunningMessage());
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        IndexRebuild::Repair(m_main.DM().ParadoxDB());
+        IndexRebuild::Repair(db);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         m_main.Act(QStringLiteral("ActRepairDB"))->setEnabled(false);

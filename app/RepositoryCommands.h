@@ -21,6 +21,9 @@ public:
     void ConnectToDb(const QString& startDir = QString());
     void CreateDB();
     void RepairDB();
+    // After a repository opened: on the status bar, an import that has the indexes down, or
+    // the indexes an interrupted import left missing, with "Repair" offered for them.
+    void ReportIndexState();
     void CreateShortcut();
     void Help();
     void HelpContents();

@@ -6,6 +6,8 @@
 #include "app/TreeCommands.h"
 #include "app/TreePrintCommands.h"
 #include "app/ViewerCommands.h"
+#include "base/HiddenPasswords.h"
+#include "base/OwnedTempFiles.h"
 #include "base/Settings.h"
 #include "export/ui/ExportNode.h"
 #include "impact/ui/ImpactAnalysis.h"
@@ -27,6 +29,12 @@ int main(int argc, char* argv[])
     QuorvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane - Repository of system objects"));
     SetSettingsSection(QStringLiteral("LocationInfo"));
+    // The arguments as given, before a URL's password is overwritten where the process list
+    // shows it.
+    const QStringList arguments = QApplication::arguments();
+    HidePasswordsInArgv(argc, argv);
+    // What killed runs of either program left in the temporary directory.
+    RemoveStaleTempFiles();
 
     QtDialogs dialogs;
     DialogsScope dialogsScope(&dialogs);
@@ -37,7 +45,7 @@ int main(int argc, char* argv[])
     // Made once, in this order, and kept until the program ends. The repository creation
     // is made by the main window when first needed.
     TDM_BDE dm;
-    TfrmQuorvaneMain main(dm, QApplication::applicationFilePath(), QApplication::arguments().mid(1));
+    TfrmQuorvaneMain main(dm, QApplication::applicationFilePath(), arguments.mid(1));
     TfrmProgress progress(&main);
     main.SetProgressSink(&progress);
     TfrmDataimporter content(dm, progress, &main);

@@ -2,6 +2,7 @@
 
 #include "base/Configuration.h"
 #include "base/Dialogs.h"
+#include "base/OwnedTempFiles.h"
 #include "base/Paths.h"
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
@@ -51,6 +52,13 @@ const QList<CommandInfo>& commands()
          "in place, its rows and their keys kept, and prints each column widened. Until then\n"
          "such a repository keeps cutting names at its columns. A repository whose columns\n"
          "are as wide already is left alone.",
+         {}},
+        {"repair",
+         "repair DIR",
+         "Rebuilds the six indexes of the relation table and the engine's statistics, as\n"
+         "\"Repair a broken DB (Recreate index set)\" of the program does: what an import\n"
+         "that was interrupted leaves missing ('info' tells). Refused while an import has\n"
+         "the indexes down. An index that cannot be made again is a failure.",
          {}},
         {"import",
          "import DIR FILE...",
@@ -249,6 +257,7 @@ int Cli::Run(const QStringList& args)
         print(stderr, QStringLiteral("quorvane-cli: unknown command '%1'\n\n").arg(name) + ProgramUsage());
         return 2;
     }
+    m_command = name;
     const QStringList rest = args.mid(1);
     if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
         print(stdout, commandUsage(*command));
@@ -265,6 +274,8 @@ int Cli::Run(const QStringList& args)
             return upgrade(parsed);
         if (name == QLatin1String("import"))
             return import(parsed);
+        if (name == QLatin1String("repair"))
+            return repair(parsed);
         if (name == QLatin1String("labels"))
             return labels(parsed);
         if (name == QLatin1String("impact"))
@@ -320,7 +331,8 @@ void Cli::setUp()
         return;
     // The command line never changes what the program remembers for its user (last
     // repository, last files): it keeps its per-user settings in a throw-away store.
-    m_settingsDir = std::make_unique<QTemporaryDir>();
+    // Named with this process's id, so that a later run removes it when this one is killed.
+    m_settingsDir = std::make_unique<QTemporaryDir>(OwnedTempDirTemplate(QStringLiteral("quorvane-cli")));
     SetSettingsFile(m_settingsDir->filePath(QStringLiteral("settings.ini")));
     SetSettingsSection(QStringLiteral("LocationInfo"));
 
@@ -334,8 +346,11 @@ void Cli::setUp()
 
 void Cli::openRepository(const QString& dir)
 {
-    if (ConnectionUrl::IsUrl(dir))
-        return openServerRepository(dir);
+    if (ConnectionUrl::IsUrl(dir)) {
+        openServerRepository(dir);
+        tellIndexState();
+        return;
+    }
     const QFileInfo fi(dir);
     if (!fi.exists())
         throw EQuorvaneError(QStringLiteral("Directory %1 does not exist").arg(dir));
@@ -351,6 +366,7 @@ void Cli::openRepository(const QString& dir)
     if (!m_dm->OpenRepository())
         throw ESilentAbort(); // its message was shown
     m_dm->ReloadLookups();
+    tellIndexState();
 }
 
 int Cli::create(const ParsedCommand& c)
@@ -391,6 +407,7 @@ int Cli::info(const ParsedCommand& c)
                                : QVariant(QStringLiteral("missing"));
         out += QStringLiteral("%1: %2\n").arg(name, n.toString());
     }
+    out += QStringLiteral("Indexes: %1\n").arg(indexesLine());
     print(stdout, out);
     return 0;
 }

@@ -37,6 +37,11 @@ private:
     int add(const ParsedCommand& c);
     int path(const ParsedCommand& c);
     int upgrade(const ParsedCommand& c); // CliUpgrade.cpp
+    // The relation table's indexes (RepairCommand.cpp): their rebuild, the line of 'info',
+    // and what a reading command is told at the open when they are down or missing.
+    int repair(const ParsedCommand& c);
+    QString indexesLine() const;
+    void tellIndexState();
 
     // The parsing the commands share: a code given as a number or a short name of the rows
     // (code, short name, long name); a whole number option from 1 to max; text written to a
@@ -74,6 +79,7 @@ private:
     void openServerRepository(const QString& url);
     int createOnServer(const QString& url);
 
+    QString m_command; // the command being run
     std::unique_ptr<QTemporaryDir> m_settingsDir;
     std::unique_ptr<TDM_BDE> m_dm;
     TerminalMessages m_messages;

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <filesystem>
@@ -142,20 +141,6 @@ CreateDB::CreateDB(TDM_BDE& dm, QObject* parent)
 
 CreateDB::~CreateDB() = default;
 
-void CreateDB::makeWorkingFile()
-{
-    // A fresh private file for every build: another user of the temporary directory can
-    // neither read the plain script nor slip statements into it.
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("~execsql-XXXXXX.sql")));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        errorBox(QStringLiteral("Cannot create a temporary file in %1. %2")
-                     .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
-        throw ESilentAbort();
-    }
-    m_workingFile = file.fileName();
-}
-
 QString CreateDB::ScriptFilePath() const
 {
     const QString exeDir = m_dm.ExeDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dm.ExeDir;
@@ -211,40 +196,32 @@ void CreateDB::CreateRepositoryAt(const QString& chosenFile)
 void CreateDB::remakeScriptFromMaster(const QString& master)
 {
     WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), master);
-    const QString working = m_workingFile;
-    {
-        QFile out(working);
-        try {
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EQuorvaneError(QStringLiteral("Cannot create file \"%1\". %2")
-                                         .arg(QDir::toNativeSeparators(working), out.errorString()));
-            QTextStream stream(&out);
-            // The include expander resolves names against each file's own directory.
-            ExpandIncludes(master, stream, 0);
-            stream.flush();
-            if (stream.status() != QTextStream::Ok || out.error() != QFileDevice::NoError)
-                throw EQuorvaneError(QStringLiteral("Cannot write file \"%1\". %2")
-                                         .arg(QDir::toNativeSeparators(working), out.errorString()));
-        } catch (const EQuorvaneError& e) {
-            out.close();
-            if (e.message().startsWith(QLatin1String("File inclusion level too high")))
-                throw; // shown by the general error display
-            errorBox(e.message() + QStringLiteral(" - ") + master);
-            throw ESilentAbort();
-        }
+    // The plain script is expanded in memory: it is never written in the clear.
+    QString plain;
+    try {
+        QTextStream stream(&plain);
+        // The include expander resolves names against each file's own directory.
+        ExpandIncludes(master, stream, 0);
+        stream.flush();
+    } catch (const EQuorvaneError& e) {
+        if (e.message().startsWith(QLatin1String("File inclusion level too high")))
+            throw; // shown by the general error display
+        errorBox(e.message() + QStringLiteral(" - ") + master);
+        throw ESilentAbort();
     }
     try {
-        writeWhole(ScriptFilePath(), ScrambleScript(readWhole(working)));
+        writeWhole(ScriptFilePath(), ScrambleScript(plain.toUtf8()));
     } catch (const EQuorvaneError& e) {
         errorBox(e.message());
         throw ESilentAbort();
     }
 }
 
-void CreateDB::unscrambleToWorkingFile()
+void CreateDB::unscrambleScript()
 {
     try {
-        writeWhole(m_workingFile, ScrambleScript(readWhole(ScriptFilePath())));
+        m_script = ScrambleScript(readWhole(ScriptFilePath()));
+        m_scriptLoaded = true;
     } catch (const EQuorvaneError& e) {
         errorBox(e.message());
         throw ESilentAbort();
@@ -256,11 +233,16 @@ void CreateDB::errorBox(const QString& text)
     Dialogs::Current().Message(text, MsgIcon::Error, MsgButton::Ok);
 }
 
-CreateDB::WorkingFileGuard::~WorkingFileGuard()
+CreateDB::ScriptGuard::~ScriptGuard()
 {
-    if (!m_path.isEmpty())
-        QFile::remove(m_path);
-    m_path.clear();
+    m_db.forgetScript();
+}
+
+void CreateDB::forgetScript()
+{
+    m_script.fill('\0');
+    m_script.clear();
+    m_scriptLoaded = false;
 }
 
 QString CreateDB::prepareScript()
@@ -281,8 +263,7 @@ QString CreateDB::prepareScript()
 void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
 {
     m_dm.CloseAll();
-    makeWorkingFile();
-    const WorkingFileGuard removeWorkingFile(m_workingFile);
+    const ScriptGuard forget(*this);
     const QString master = prepareScript();
 
     const QString directory = QFileInfo(targetFile).absolutePath();
@@ -326,7 +307,7 @@ void CreateDB::BuildRepository(const QString& targetFile, Existing existing)
         }
     } discard{*m_newdb, building};
 
-    unscrambleToWorkingFile();
+    unscrambleScript();
     m_newdb->Close();
     m_newdb->SetPath(directory);
     m_newdb->SetFileName(BuildingFileName());
@@ -406,19 +387,17 @@ void CreateDB::RunCreationScript(const QString& directory)
     struct Cleanup
     {
         ProgressSink& progress;
-        QString& working;
+        CreateDB& creator;
         ~Cleanup()
         {
-            if (!working.isEmpty())
-                QFile::remove(working);
-            working.clear();
+            creator.forgetScript();
             progress.HideProgress();
         }
-    } cleanup{progress, m_workingFile};
+    } cleanup{progress, *this};
 
-    if (m_workingFile.isEmpty())
+    if (!m_scriptLoaded)
         throw EQuorvaneError(QStringLiteral("No creation script to run"));
-    const QString text = DecodeFileText(readWhole(m_workingFile));
+    const QString text = DecodeFileText(m_script);
     QStringList lines =
         QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

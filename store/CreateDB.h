@@ -84,16 +84,16 @@ public:
     // without its password. Failures end with ESilentAbort after their message box and leave
     // nothing behind.
     void BuildServerRepository(const QString& url);
-    // Runs the working file against the creation connection (set to directory).
+    // Runs the creation script read by the build (kept in memory) against the creation
+    // connection (set to directory).
     void RunCreationScript(const QString& directory);
     // The name a new repository is built under in its directory; it takes the name
     // "QuorvaneBaseDB.DB" only once it is complete. One left by a build that was killed is
     // removed by the next build there.
     static QString BuildingFileName() { return QStringLiteral("~QuorvaneBaseDB.DB"); }
 
-    // The plain script while a build runs (a private file in the temporary directory, made
-    // for each build and deleted afterwards); empty otherwise.
-    QString WorkingFilePath() const { return m_workingFile; }
+    // True while a build holds the plain script (only in memory, never in a file).
+    bool HoldsScript() const { return m_scriptLoaded; }
     // The shipped script file beside the program.
     QString ScriptFilePath() const;
     // True for a directory that is the root of a drive (or of a mounted file system).
@@ -112,34 +112,36 @@ signals:
     void NetworkWarningShown();
 
 private:
-    // Removes the working copy of the creation script when a build ends, however it ends.
-    class WorkingFileGuard
+    // Forgets the plain script when a build ends, however it ends.
+    class ScriptGuard
     {
     public:
-        explicit WorkingFileGuard(QString& path) : m_path(path) {}
-        ~WorkingFileGuard();
-        WorkingFileGuard(const WorkingFileGuard&) = delete;
-        WorkingFileGuard& operator=(const WorkingFileGuard&) = delete;
+        explicit ScriptGuard(CreateDB& db) : m_db(db) {}
+        ~ScriptGuard();
+        ScriptGuard(const ScriptGuard&) = delete;
+        ScriptGuard& operator=(const ScriptGuard&) = delete;
 
     private:
-        QString& m_path;
+        CreateDB& m_db;
     };
 
-    // The start of every build, after makeWorkingFile: the working copy made anew from the
-    // master script when one is set (returned, empty when none); a missing script shown and
-    // the build ended (ESilentAbort).
+    // The start of every build: the script file made anew from the master script when one is
+    // set (returned, empty when none); a missing script shown and the build ended
+    // (ESilentAbort).
     QString prepareScript();
     static void errorBox(const QString& text);
-    void makeWorkingFile();
     void remakeScriptFromMaster(const QString& master);
-    void unscrambleToWorkingFile();
+    // Reads the script file and unscrambles it into memory.
+    void unscrambleScript();
+    void forgetScript();
     void runStatement(const QStringList& lines, bool ended = true);
 
     TDM_BDE& m_dm;
     std::unique_ptr<Engine> m_newdb;
     MessageSink* m_messages = nullptr;
     ProgressSink* m_progress = nullptr;
-    QString m_workingFile;
+    QByteArray m_script; // the plain creation script while a build runs
+    bool m_scriptLoaded = false;
     QString m_lastError;
     int m_statementsRun = 0;
     int m_statementsFailed = 0;

@@ -14,8 +14,7 @@
 void CreateDB::BuildServerRepository(const QString& url)
 {
     m_dm.CloseAll();
-    makeWorkingFile();
-    const WorkingFileGuard removeWorkingFile(m_workingFile);
+    const ScriptGuard forget(*this);
     const QString master = prepareScript();
 
     Engine& db = *m_newdb;
@@ -51,7 +50,7 @@ void CreateDB::BuildServerRepository(const QString& url)
         throw ESilentAbort();
     }
 
-    unscrambleToWorkingFile();
+    unscrambleScript();
     try {
         db.Begin();
         RunCreationScript(db.Path());

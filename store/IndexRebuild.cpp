@@ -85,6 +85,22 @@ void IndexRebuild::RebuildSecondary(Engine& db)
     IndexRebuild(db, Indexes::Secondary).Rebuild(DropFailure::StopDropping, StatisticsFailure::Raise);
 }
 
+void IndexRebuild::RebuildMissing(Engine& db)
+{
+    const IndexRebuild all(db, Indexes::All);
+    const QStringList statements = Schema::ParadoxIndices();
+    const QStringList names = Schema::IndexNames();
+    for (int k = 0; k < Half; ++k) {
+        try {
+            if (!db.IndexExists(names.at(k)))
+                db.Exec(statements.at(k));
+        } catch (const EQuorvaneError&) {
+            // each index on its own, as the repair makes them
+        }
+    }
+    all.UpdateStatistics(StatisticsFailure::Ignore);
+}
+
 void IndexRebuild::DropSecondary(Engine& db)
 {
     IndexRebuild(db, Indexes::Secondary).DropIndexes(DropFailure::StopDropping);

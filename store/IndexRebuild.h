@@ -45,6 +45,9 @@ public:
     // "Rebuild indices" after an import: the five secondary indexes, drops ending at the first
     // absent one; a failure of the statistics is raised.
     static void RebuildSecondary(Engine& db);
+    // The indexes that are missing made (those present stay), then the statistics; a failure
+    // of the statistics is ignored.
+    static void RebuildMissing(Engine& db);
     // Before an import: what is left of the five secondary indexes is dropped.
     static void DropSecondary(Engine& db);
     // The unique AutoHash_I alone, sorted with the same helper threads; a failure is raised.

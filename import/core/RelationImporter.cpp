@@ -1,6 +1,7 @@
 #include "import/core/RelationImporter.h"
 
 #include "base/MessageSink.h"
+#include "base/OwnedTempFiles.h"
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
@@ -15,6 +16,7 @@
 #include "store/BatchTransaction.h"
 #include "store/Engine.h"
 #include "store/IndexRebuild.h"
+#include "store/IndexesDown.h"
 #include "store/RepositorySchema.h"
 
 #include <QDir>
@@ -172,7 +174,23 @@ void RelationImporter::SetIndexesPending(bool pending)
 
 void RelationImporter::dropSecondaryIndexes()
 {
+    markIndexesDown();
     IndexRebuild::DropSecondary(m_db);
+}
+
+void RelationImporter::markIndexesDown()
+{
+    if (m_indexesDown && m_indexesDown->Held())
+        return;
+    const IndexState state = IndexesDownMark::Probe(m_db);
+    m_indexesDown = std::make_shared<IndexesDownMark>(m_db);
+    m_indexesDown->Hold();
+    if (!state.LeftMissing())
+        return;
+    m_messages.AddWarning(
+        QStringLiteral("The indexes an interrupted import left missing are rebuilt first (%1)")
+            .arg(state.missing.join(QStringLiteral(", "))));
+    IndexRebuild::RebuildMissing(m_db);
 }
 
 void RelationImporter::ensureUniqueIndex()
@@ -185,6 +203,8 @@ void RelationImporter::RebuildIndices()
 {
     m_inserter.FinishWriting();
     IndexRebuild::RebuildSecondary(m_db);
+    if (m_indexesDown)
+        m_indexesDown->Release();
     SetIndexesPending(false);
 }
 
@@ -557,7 +577,7 @@ void RelationImporter::importRecords(FileRun& run)
                     // and the import says so at its end.
                     try {
                         if (!run.derived)
-                            run.derived.emplace(UniqueTempFileName(QStringLiteral(".txt")));
+                            run.derived.emplace(OwnedTempFileName(QStringLiteral(".txt")));
                         for (const QString& derived : parsed.derivedLines)
                             run.derived->Append(derived);
                     } catch (const EQuorvaneError& e) {

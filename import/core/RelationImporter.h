@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Engine;
+class IndexesDownMark;
 class MessageSink;
 class ProgressSink;
 class RelationInserter;
@@ -123,6 +125,9 @@ private:
     void importDerived(const QString& from, const QString& derived, bool import);
     void dropSecondaryIndexes();
     void ensureUniqueIndex();
+    // Before the indexes go down: the mark other programs see while they are, and the indexes
+    // an interrupted import left missing made first.
+    void markIndexesDown();
 
     TDM_BDE& m_dm;
     Engine& m_db;
@@ -134,6 +139,7 @@ private:
     bool m_inRecords = false;
     bool m_stopRequested = false;
     bool m_indexesPending = false;
+    std::shared_ptr<IndexesDownMark> m_indexesDown; // held from the first drop to the rebuild
     ImportFileSummary m_last;
     QList<ImportFileSummary> m_summaries;
 };

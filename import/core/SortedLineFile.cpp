@@ -1,5 +1,6 @@
 #include "import/core/SortedLineFile.h"
 
+#include "base/OwnedTempFiles.h"
 #include "base/Paths.h"
 #include "base/ProgressSink.h"
 #include "base/QuorvaneErrors.h"
@@ -255,7 +256,7 @@ qsizetype SortedLineFile::WriteRuns(const QString& path, qint64 budget)
             writing.front().get();
             writing.pop_front();
         }
-        const QString run = UniqueTempFileName(QStringLiteral(".run"));
+        const QString run = OwnedTempFileName(QStringLiteral(".run"));
         m_runs.append(run);
         writing.push_back(
             std::async(std::launch::async, [run, batch = std::exchange(lines, QStringList())]() mutable {
@@ -356,7 +357,7 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
     // the number of runs.
     while (m_runs.size() > m_fanIn) {
         const QStringList group = m_runs.mid(0, m_fanIn);
-        const QString merged = UniqueTempFileName(QStringLiteral(".run"));
+        const QString merged = OwnedTempFileName(QStringLiteral(".run"));
         m_runs.append(merged);
         LineWriter out(merged);
         MergeFiles(group, [&out](QByteArray&& line) { out.WriteUtf8(line); });
@@ -366,7 +367,7 @@ qsizetype SortedLineFile::MergeRuns(ProgressSink* progress)
         m_runs.remove(0, group.size());
     }
 
-    m_merged = UniqueTempFileName(QStringLiteral(".run"));
+    m_merged = OwnedTempFileName(QStringLiteral(".run"));
     LineWriter out(m_merged);
     QByteArray previous;
     bool first = true;

@@ -8,6 +8,7 @@
 #include "store/BDE_Data.h"
 #include "store/CreateDB.h"
 #include "store/Engine.h"
+#include "store/IndexesDown.h"
 #include "store/RepositorySchema.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestEnv.h"
@@ -57,6 +58,8 @@ private slots:
     void registerSwitch();
     void deletedRepositoryGivesNoRepositoryState();
     void damagedRepositoryIsNamedAtStart();
+    void missingIndexesAreToldAndRepaired_data();
+    void missingIndexesAreToldAndRepaired();
     void treeIndentSurvivesRestart();
     void closeRequestsCloseViewerPagesFirst();
     void desktopLauncher();
@@ -391,6 +394,62 @@ void tst_QuorvaneMain::deletedRepositoryGivesNoRepositoryState()
     for (QAction* m : w->MainMenu->actions())
         QVERIFY2(m->isVisible(), qPrintable(m->text()));
     QCOMPARE(w->windowTitle(), "Quorvane -  Database : " + other);
+}
+
+void tst_QuorvaneMain::missingIndexesAreToldAndRepaired_data()
+{
+    QTest::addColumn<bool>("importRunning");
+    QTest::newRow("left by an interrupted import") << false;
+    QTest::newRow("down while an import runs") << true;
+}
+
+void tst_QuorvaneMain::missingIndexesAreToldAndRepaired()
+{
+    QFETCH(bool, importRunning);
+    const QString r = buildRepository("R");
+    WriteSetting(Setting::DBPath, r);
+    WriteSetting(Setting::InstallationDate, "earlier");
+    Engine importer("importer");
+    importer.SetPath(r);
+    importer.Open();
+    IndexesDownMark mark(importer);
+    if (importRunning)
+        mark.Hold();
+    for (const char* index : {"Source_Name_I", "Relation_I", "AutoHash_I"})
+        importer.Exec(QStringLiteral("drop index QuorvaneBaseDB.%1").arg(QLatin1String(index)));
+
+    TDM_BDE dm;
+    auto w = start(dm);
+    QVERIFY_DIALOGS(*m_dialogs);
+    QVERIFY(hasMarker(dm));
+    QAction* repair = w->Act("ActRepairDB");
+    if (importRunning) {
+        QCOMPARE(w->MyStB->shownText(),
+                 "Indexes are being rebuilt by an import; browsing is slow until it ends");
+        QVERIFY(!repair->isVisible());
+        // The import rebuilds them when it ends; a repair now is refused.
+        repair->setEnabled(true);
+        repair->trigger();
+        QVERIFY(!dm.ParadoxDB().IndexExists("Source_Name_I"));
+        QCOMPARE(w->MyStB->shownText(),
+                 "Indexes are being rebuilt by an import; browsing is slow until it ends");
+        return;
+    }
+    // The whole message in the bar's list (the bar itself cuts it to its width).
+    const QString told = w->MyStB->messageList().trimmed();
+    QVERIFY2(told ==
+                 "- Indexes missing, left by an interrupted import: choose \"Repair a broken DB (Recreate "
+                 "index set)\" (AutoHash_I, Source_Name_I, Relation_I); browsing is slow until then",
+             qPrintable(told));
+    QCOMPARE(w->MyStB->severity(), int(TMyStatusBar::SevWarning));
+    QVERIFY(repair->isVisible());
+    QVERIFY(repair->isEnabled());
+    repair->trigger();
+    QVERIFY_DIALOGS(*m_dialogs);
+    QVERIFY(!repair->isEnabled());
+    for (const QString& index : Schema::IndexNames())
+        QVERIFY2(dm.ParadoxDB().IndexExists(index), qPrintable(index));
+    QVERIFY(hasMarker(dm));
 }
 
 void tst_QuorvaneMain::damagedRepositoryIsNamedAtStart()

@@ -75,7 +75,7 @@ protected:
         text.replace(m_env->path(), QStringLiteral("$TMP"));
         text.replace(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("tests/fixtures/cli")),
                      QStringLiteral("$FIXTURES"));
-        static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}\\.txt"));
+        static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}-[0-9]+\\.txt"));
         text.replace(derived, QStringLiteral("~DERIVED.txt"));
         return text;
     }

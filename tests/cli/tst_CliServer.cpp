@@ -161,7 +161,7 @@ QString TestCliServer::shown(const QString& url)
 QString TestCliServer::normalised(QString text) const
 {
     text.replace(m_env->path(), QStringLiteral("$TMP"));
-    static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}\\.txt"));
+    static const QRegularExpression derived(QStringLiteral("~[0-9a-f]{8}-[0-9]+\\.txt"));
     text.replace(derived, QStringLiteral("~DERIVED.txt"));
     return text;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QtTest>
 
@@ -69,6 +70,8 @@ private slots:
     void scrambleRoundTrips();
     void shippedScriptIsTheScrambledResource();
     void shippedScriptBuildsRepository();
+    void scriptIsNeverWrittenInTheClear_data();
+    void scriptIsNeverWrittenInTheClear();
     void missingScriptFileMeansNoCreation();
     void rootDirectoryIsRefused_data();
     void rootDirectoryIsRefused();
@@ -180,7 +183,7 @@ void TestCreateDB::shippedScriptBuildsRepository()
     QVERIFY(Engine::IsRepository(dir));
     QCOMPARE(s.dm.DatabasePath(), dir);
     QCOMPARE(ReadSetting(QString::fromLatin1(Setting::DBPath)), dir);
-    QVERIFY(s.creator.WorkingFilePath().isEmpty());
+    QVERIFY(!s.creator.HoldsScript());
     QCOMPARE(QDir(s.env.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden),
              QStringList()); // deleted
     QVERIFY(progress.started > 10);
@@ -235,6 +238,63 @@ void TestCreateDB::shippedScriptBuildsRepository()
     QVERIFY(s.dm.OpenRepository());
     QCOMPARE(s.dm.GetDatabaseVersion(), QStringLiteral("0.4"));
     QVERIFY_DIALOGS(s.dialogs);
+}
+
+namespace {
+// At every step of the script: the files of the temporary directory and of the master
+// script's folder that hold a statement of the script in the clear.
+class ClearScriptWatch : public NullProgressSink
+{
+public:
+    QStringList dirs;
+    QString master; // the master script itself is the user's own file
+    QByteArray statement;
+    QStringList found;
+    int steps = 0;
+    void StepProgress() override
+    {
+        ++steps;
+        for (const QString& dir : dirs) {
+            QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (file != master && readBytes(file).contains(statement) && !found.contains(file))
+                    found << file;
+            }
+        }
+    }
+};
+} // namespace
+
+void TestCreateDB::scriptIsNeverWrittenInTheClear_data()
+{
+    QTest::addColumn<bool>("fromMaster");
+    QTest::newRow("the shipped script") << false;
+    QTest::newRow("a master script made into the script file") << true;
+}
+
+void TestCreateDB::scriptIsNeverWrittenInTheClear()
+{
+    QFETCH(bool, fromMaster);
+    Creation s(true);
+    ClearScriptWatch watch;
+    watch.dirs << QDir::tempPath() << s.env.path(QStringLiteral("master"));
+    watch.statement = "create table DBVersion";
+    if (fromMaster) {
+        watch.master = s.env.writeBytes(
+            QStringLiteral("master/main.sql"),
+            readBytes(QDir(TestEnv::sourceDir()).filePath(QStringLiteral("resources/QuorvaneDB.sql"))));
+        WriteSetting(QString::fromLatin1(Setting::DB_Definition_Orig), watch.master);
+    }
+    s.creator.SetProgressSink(&watch);
+    const QString dir = s.env.path(QStringLiteral("repo"));
+    s.creator.BuildRepository(dir + QStringLiteral("/QuorvaneBaseDB.DB"));
+    QVERIFY_DIALOGS(s.dialogs);
+    QVERIFY(Engine::IsRepository(dir));
+    QCOMPARE(s.creator.StatementsFailed(), 0);
+    QVERIFY(watch.steps > 10);
+    QCOMPARE(watch.found, QStringList());
+    QVERIFY(!s.creator.HoldsScript());
 }
 
 void TestCreateDB::missingScriptFileMeansNoCreation()

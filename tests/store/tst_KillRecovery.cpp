@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -143,6 +144,17 @@ void TestKillRecovery::killedWriterLosesOnlyTheOpenBatch()
 void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
 {
     TestEnv env;
+    // The builders' temporary directory: a killed one must leave no script there in the clear.
+    const QString tmp = env.path(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const auto restoreTmp = qScopeGuard([&] {
+        if (savedTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+    });
     const QStringList scripts{TestEnv::buildDir()};
     // How long a whole build takes here, from its start on.
     QElapsedTimer clock;
@@ -203,6 +215,7 @@ void TestKillRecovery::killedCreationLeavesNoRepositoryOrAWholeOne()
           "one",
           kills, buildMicroseconds, none, leftovers, whole);
     QVERIFY(none > 0); // some kills came in the middle of a build
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestKillRecovery)

@@ -271,7 +271,8 @@ void TestImportInputs::fileSortedInRunsImportsAsInMemory()
             }
         }
         // The derived-relations file has a fresh name each time.
-        out.replaceInStrings(QRegularExpression(QStringLiteral("~[0-9a-f]{8}")), QStringLiteral("~derived"));
+        out.replaceInStrings(QRegularExpression(QStringLiteral("~[0-9a-f]{8}-[0-9]+")),
+                             QStringLiteral("~derived"));
         return out;
     };
     int left = 0;
