@@ -49,7 +49,7 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
 {
     setObjectName(QStringLiteral("frmQuorvaneMain"));
     setWindowTitle(QStringLiteral("Quorvane -  Database :"));
-    setMinimumSize(573, 700);
+    setMinimumWidth(573);
     resize(1058, 700);
     setSizeGripEnabled(true);
 
@@ -57,6 +57,8 @@ TfrmQuorvaneMain::TfrmQuorvaneMain(TDM_BDE& dm, const QString& programPath, cons
     m_tree = std::make_unique<TRelationTree>(m_dm, *MyStB, m_acceptAllRows);
     m_commands = std::make_unique<TRepositoryCommands>(*this);
     buildLayout();
+    // 700 pixels high by default, but as short as the controls allow on a small screen.
+    setMinimumHeight(MainLayout()->totalMinimumSize().height());
     m_dm.SetMessageSink(MyStB);
 
     // 2, 3. The help is the program's own help window; the controls carry their contexts (the

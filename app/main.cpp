@@ -9,6 +9,7 @@
 #include "base/HiddenPasswords.h"
 #include "base/OwnedTempFiles.h"
 #include "base/Settings.h"
+#include "base/StartupOptions.h"
 #include "export/ui/ExportNode.h"
 #include "impact/ui/ImpactAnalysis.h"
 #include "import/ui/Dataimporter.h"
@@ -23,9 +24,19 @@
 #include "widgets/QtDialogs.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Before anything else: no display is needed, and nothing is read or made.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (StartupOptions::AsksForHelp(args)) {
+        std::fputs(StartupOptions::HelpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     QuorvaneApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane - Repository of system objects"));
     SetSettingsSection(QStringLiteral("LocationInfo"));

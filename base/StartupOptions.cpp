@@ -38,6 +38,40 @@ QString ReadJobDbDir(const QString& path)
     return {};
 }
 
+bool AsksForHelp(const QStringList& args)
+{
+    for (const QString& a : args)
+        for (const char* h : {"--help", "-help", "-h", "-?", "/?"})
+            if (a.compare(QLatin1String(h), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "Usage: quorvane [OPTION]... [DIR]\n"
+        "Shows a repository of relations between the entities of software portfolios.\n"
+        "\n"
+        "Options (names in any case):\n"
+        "  -DB=DIR, -DataBase=DIR, -DB DIR\n"
+        "                  opens the repository in DIR; DIR may also name its file\n"
+        "                  QuorvaneBaseDB.DB, or be a postgresql:// URL of a repository\n"
+        "                  on a server\n"
+        "  DIR             as the only argument: the same as -DB=DIR\n"
+        "  -PrJob FILE, -ProjectJobDefinition=FILE\n"
+        "                  opens the repository named by the key CommandLineDbDir of the\n"
+        "                  job file FILE (a name ending in .Quorvane); the database option\n"
+        "                  is then not read\n"
+        "  -Register, -Shell\n"
+        "                  registers job files with the desktop; -Register- switches it off\n"
+        "  -h, --help      prints this text and ends\n"
+        "\n"
+        "A directory or file that does not exist is ignored, and the repository used last\n"
+        "is opened instead (on the first start a new one is made). quorvane-cli --help lists\n"
+        "the commands that work without a window.\n");
+}
+
 QString ResolveDatabaseDir(const QString& value)
 {
     // An empty value would otherwise become the current directory.

@@ -36,6 +36,13 @@ QString ReadJobDbDir(const QString& path);
 // server (postgresql://...) stands for itself.
 QString ResolveDatabaseDir(const QString& value);
 
+// True when args (without the program name) ask for the command-line help: one of "--help",
+// "-help", "-h", "-?" or "/?" (any case). The program then prints HelpText() and ends, with no
+// window and no repository opened or made.
+bool AsksForHelp(const QStringList& args);
+// The command-line options, for standard output.
+QString HelpText();
+
 // Registers the job file type for the program at programPath: its MIME type, icon and the
 // "Open" verb that starts the program with "-PrJob" and the file. True when every step did.
 bool RegisterJobFileType(const QString& programPath);

@@ -23,3 +23,6 @@ QByteArray Utf8ToAnsi(const QByteArray& s);
 
 // Decodes file bytes: UTF-8 when they are valid UTF-8, Latin-1 otherwise.
 QString DecodeFileText(const QByteArray& bytes);
+// Windows-1252 text: Latin-1 but for 0x80-0x9F, which hold the euro sign, dashes, curly quotes
+// and the like (the five bytes the code page leaves unassigned stand for themselves).
+QString FromWindows1252(const QByteArray& bytes);

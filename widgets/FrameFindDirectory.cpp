@@ -48,8 +48,6 @@ TFrameFindDirectory::TFrameFindDirectory(QWidget* parent) : QFrame(parent)
         m_changed = true;
     });
     connect(Edit, &QLineEdit::textChanged, this, [this](const QString& t) { Edit->setToolTip(t); });
-    connect(Edit, &QLineEdit::returnPressed, this,
-            [this] { ActionDispatcher::Run(nullptr, [this] { EditExit(); }); });
     Edit->installEventFilter(this);
     connect(SpeedButton, &QToolButton::clicked, this,
             [this] { ActionDispatcher::Run(nullptr, [this] { Browse(); }); });
@@ -69,6 +67,15 @@ bool TFrameFindDirectory::event(QEvent* e)
 
 bool TFrameFindDirectory::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == Edit && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter checks the directory; it never goes on to the window's default button, which
+            // would take a directory that does not exist.
+            ActionDispatcher::Run(nullptr, [this] { EditExit(); });
+            return true;
+        }
+    }
     if (watched == Edit && e->type() == QEvent::FocusOut && m_changed)
         ActionDispatcher::Run(nullptr, [this] { EditExit(); });
     return QFrame::eventFilter(watched, e);

@@ -495,6 +495,9 @@ void TIncCombo::keyPressEvent(QKeyEvent* e)
         return;
     }
     QComboBox::keyPressEvent(e);
+    // Enter completes the choice only: it never goes on to the window's default button.
+    if (isEditable() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter))
+        e->accept();
     // The character may leave the edit text as it was (typed over the same letter); the
     // search text grew all the same.
     if (searchChar && !m_changeRan)

@@ -76,6 +76,26 @@ void FitFormToWorkArea(QWidget* form)
         form->resize(width, height);
 }
 
+void KeepOnWorkArea(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(frame.topLeft());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    QPoint place = frame.topLeft();
+    // The right and bottom edges first: a window larger than the area keeps its top-left
+    // corner on it.
+    place.setX(std::max(std::min(place.x(), area.x() + area.width() - frame.width()), area.x()));
+    place.setY(std::max(std::min(place.y(), area.y() + area.height() - frame.height()), area.y()));
+    if (place != frame.topLeft())
+        window->move(window->pos() + (place - frame.topLeft()));
+}
+
 // ---- Grid columns -------------------------------------------------------------------------
 
 bool FitGridColumns(QTableView* grid)

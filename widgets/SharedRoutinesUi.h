@@ -14,6 +14,10 @@ class QTableView;
 int TextWidth(const QString& text, const QFont& font);
 // Keeps a window on the desktop's work area.
 void FitFormToWorkArea(QWidget* form);
+// Moves a window placed by a rule (below a button, at the mouse, centred on its owner) so that
+// all of it lies on the work area of the screen it is placed on, as far as it fits there: a
+// window too wide for the room left of its anchor is never shown partly off the screen.
+void KeepOnWorkArea(QWidget* window);
 // Makes a grid's visible columns fill its client width.
 bool FitGridColumns(QTableView* grid);
 // Lays out the form's marked buttons (dynamic property "Tag" above 0) in rows.

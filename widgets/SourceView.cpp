@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,8 @@ void TSourceView::Clear()
     m_file.close();
     m_buffer.clear();
     m_size = m_indexed = m_longestLine = 0;
+    m_longestLineNo = -1;
+    m_longestWidth = -1;
     m_lineStarts.clear();
     m_latin1 = false;
     m_decoder.reset();
@@ -106,14 +109,14 @@ void TSourceView::indexSlice()
         if (!nl)
             break;
         const qint64 next = static_cast<const char*>(nl) - d + 1;
-        m_longestLine = std::max(m_longestLine, next - m_lineStarts.back());
+        noteLineLength(next - m_lineStarts.back());
         if (next < m_size)
             m_lineStarts.push_back(next);
         pos = next;
     }
     m_indexed = end;
     if (IndexComplete()) {
-        m_longestLine = std::max(m_longestLine, m_size - m_lineStarts.back());
+        noteLineLength(m_size - m_lineStarts.back());
         m_indexTimer.stop();
         m_decoder.reset();
         m_file.close();
@@ -130,7 +133,7 @@ void TSourceView::CompleteIndex()
         indexSlice();
 }
 
-QByteArray TSourceView::lineBytes(int line) const
+QByteArray TSourceView::lineBytes(int line, bool limited) const
 {
     if (line < 0 || line >= LineCount())
         return QByteArray();
@@ -145,15 +148,28 @@ QByteArray TSourceView::lineBytes(int line) const
         --end;
     if (end > begin && data()[end - 1] == '\r')
         --end;
-    return QByteArray::fromRawData(data() + begin, std::min<qint64>(end - begin, MaxShownLineLength * 4));
+    const qint64 length =
+        limited ? std::min<qint64>(end - begin, qint64(MaxShownLineLength) * 4) : end - begin;
+    return QByteArray::fromRawData(data() + begin, length);
+}
+
+QString TSourceView::CutMark()
+{
+    return QStringLiteral(" ... [line cut after %1 characters]").arg(MaxShownLineLength);
 }
 
 QString TSourceView::LineText(int line) const
 {
     const QByteArray bytes = lineBytes(line);
     QString text = m_latin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-    if (text.size() > MaxShownLineLength)
+    // Fewer bytes were read than the line holds, or they made more characters than are shown.
+    bool cut = text.size() > MaxShownLineLength;
+    if (!cut && bytes.size() == qsizetype(MaxShownLineLength) * 4)
+        cut = lineBytes(line, false).size() > bytes.size();
+    if (cut) {
         text.truncate(MaxShownLineLength);
+        text += CutMark();
+    }
     return text;
 }
 
@@ -169,6 +185,8 @@ void TSourceView::SetTabStops(int first, int step, int count)
         for (int i = 0; i < count; ++i, x += step)
             m_tabs << x;
     }
+    m_longestWidth = -1;
+    updateScrollBars();
     viewport()->update();
 }
 
@@ -203,6 +221,15 @@ int TSourceView::VisibleLineCount() const
     return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
 }
 
+void TSourceView::noteLineLength(qint64 bytes)
+{
+    if (bytes <= m_longestLine)
+        return;
+    m_longestLine = bytes;
+    m_longestLineNo = LineCount() - 1;
+    m_longestWidth = -1;
+}
+
 void TSourceView::updateScrollBars()
 {
     const int visible = VisibleLineCount();
@@ -210,8 +237,18 @@ void TSourceView::updateScrollBars()
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
     const qreal charWidth = fontMetrics().averageCharWidth();
-    const int width =
-        static_cast<int>(std::min<qint64>(m_longestLine, MaxShownLineLength) * charWidth) + 2 * LeftMargin;
+    qreal textWidth = std::min<qint64>(m_longestLine, MaxShownLineLength + CutMark().size()) * charWidth;
+    // The longest line as it is drawn, so that its end (and the mark of a cut line) can be
+    // scrolled to whatever the widths of its characters.
+    if (m_longestLineNo >= 0 && m_longestLineNo < LineCount()) {
+        if (m_longestWidth < 0) {
+            QTextLayout layout;
+            layoutLine(layout, LineText(m_longestLineNo));
+            m_longestWidth = layout.lineAt(0).naturalTextWidth();
+        }
+        textWidth = std::max(textWidth, m_longestWidth);
+    }
+    const int width = static_cast<int>(std::ceil(textWidth)) + 2 * LeftMargin;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(static_cast<int>(charWidth * 2));
@@ -263,6 +300,7 @@ void TSourceView::changeEvent(QEvent* e)
 {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
+        m_longestWidth = -1;
         if (m_tabs.isEmpty())
             SetTabStops(0, 0, 0);
         updateScrollBars();

@@ -25,8 +25,10 @@ class TSourceView : public QAbstractScrollArea
 public:
     // Bytes indexed per slice.
     static constexpr qint64 SliceBytes = 4 * 1024 * 1024;
-    // Characters of a line that are shown; the rest of a longer line is cut.
+    // Characters of a line that are shown; the rest of a longer line is cut, and CutMark()
+    // follows the characters shown (on the screen and in a printout).
     static constexpr int MaxShownLineLength = 20000;
+    static QString CutMark();
 
     explicit TSourceView(QWidget* parent = nullptr);
     ~TSourceView() override;
@@ -78,9 +80,11 @@ protected:
 private:
     void start();
     void indexSlice();
-    QByteArray lineBytes(int line) const;
+    // The line's bytes without its line end; limited: no more than a shown line can need.
+    QByteArray lineBytes(int line, bool limited = true) const;
     void layoutLine(QTextLayout& layout, const QString& text) const;
     int columnAt(int line, qreal x) const;
+    void noteLineLength(qint64 bytes);
     void updateScrollBars();
     void ensureCaretVisible();
     const char* data() const { return m_buffer.constData(); }
@@ -90,7 +94,9 @@ private:
     qint64 m_size = 0;
     qint64 m_indexed = 0;
     std::vector<qint64> m_lineStarts;
-    qint64 m_longestLine = 0;
+    qint64 m_longestLine = 0;  // bytes
+    int m_longestLineNo = -1;  // the line of m_longestLine
+    qreal m_longestWidth = -1; // its width as drawn; -1: not measured yet
     bool m_latin1 = false;
     QTimer m_indexTimer;
     std::unique_ptr<QStringDecoder> m_decoder; // the UTF-8 test, kept across slices

@@ -10,6 +10,7 @@
 #include "store/BDE_Data.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,6 +110,7 @@ void TfrmExportNode::PrepareExportWindow(int type, const QString& name, const QP
 {
     MyStB->ClearMessages();
     move(screenCorner);
+    KeepOnWorkArea(this);
     m_treeCorner = treeCorner;
     ItemHeight = CLBSelectedTypes->fontMetrics().boundingRect(QStringLiteral("Wg")).height();
     static_cast<TypeItemDelegate*>(CLBSelectedTypes->itemDelegate())->itemHeight = ItemHeight;

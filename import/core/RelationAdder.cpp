@@ -22,6 +22,14 @@ RelationAdder::Result RelationAdder::Add(const RelationRecord& words)
         throw EQuorvaneError(QStringLiteral("The type and relation words must not be empty"));
     if (r.baseName.isEmpty() || r.targetName.isEmpty())
         return Result::MissingName;
+    const std::pair<const char*, const QString*> fields[] = {
+        {"source type", &r.baseType},   {"source name", &r.baseName},   {"relation", &r.relation},
+        {"target type", &r.targetType}, {"target name", &r.targetName}, {"description", &r.description}};
+    for (const auto& [what, text] : fields) {
+        const QString refused = RelationFile::UnstorableCharacterMessage(QLatin1String(what), *text);
+        if (!refused.isEmpty())
+            throw EQuorvaneError(refused);
+    }
 
     // A relation the repository holds leaves the code tables alone, new words included.
     Engine& db = m_dm.ParadoxDB();

@@ -25,7 +25,9 @@ public:
     RelationAdder(TDM_BDE& dm, MessageSink* messages);
 
     // Words are trimmed and upper-cased, names and the description trimmed. Raises
-    // EQuorvaneError for an empty type or relation word, EDatabaseError for a storage failure.
+    // EQuorvaneError for an empty type or relation word and for a field holding a line break,
+    // a ";" or a NUL (RelationFile::UnstorableCharacterMessage), EDatabaseError for a storage
+    // failure.
     Result Add(const RelationRecord& words);
 
 private:

@@ -278,6 +278,21 @@ int RemoveRepeatedLines(QStringList& lines, ProgressSink* progress)
     return removed;
 }
 
+QString UnstorableCharacterMessage(const QString& what, QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const char* name = u == u'\n' || u == u'\r' ? "a line break"
+                           : u == u';'              ? "a semicolon (;)"
+                           : u == 0                 ? "a NUL character"
+                                                    : nullptr;
+        if (name)
+            return QStringLiteral("The %1 holds %2, which a relation file cannot carry")
+                .arg(what, QLatin1String(name));
+    }
+    return QString();
+}
+
 QString ErrorsFileName(const QString& path)
 {
     const QFileInfo info(path);

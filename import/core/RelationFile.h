@@ -76,6 +76,14 @@ LinePrefix PrefixOfUtf8(QByteArrayView line);
 // stepping the progress once per compared pair. Returns the number of lines removed.
 int RemoveRepeatedLines(QStringList& lines, ProgressSink* progress = nullptr);
 
+// A field given by hand (not read from a file) that a relation file could not carry: its lines
+// end at a line break and are split at ";", and a NUL ends the text for many tools, so an
+// export of it would read back as other relations. Empty when the text holds none of them;
+// otherwise Format "The %s holds %s, which a relation file cannot carry" with what the field
+// is ("target name") and the first such character ("a line break", "a semicolon (;)", "a NUL
+// character").
+QString UnstorableCharacterMessage(const QString& what, QStringView text);
+
 // "X.ext" -> "X.errors.txt" beside it; a name without extension gets ".errors.txt" appended.
 QString ErrorsFileName(const QString& path);
 

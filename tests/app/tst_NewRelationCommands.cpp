@@ -14,8 +14,10 @@
 #include "widgets/MyStatusBar.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlRecord>
 #include <QTreeView>
 #include <QtTest>
@@ -104,6 +106,10 @@ private slots:
     void backwardGroupShowsNothing();
     void applyChanges_data();
     void applyChanges();
+    void applyChangesTheRowShown_data();
+    void applyChangesTheRowShown();
+    void windowsKeptOnTheScreen_data();
+    void windowsKeptOnTheScreen();
 };
 
 void tst_NewRelationCommands::actionsEnabled()
@@ -205,7 +211,11 @@ void tst_NewRelationCommands::applyChanges_data()
                                            RelationInserter::AutoHash("PROG", "MAIN", "CALL", "PROG", "SUB9")
                                     << "";
     QTest::newRow("duplicate refused") << QStringList{"PROG - MAIN", "CALL", "PROG - SUB1"} << "SUB2"
-                                       << "PROG - SUB1" << sub1 << "Key violation";
+                                       << "PROG - SUB1" << sub1 << "MAIN CALL SUB2 exists already";
+    QTest::newRow("semicolon refused")
+        << QStringList{"PROG - MAIN", "CALL", "PROG - SUB1"} << "SUB;9"
+        << "PROG - SUB1" << sub1
+        << "The target name holds a semicolon (;), which a relation file cannot carry";
     QTest::newRow("root unchanged") << QStringList{"PROG - MAIN"} << "OTHER"
                                     << "PROG - MAIN" << sub1 << "";
 }
@@ -240,6 +250,125 @@ void tst_NewRelationCommands::applyChanges()
     if (!statusPrefix.isEmpty())
         QVERIFY2(p.main->MyStB->shownText().startsWith(statusPrefix), qPrintable(p.main->MyStB->shownText()));
     QVERIFY(autoKey > 0);
+}
+
+void tst_NewRelationCommands::applyChangesTheRowShown_data()
+{
+    // Steps before "Apply changes": "click" or "Ins" (the mouse on the node) at a path of
+    // captions joined by "/".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shownRow"); // source>target of the row the box shows; empty: none
+    QTest::addColumn<bool>("changed");     // Apply changed that row
+    const QString sub1 = "PROG - MAIN/CALL/PROG - SUB1";
+    const QString sub2 = "PROG - MAIN/CALL/PROG - SUB2";
+    QTest::newRow("entity") << QStringList{"click " + sub1} << "MAIN>SUB1" << true;
+    QTest::newRow("Ins on a group of the entity")
+        << QStringList{"click " + sub1, "Ins " + sub1 + "/USES"} << "SUB1>REC" << true;
+    QTest::newRow("Ins on another entity")
+        << QStringList{"click " + sub2, "Ins " + sub1} << "MAIN>SUB2" << true;
+    QTest::newRow("group after an entity")
+        << QStringList{"click " + sub1, "click " + sub1 + "/USES"} << "" << false;
+    QTest::newRow("root") << QStringList{"click PROG - MAIN"} << "MAIN>SUB1" << false;
+    QTest::newRow("entity, then Clear all") << QStringList{"click " + sub1, "clear"} << "" << false;
+}
+
+void tst_NewRelationCommands::applyChangesTheRowShown()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shownRow);
+    QFETCH(bool, changed);
+    NewRelationProgram p;
+    TTreePanel& panel = p.panel();
+    QTreeView* view = panel.TreeViewMain;
+    for (const QString& step : steps) {
+        const QString how = step.section(' ', 0, 0);
+        if (how == "clear") {
+            p.main->Act("ActClearTree")->trigger();
+            continue;
+        }
+        TTreeNode* node = p.node(step.section(' ', 1).split('/'));
+        QVERIFY2(node, qPrintable(step));
+        p.pointAt(node);
+        if (how == "click")
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, panel.TreeMousePos);
+        else
+            p.main->Act("ActOpenItem")->trigger();
+        p.settle();
+    }
+    const auto rows = [&] {
+        QStringList out;
+        for (const QSqlRecord& r : p.dm->ParadoxDB().SelectAll(
+                 "select AutoKey, Source_Name, Target_Name from QuorvaneBaseDB order by AutoKey"))
+            out << r.value(0).toString() + ":" + r.value(1).toString() + ">" + r.value(2).toString();
+        return out;
+    };
+    const QStringList before = rows();
+    QString key;
+    for (const QString& r : before)
+        if (!shownRow.isEmpty() && r.section(':', 1) == shownRow)
+            key = r.section(':', 0, 0);
+    QVERIFY(shownRow.isEmpty() || !key.isEmpty());
+    QCOMPARE(panel.LInternalKey->text(), key);
+    QCOMPARE(panel.EditTarget->isEnabled(), !shownRow.isEmpty());
+
+    panel.EditTarget->setFocus();
+    panel.EditTarget->selectAll();
+    QTest::keyClicks(panel.EditTarget, "NEW");
+    QTest::mouseClick(panel.BitBtnModifyNode, Qt::LeftButton);
+    QStringList expected = before;
+    if (changed)
+        for (QString& r : expected)
+            if (r.section(':', 0, 0) == key)
+                r = r.section('>', 0, 0) + ">NEW";
+    QCOMPARE(rows(), expected);
+    QVERIFY(!panel.EditTarget->isEnabled());
+    QVERIFY(!panel.BitBtnModifyNode->isEnabled());
+}
+
+void tst_NewRelationCommands::windowsKeptOnTheScreen_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("atBottomRight"); // the mouse at the tree's bottom-right corner
+    // Below the root button: the window is wider than the room right of the button.
+    QTest::newRow("Add new relations") << "ActAddRelations" << false;
+    QTest::newRow("at the node, near the corner") << "ActAddRelationAtPosition" << true;
+}
+
+void tst_NewRelationCommands::windowsKeptOnTheScreen()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, atBottomRight);
+    NewRelationProgram p;
+    // The main window at its default place and size on the screen.
+    p.main->move(p.main->screen()->availableGeometry().topLeft());
+    p.main->resize(p.main->minimumWidth(), 600);
+    p.settle();
+    TTreeNode* node = p.node({"PROG - MAIN", "CALL", "PROG - SUB2"});
+    p.pointAt(node);
+    if (atBottomRight) {
+        const QRect area = p.panel().TreeViewMain->viewport()->rect();
+        p.panel().TreeMousePos = QPoint(area.right() - 2, p.panel().TreeMousePos.y());
+    }
+    QRect frame;
+    QRect screen;
+    QMetaObject::invokeMethod(
+        p.window.get(),
+        [&] {
+            p.settle();
+            frame = p.window->frameGeometry();
+            screen = p.window->screen()->availableGeometry();
+            p.window->reject();
+        },
+        Qt::QueuedConnection);
+    p.main->Act(action)->trigger();
+    QVERIFY(frame.isValid());
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                    .arg(frame.x())
+                                                    .arg(frame.y())
+                                                    .arg(frame.width())
+                                                    .arg(frame.height())
+                                                    .arg(screen.width())
+                                                    .arg(screen.height())));
 }
 
 QTEST_MAIN(tst_NewRelationCommands)

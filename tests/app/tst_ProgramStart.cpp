@@ -16,6 +16,8 @@ class TestProgramStart : public QObject
 private slots:
     void firstStartBuildsTheDefaultRepository();
     void commandLineRepositoryIsOpenedAndRemembered();
+    void helpPrintsTheOptionsAndEnds_data();
+    void helpPrintsTheOptionsAndEnds();
 
 private:
     // Starts the program, waits until until() holds (or 60 s), then ends it.
@@ -116,6 +118,53 @@ void TestProgramStart::commandLineRepositoryIsOpenedAndRemembered()
     QVERIFY(runUntil(env,
                      {QStringLiteral("-DB=") + QDir(other).filePath(QStringLiteral("QuorvaneBaseDB.DB"))},
                      remembered));
+}
+
+void TestProgramStart::helpPrintsTheOptionsAndEnds_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << "--help";
+    QTest::newRow("-h") << "-h";
+    QTest::newRow("-?") << "-?";
+}
+
+void TestProgramStart::helpPrintsTheOptionsAndEnds()
+{
+    QFETCH(QString, option);
+    TestEnv env;
+    const QString bin = env.path(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString program = QDir(bin).filePath(QStringLiteral("quorvane"));
+    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("quorvane")), program));
+    QVERIFY(QFile::copy(QDir(TestEnv::buildDir()).filePath(QStringLiteral("Quorvane.scr")),
+                        QDir(bin).filePath(QStringLiteral("Quorvane.scr"))));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), env.path(QStringLiteral("home")));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), env.path(QStringLiteral("home/.config")));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), env.path(QStringLiteral("home/.local/share")));
+    // No display at all: the help needs none.
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    e.remove(QStringLiteral("DISPLAY"));
+    e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(program, {option});
+    QVERIFY(p.waitForStarted(10000));
+    const bool ended = p.waitForFinished(20000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "the program kept running");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const char* shown : {"Usage: quorvane", "-DB=DIR", "-PrJob FILE", "-Register", "--help"})
+        QVERIFY2(out.contains(QLatin1String(shown)), qPrintable(out));
+    // Nothing was read or made: no settings, no repository, no configuration file.
+    QVERIFY(!QFile::exists(settingsFile(env)));
+    QVERIFY(!QDir(env.path(QStringLiteral("home/.local/share/Ombrix"))).exists());
+    QVERIFY(!QFile::exists(QDir(bin).filePath(QStringLiteral("Quorvane.INI"))));
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

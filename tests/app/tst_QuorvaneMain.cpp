@@ -159,7 +159,11 @@ void tst_QuorvaneMain::layout()
     TfrmQuorvaneMain w(dm, programPath(), {});
     TTreePanel* panel = w.TreePanel();
     QCOMPARE(w.windowTitle(), "Quorvane -  Database :");
-    QCOMPARE(w.minimumSize(), QSize(573, 700));
+    QCOMPARE(w.minimumWidth(), 573);
+    // 700 high at first, but a small screen may have it shorter.
+    QVERIFY2(w.minimumHeight() <= 450, qPrintable(QString::number(w.minimumHeight())));
+    w.resize(w.width(), 450);
+    QCOMPARE(w.height(), 450);
     QVERIFY(panel->minimumWidth() >= 565);
     for (const char* name :
          {"PanelTree", "PanelTop", "UpDownIndent", "BitBtnRootSelect", "BitBtn2", "BitBtn3",

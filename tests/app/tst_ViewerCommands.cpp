@@ -145,6 +145,7 @@ private slots:
     void nodesWithoutFile();
     void externalEditorGetsThePath();
     void libraryActionsFillTheOther();
+    void missingLibraryNeverStored();
     void fontGoesToPagesAndSettings();
     void xmlPageIsIndentedWithTabs();
 };
@@ -314,6 +315,47 @@ void tst_ViewerCommands::libraryActionsFillTheOther()
     QCOMPARE(p.dm->SourceLib, lib + QDir::separator());
     QCOMPARE(p.main->Act("ActGetCommentlib")->text(),
              "Define \"Comment\"  library - " + lib + QDir::separator());
+}
+
+void tst_ViewerCommands::missingLibraryNeverStored()
+{
+    ViewerProgram p;
+    const QString lib = QDir::toNativeSeparators(p.env.path("lib/src")) + QDir::separator();
+    p.answerLibrary(lib);
+    p.trigger("ActGetSourcelib");
+    QCOMPARE(p.dm->SourceLib, lib);
+    const QString missing = QDir::toNativeSeparators(p.env.path("no/such/folder"));
+    bool openAfterEnter = false;
+    bool openAfterOk = false;
+    QString refusal;
+    bool closedByEsc = false;
+    QTimer::singleShot(0, p.main.get(), [&] {
+        TfrmQueryLibrary& w = p.commands->LibraryWindow();
+        QTRY_VERIFY(w.isVisible());
+        QLineEdit* edit = w.FrameFindDirectoryLib->Edit;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, missing);
+        // Enter checks the folder and browses for one; the browsing is cancelled.
+        p.dialogs.expectDirectory(QString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        openAfterEnter = w.isVisible();
+        w.BitBtnOK->click();
+        openAfterOk = w.isVisible();
+        // A message too long for the bar is cut; its hint holds the whole text.
+        refusal = w.MyStB->hint().isEmpty() ? w.MyStB->shownText() : w.MyStB->hint().remove("\r\n");
+        QTest::keyClick(edit, Qt::Key_Escape);
+        closedByEsc = !w.isVisible();
+        if (w.isVisible())
+            w.reject();
+    });
+    p.trigger("ActGetSourcelib");
+    QVERIFY(openAfterEnter);
+    QVERIFY(openAfterOk);
+    QCOMPARE(refusal, "Directory for source files - " + missing + " doesn't exist");
+    QVERIFY(closedByEsc);
+    QCOMPARE(p.dm->SourceLib, lib);
+    QCOMPARE(p.dm->GetSourceLib(), lib);
 }
 
 void tst_ViewerCommands::fontGoesToPagesAndSettings()

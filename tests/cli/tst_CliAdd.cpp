@@ -28,6 +28,8 @@ private slots:
     void usage_data();
     void usage();
     void roundTrip();
+    void unstorableNamesRefused_data();
+    void unstorableNamesRefused();
 
 private:
     Run cli(const QStringList& args);
@@ -163,6 +165,45 @@ void TestCliAdd::roundTrip()
     const QString expected = rows(imported);
     QVERIFY2(expected.contains("|INCL|"), qPrintable(expected));
     QCOMPARE(rows(added), expected);
+}
+
+void TestCliAdd::unstorableNamesRefused_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("line break in the target")
+        << "--target"
+        << "SUB\nLINE"
+        << "The target name holds a line break, which a relation file cannot carry";
+    QTest::newRow("semicolon in the source")
+        << "--source"
+        << "zzzz;last"
+        << "The source name holds a semicolon (;), which a relation file cannot carry";
+    QTest::newRow("semicolon in the description")
+        << "--descr"
+        << "a;b"
+        << "The description holds a semicolon (;), which a relation file cannot carry";
+}
+
+void TestCliAdd::unstorableNamesRefused()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    const QString dir = create(QStringLiteral("r"));
+    QStringList args{"add",        dir,    "--source-type", "PROG", "--source", "MAIN",
+                     "--relation", "CALL", "--target-type", "PROG", "--target", "SUB"};
+    const qsizetype at = args.indexOf(option);
+    if (at >= 0)
+        args[at + 1] = value;
+    else
+        args << option + "=" + value;
+    const QString before = rows(dir);
+    const Run r = cli(args);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(rows(dir), before);
 }
 
 QTEST_GUILESS_MAIN(TestCliAdd)

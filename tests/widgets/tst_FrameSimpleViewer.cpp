@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -23,6 +24,9 @@ private slots:
     void decoding_data();
     void decoding();
     void caretPositionAndSelection();
+    void longLinesEndWithACutMark_data();
+    void longLinesEndWithACutMark();
+    void endOfAWideLineCanBeReached();
     void xmlIsShownIndented_data();
     void xmlIsShownIndented();
     void unreadableFileNamesIt();
@@ -103,6 +107,54 @@ void tst_FrameSimpleViewer::decoding()
         got << view->LineText(i);
     QCOMPARE(got, lines);
     QCOMPARE(view->IsLatin1(), latin1);
+}
+
+void tst_FrameSimpleViewer::longLinesEndWithACutMark_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("shown");
+    const int most = TSourceView::MaxShownLineLength;
+    const QString mark = " ... [line cut after 20000 characters]";
+    QTest::newRow("as long as is shown") << QByteArray(most, 'a') << QString(most, 'a');
+    QTest::newRow("one more") << QByteArray(most + 1, 'b') << QString(most, 'b') + mark;
+    QTest::newRow("far longer") << QByteArray(5 * most, 'c') << QString(most, 'c') + mark;
+    QTest::newRow("UTF-8") << QByteArray("\xe2\x82\xac").repeated(most + 5)
+                           << QString(most, QChar(0x20AC)) + mark;
+}
+
+void tst_FrameSimpleViewer::longLinesEndWithACutMark()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, shown);
+    TestEnv env;
+    TFrameSimpleViewer frame;
+    frame.LoadContent(env.writeBytes("long.txt", "first\r\n" + line + "\r\nlast\r\n"));
+    TSourceView* view = frame.RichEditSourceView;
+    QVERIFY(view->IndexComplete());
+    QCOMPARE(view->LineCount(), 3);
+    QCOMPARE(view->LineText(0), QString("first"));
+    // The printout takes the same lines.
+    QCOMPARE(view->LineText(1), shown);
+    QCOMPARE(view->LineText(2), QString("last"));
+}
+
+void tst_FrameSimpleViewer::endOfAWideLineCanBeReached()
+{
+    TestEnv env;
+    TFrameSimpleViewer frame;
+    frame.resize(400, 300);
+    frame.show();
+    // Letters wider than the font's average: the scroll range must still reach the mark.
+    frame.LoadContent(env.writeBytes("wide.txt", QByteArray(25000, 'W') + "\r\nshort\r\n"));
+    TSourceView* view = frame.RichEditSourceView;
+    QVERIFY(view->IndexComplete());
+    const int drawn = view->fontMetrics().horizontalAdvance(view->LineText(0));
+    QVERIFY(view->LineText(0).endsWith(TSourceView::CutMark()));
+    QVERIFY2(view->horizontalScrollBar()->maximum() + view->viewport()->width() >= drawn,
+             qPrintable(QStringLiteral("%1 + %2 < %3")
+                            .arg(view->horizontalScrollBar()->maximum())
+                            .arg(view->viewport()->width())
+                            .arg(drawn)));
 }
 
 void tst_FrameSimpleViewer::caretPositionAndSelection()

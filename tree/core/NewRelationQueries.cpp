@@ -1,5 +1,7 @@
 #include "tree/core/NewRelationQueries.h"
 
+#include "base/QuorvaneErrors.h"
+#include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
@@ -154,11 +156,27 @@ QString TNewRelationQueries::TargetDescription(int typeCode, const QString& name
 
 // ---- Insert ------------------------------------------------------------------------------------
 
+QString TNewRelationQueries::RefusedNames(const QString& sourceName, const QString& targetName,
+                                          const QString& description)
+{
+    for (const auto& [what, text] :
+         {std::pair{"source name", &sourceName}, std::pair{"target name", &targetName},
+          std::pair{"description", &description}}) {
+        const QString refused = RelationFile::UnstorableCharacterMessage(QLatin1String(what), *text);
+        if (!refused.isEmpty())
+            return refused;
+    }
+    return QString();
+}
+
 bool TNewRelationQueries::Insert(int sourceType, const QString& sourceTypeLong, const QString& sourceName,
                                  int relation, const QString& relationLong, int targetType,
                                  const QString& targetTypeLong, const QString& targetName,
                                  const QString& description)
 {
+    const QString refused = RefusedNames(sourceName, targetName, description);
+    if (!refused.isEmpty())
+        throw EQuorvaneError(refused);
     return m_inserter->InsertRelation(sourceType, sourceTypeLong, sourceName, relation, relationLong,
                                       targetType, targetTypeLong, targetName, description);
 }

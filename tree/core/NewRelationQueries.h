@@ -65,8 +65,13 @@ public:
     QString TargetDescription(int typeCode, const QString& name);
 
     // ---- Insert ----------------------------------------------------------------------------
+    // Why the names cannot be stored (a line break, ";" or NUL in one of them, which an export
+    // would write as other relations); empty when they can.
+    static QString RefusedNames(const QString& sourceName, const QString& targetName,
+                                const QString& description);
     // InsertRelation with the counters below: a code of NewCode makes a new type or relation.
-    // True when the row was stored, false when the relation exists already.
+    // True when the row was stored, false when the relation exists already. Raises
+    // EQuorvaneError with RefusedNames when the names cannot be stored.
     bool Insert(int sourceType, const QString& sourceTypeLong, const QString& sourceName, int relation,
                 const QString& relationLong, int targetType, const QString& targetTypeLong,
                 const QString& targetName, const QString& description);

@@ -1,6 +1,7 @@
 #include "tree/core/NodeEditing.h"
 
 #include "base/TextRoutines.h"
+#include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
@@ -48,7 +49,19 @@ bool TNodeEditing::ApplyNodeChange(TTreeNode* node, const QString& text)
         return false;
     TMyRec record = *node->EntityRecord();
     record.FarName = TrimSet(text);
-    RenameTarget(record.AutoKey, record.FarName);
+    const QString refused =
+        RelationFile::UnstorableCharacterMessage(QStringLiteral("target name"), record.FarName);
+    if (!refused.isEmpty())
+        throw ENodeChangeRefused(refused);
+    try {
+        RenameTarget(record.AutoKey, record.FarName);
+    } catch (const EDatabaseError& e) {
+        if (!RelationInserter::IsKeyViolation(e.message()))
+            throw;
+        throw ENodeChangeRefused(
+            QStringLiteral("%1 %2 %3 exists already")
+                .arg(record.NearName, m_tree.DataModule().RelationLongName(record.Relation), record.FarName));
+    }
     m_tree.RemoveChildren(node);
     const QString caption =
         node->Caption().section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - ") + record.FarName;

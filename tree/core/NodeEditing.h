@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/QuorvaneErrors.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +19,14 @@ struct TNewRelationPresets
     QString Relation; // relation long name; empty: none preset
 
     bool operator==(const TNewRelationPresets&) const = default;
+};
+
+// A correction that was refused: the message says why in the program's words, and nothing
+// changed (neither the repository nor the node).
+class ENodeChangeRefused : public EQuorvaneError
+{
+public:
+    using EQuorvaneError::EQuorvaneError;
 };
 
 // The changes the tree makes to the repository from a node: the correction of the target name
@@ -41,7 +51,9 @@ public:
     // and control characters at its ends, the node loses its children, its caption becomes
     // "<type> - <new name>" (without a description suffix) and it is opened again. True when
     // the node was changed; false for any other node. A failure of the update raises before
-    // the node changes.
+    // the node changes: ENodeChangeRefused when the name holds a line break, ";" or NUL, or
+    // when the repository holds the corrected relation already ("<source> <relation>
+    // <target> exists already"); EDatabaseError for any other failure.
     bool ApplyNodeChange(TTreeNode* node, const QString& text);
 
     // The presets for a new relation at the node (see TNewRelationPresets).

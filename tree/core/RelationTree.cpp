@@ -69,6 +69,8 @@ public:
         node->m_parent = m_parent;
         node->m_row = m_parent->ChildCount() + static_cast<int>(m_waiting.size());
         m_parent->noteChildCaption(caption);
+        if (node->EntityRecord())
+            m_tree.m_lastBuiltNode = node.get();
         m_waiting.push_back(std::move(node));
         return m_waiting.back().get();
     }
@@ -287,6 +289,7 @@ QString TRelationTree::LookupDescription(qint32 type, const QString& name)
 TTreeNode* TRelationTree::AddRootFromRelationQuery(Query& q, RootMode mode)
 {
     m_lastBuilt.reset();
+    m_lastBuiltNode = nullptr;
     if (!q.Active() || q.Eof() || q.RecNo() < 0)
         return nullptr;
     const TRelationRow chosen = RowOf(q);
@@ -306,7 +309,7 @@ TTreeNode* TRelationTree::AddRootFromRelationQuery(Query& q, RootMode mode)
             std::unique_ptr<TTreeNode> e(
                 new TTreeNode(2, EntityCaption(typeName(row.TargetType), row.TargetName, row.TargetDescr),
                               buildRecord(row, Forwards)));
-            group->appendChild(std::move(e));
+            m_lastBuiltNode = group->appendChild(std::move(e));
         };
 
         if (mode == RootMode::PathOnly) {
@@ -369,6 +372,7 @@ TOpenResult TRelationTree::OpenNode(TTreeNode* node, bool force)
     if (!node || node->IsRoot())
         return {};
     m_lastBuilt.reset();
+    m_lastBuiltNode = nullptr;
     return node->IsGroup() ? openGroup(node) : openEntity(node, force);
 }
 
@@ -608,10 +612,20 @@ TNodeDetails TRelationTree::RecordDetails(const TMyRec& rec)
 
 TNodeDetails TRelationTree::ShowNodeDetails(TTreeNode* node)
 {
-    if (!node || node->IsGroup() || !node->EntityRecord())
+    if (!node || node->IsGroup() || !node->EntityRecord()) {
+        m_detailsNode = nullptr;
         return {};
+    }
     m_detailsNode = node;
     return RecordDetails(*node->EntityRecord());
+}
+
+TNodeDetails TRelationTree::ShowLastBuilt()
+{
+    if (!m_lastBuilt)
+        return {};
+    m_detailsNode = m_lastBuiltNode;
+    return RecordDetails(*m_lastBuilt);
 }
 
 // ---- Editing -----------------------------------------------------------------------------------
@@ -634,11 +648,17 @@ void TRelationTree::removeRows(TTreeNode* parent, int first, int last)
 {
     if (first > last)
         return;
-    for (const TTreeNode* n = m_detailsNode; n; n = n->m_parent)
-        if (n->m_parent == parent && n->m_row >= first && n->m_row <= last) {
-            m_detailsNode = nullptr;
-            break;
-        }
+    // Nodes that go with the rows: the node itself or one of its ancestors is among them.
+    const auto goes = [parent, first, last](const TTreeNode* node) {
+        for (const TTreeNode* n = node; n; n = n->m_parent)
+            if (n->m_parent == parent && n->m_row >= first && n->m_row <= last)
+                return true;
+        return false;
+    };
+    if (goes(m_detailsNode))
+        m_detailsNode = nullptr;
+    if (goes(m_lastBuiltNode))
+        m_lastBuiltNode = nullptr;
     if (m_observer)
         m_observer->RowsAboutToBeRemoved(observed(parent), first, last);
     auto begin = parent->m_children.begin() + first;

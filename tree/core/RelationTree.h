@@ -129,6 +129,8 @@ public:
     // The record built last by a root building or an opening (the details box shows it
     // without its description until a node's details are shown); reset by each of them.
     const std::optional<TMyRec>& LastBuiltRecord() const { return m_lastBuilt; }
+    // The node that record belongs to; nullptr when there is none or it was removed.
+    TTreeNode* LastBuiltNode() const { return m_lastBuiltNode; }
 
     // A chain of forward rows (each row's target the next row's source) as a new root: the
     // root as a root of the first row is built with only that row, then each entity along the
@@ -148,8 +150,12 @@ public:
 
     // ---- Details ---------------------------------------------------------------------------
     // What the details box shows for the node: filled for a root or an entity node with a
-    // record, which becomes the DetailsNode; otherwise empty (DetailsNode stays).
+    // record, which becomes the DetailsNode; otherwise empty, and the box has no node.
     TNodeDetails ShowNodeDetails(TTreeNode* node);
+    // What the box shows after a root building or an opening: the record built last, without
+    // its description, whose node becomes the DetailsNode (so that a correction changes the
+    // row the box shows). Not filled, and nothing changed, when no record was built.
+    TNodeDetails ShowLastBuilt();
     // The texts of a record, as ShowNodeDetails fills them.
     TNodeDetails RecordDetails(const TMyRec& record);
     // The node whose record the details box shows; nullptr at start and once it is removed.
@@ -202,4 +208,5 @@ private:
     TTreeNode m_top; // the invisible parent of the roots
     TTreeNode* m_detailsNode = nullptr;
     std::optional<TMyRec> m_lastBuilt;
+    TTreeNode* m_lastBuiltNode = nullptr;
 };

@@ -8,6 +8,7 @@
 TTreeNode* TRelationTree::AddChainRoot(const std::vector<TRelationRow>& chain)
 {
     m_lastBuilt.reset();
+    m_lastBuiltNode = nullptr;
     if (chain.empty())
         return nullptr;
     const TRelationRow& first = chain.front();
@@ -37,6 +38,7 @@ TTreeNode* TRelationTree::AddChainRoot(const std::vector<TRelationRow>& chain)
     TTreeNode* entity = group->appendChild(std::unique_ptr<TTreeNode>(
         new TTreeNode(2, EntityCaption(typeName(first.TargetType), first.TargetName, first.TargetDescr),
                       buildRecord(first, Forwards))));
+    m_lastBuiltNode = entity;
     {
         const auto s = m_statements.Select(m_statements.RootForwardGroupsSql(),
                                            {{QStringLiteral("Source_Name"), rootRec.NearName},
@@ -80,6 +82,7 @@ TTreeNode* TRelationTree::AddChainRoot(const std::vector<TRelationRow>& chain)
                                    group->Level() + 1,
                                    EntityCaption(typeName(row.TargetType), row.TargetName, row.TargetDescr),
                                    buildRecord(row, Forwards))));
+        m_lastBuiltNode = entity;
         SetExpanded(group->Parent(), true);
         SetExpanded(group, true);
     }

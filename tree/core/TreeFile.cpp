@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <vector>
 
 QString TTreeFile::DefaultPath()
@@ -35,7 +36,11 @@ int TTreeFile::Load(TRelationTree& tree, const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw EQuorvaneError(
             QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    const QString text = DecodeFileText(bytes);
+    // An older tree file is single-byte text of the Windows code page.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = FromWindows1252(bytes);
 
     tree.Clear();
     // The last node read at each level: the parent of a line one level deeper.

@@ -277,6 +277,8 @@ void TfrmLimitSelection::showEvent(QShowEvent* e)
 {
     TfrmQuorvaneBaseForm::showEvent(e);
     ActionDispatcher::Run(MyStB, [this] { formShow(); });
+    // Placed at the mouse, which may be near the screen's edge.
+    KeepOnWorkArea(this);
 }
 
 void TfrmLimitSelection::formShow()
@@ -333,14 +335,13 @@ int TfrmLimitSelection::currentRow() const
     return DBGridLimitSelection->CurrentSourceRow();
 }
 
-void TfrmLimitSelection::moveCurrent(int row)
+void TfrmLimitSelection::moveCurrent(int row, QItemSelectionModel::SelectionFlags marks)
 {
     if (!m_model || m_model->rowCount() == 0)
         return;
     row = qBound(0, row, m_model->rowCount() - 1);
     const QModelIndex index = m_model->index(row, DBGridLimitSelection->horizontalHeader()->logicalIndex(0));
-    // The marks stay as they are.
-    DBGridLimitSelection->SetCurrentSourceIndex(index, QItemSelectionModel::NoUpdate);
+    DBGridLimitSelection->SetCurrentSourceIndex(index, marks);
 }
 
 void TfrmLimitSelection::moveRows(int delta)
@@ -360,16 +361,19 @@ void TfrmLimitSelection::EditSearchChange(const QString& text)
 {
     MyStB->ClearMessages();
     const QString wanted = TrimSet(text);
-    if (wanted.isEmpty() || !m_query || !m_model)
+    if (!m_query || !m_model || m_model->rowCount() == 0)
         return;
-    const QVariantList key = LocateListRow(*m_query, m_nameField, wanted, keyColumns());
-    const int row = key.isEmpty() ? -1 : m_model->rowOfKey(key);
+    // Every row begins with nothing: an emptied field goes back to the first row.
+    const QVariantList key =
+        wanted.isEmpty() ? QVariantList() : LocateListRow(*m_query, m_nameField, wanted, keyColumns());
+    const int row = wanted.isEmpty() ? 0 : key.isEmpty() ? -1 : m_model->rowOfKey(key);
     if (row < 0) {
         // The list keeps its place; the message ends the search.
         MyStB->ShowError(QStringLiteral("Searched item not found"), false);
         return;
     }
-    moveCurrent(row);
+    // The row found is shown selected, as a click on it selects it.
+    moveCurrent(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

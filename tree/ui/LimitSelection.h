@@ -3,6 +3,7 @@
 #include "tree/core/LimitChooser.h"
 #include "widgets/QuorvaneBaseForm.h"
 
+#include <QItemSelectionModel>
 #include <QPoint>
 #include <QSet>
 #include <QString>
@@ -98,7 +99,8 @@ private:
     void formShow();
     void arrangeColumns();
     int currentRow() const;
-    void moveCurrent(int row);
+    // The current row; marks says what becomes of the marked rows (by default they stay).
+    void moveCurrent(int row, QItemSelectionModel::SelectionFlags marks = QItemSelectionModel::NoUpdate);
     void moveRows(int delta);
     QStringList keyColumns() const;
     void goFirst();

@@ -87,6 +87,8 @@ void TfrmNewRelation::showEvent(QShowEvent* e)
     TfrmEntityLists::showEvent(e);
     m_inserted = 0;
     ActionDispatcher::Run(MyStB, [this] { FormShow(); });
+    // Placed below the root button or at the mouse, and sized only now on the first showing.
+    KeepOnWorkArea(this);
     FitSoon(DBGridBase);
     FitSoon(DBGridTargets);
 }
@@ -322,6 +324,10 @@ void TfrmNewRelation::ActAddRelationExecute()
     if (IncCAddNew_SourceTypes->SelectedPosition() < 0 || IncCAddNew_Relations->SelectedPosition() < 0 ||
         IncCAddNew_TargetTypes->SelectedPosition() < 0)
         MyStB->ShowError(QStringLiteral("Select a source type, a relation and a target type first"), false);
+    const QString refused = TNewRelationQueries::RefusedNames(
+        EditSourceNewRelation->text(), EditTargetNewRelation->text(), EditDescrNewRelation->text());
+    if (!refused.isEmpty())
+        MyStB->ShowError(refused, false);
 
     const QString sourceCode = IncCAddNew_SourceTypes->SecondInd();
     const QString relationCode = IncCAddNew_Relations->SecondInd();

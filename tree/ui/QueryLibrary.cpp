@@ -2,11 +2,14 @@
 
 #include "base/Settings.h"
 #include "store/BDE_Data.h"
+#include "widgets/ActionDispatcher.h"
 #include "widgets/FrameFindDirectory.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/SharedRoutinesUi.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +29,8 @@ TfrmQueryLibrary::TfrmQueryLibrary(TDM_BDE& dm, QWidget* parent) : TfrmQuorvaneB
     auto* row = new QHBoxLayout(ContentWidget());
     row->addWidget(FrameFindDirectoryLib, 1);
     row->addWidget(BitBtnOK, 0, Qt::AlignBottom);
-    connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtnOK, &QPushButton::clicked, this,
+            [this] { ActionDispatcher::Run(MyStB, [this] { okClicked(); }); });
     setFixedHeight(sizeHint().height());
 }
 
@@ -38,6 +42,28 @@ void TfrmQueryLibrary::showEvent(QShowEvent* e)
         QFileInfo(ReadSetting(QString::fromLatin1(Setting::LastImportedFile))).absolutePath();
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
+    KeepOnWorkArea(this);
+}
+
+void TfrmQueryLibrary::okClicked()
+{
+    // A library that does not exist is never stored; empty stands for none.
+    const QString dir = FrameFindDirectoryLib->Edit->text().trimmed();
+    if (!dir.isEmpty() && !QFileInfo(dir).isDir())
+        MyStB->ShowError(FrameFindDirectoryLib->LabelCaption->text() + QStringLiteral(" - ") + dir +
+                             QStringLiteral(" doesn't exist"),
+                         false);
+    accept();
+}
+
+void TfrmQueryLibrary::keyPressEvent(QKeyEvent* e)
+{
+    // Esc cancels: nothing is stored.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        reject();
+        return;
+    }
+    TfrmQuorvaneBaseForm::keyPressEvent(e);
 }
 
 bool TfrmQueryLibrary::ask(const QString& preset, const QString& label)

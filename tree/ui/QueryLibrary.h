@@ -21,7 +21,7 @@ public:
     QPushButton* BitBtnOK = nullptr;
 
     // Preset to the suggestion (or the other library); on OK the library is stored. True when
-    // OK was chosen.
+    // OK was chosen; Esc or closing the window stores nothing.
     bool AskSourceLibrary(const QString& suggestion = QString());
     bool AskCommentLibrary(const QString& suggestion = QString());
 
@@ -30,8 +30,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // OK: refused on the status bar while the directory does not exist.
+    void okClicked();
     bool ask(const QString& preset, const QString& label);
 
     TDM_BDE& m_dm;

@@ -20,6 +20,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 
+#include <algorithm>
 #include <climits>
 
 using namespace SelectionControls;
@@ -116,6 +117,7 @@ void TfrmRootSelect::showEvent(QShowEvent* e)
 {
     TfrmEntityLists::showEvent(e);
     ActionDispatcher::Run(MyStB, [this] { formShow(); });
+    KeepOnWorkArea(this);
 }
 
 void TfrmRootSelect::formShow()
@@ -256,13 +258,24 @@ void TfrmRootSelect::arrangeRelationColumns()
         DBGridTargets->setColumnHidden(c, !shown.contains(names[c], Qt::CaseInsensitive));
     QHeaderView* header = DBGridTargets->horizontalHeader();
     const int unit = DBGridTargets->fontMetrics().averageCharWidth();
+    // The relation and type columns are as wide as the longest name they can show (the names
+    // the two combo boxes offer), so that none is cut, up to 40 characters.
+    auto widest = [this, unit](const TIncCombo* names, int column) {
+        int width = unit * 14;
+        if (m_relations)
+            width = std::max(width, TextWidth(m_relations->headerData(column, Qt::Horizontal).toString(),
+                                              DBGridTargets->horizontalHeader()->font()));
+        for (int i = 0; i < names->ItemCount(); ++i)
+            width = std::max(width, TextWidth(names->ItemAt(i), DBGridTargets->font()) + unit);
+        return std::min(width, unit * 40);
+    };
     for (int v = 0; v < shown.size(); ++v) {
         const int logical = m_relations->columnIndex(shown[v]);
         if (logical < 0)
             continue;
         header->moveSection(header->visualIndex(logical), v);
         if (v < 2)
-            DBGridTargets->setColumnWidth(logical, unit * 14);
+            DBGridTargets->setColumnWidth(logical, widest(v == 0 ? IncCRelations : IncCTargets, logical));
     }
     FitSoon(DBGridTargets);
 }

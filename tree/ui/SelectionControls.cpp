@@ -178,8 +178,9 @@ int SearchRow(TMyStatusBar* bar, const QString& text, LazyTableModel* model,
 {
     bar->ClearMessages();
     const QString wanted = TrimSet(text);
+    // Every row begins with nothing: an emptied field goes back to the first row.
     if (wanted.isEmpty())
-        return -1;
+        return model->rowCount() > 0 ? 0 : -1;
     const QVariantList key = locate(wanted);
     const int row = key.isEmpty() ? -1 : model->rowOfKey(key);
     if (row < 0)

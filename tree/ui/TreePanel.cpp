@@ -3,7 +3,6 @@
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
 #include "base/Settings.h"
-#include "import/core/RelationInserter.h"
 #include "tree/core/NodeEditing.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/RelationTreeModel.h"
@@ -224,8 +223,26 @@ void TTreePanel::attachTree()
             [this](const QModelIndex& i) { m_tree->NoteExpanded(TRelationTreeModel::NodeOf(i), true); });
     connect(TreeViewMain, &QTreeView::collapsed, this,
             [this](const QModelIndex& i) { m_tree->NoteExpanded(TRelationTreeModel::NodeOf(i), false); });
-    connect(TreeViewMain, &QTreeView::clicked, this, [this] { run([this] { TreeViewMainClick(); }); });
-    connect(TreeViewMain, &QTreeView::doubleClicked, this, [this] { run([this] { TreeViewMainClick(); }); });
+    connect(TreeViewMain, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+        m_clicked = i;
+        run([this] { TreeViewMainClick(); });
+    });
+    connect(TreeViewMain, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) {
+        // The click of the double click opened the node already; opening a group a second
+        // time would close it again.
+        const bool opened = i.isValid() && i == m_clicked;
+        m_clicked = QPersistentModelIndex();
+        if (!opened)
+            run([this] { TreeViewMainClick(); });
+    });
+    // The box lets go of a row whose node was removed (Clear all, removing subnodes, a
+    // rebuilt root): it never shows a row that "Apply changes" cannot reach.
+    auto dropGoneDetails = [this] {
+        if (!m_tree->DetailsNode() && m_showsRow)
+            showDetails(TNodeDetails(), true);
+    };
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, dropGoneDetails);
+    connect(m_model, &QAbstractItemModel::modelReset, this, dropGoneDetails);
 }
 
 void TTreePanel::run(const std::function<void()>& handler)
@@ -413,10 +430,7 @@ void TTreePanel::ShowNodeDetails(TTreeNode* node)
 {
     if (!m_tree)
         return;
-    const TNodeDetails details = m_tree->ShowNodeDetails(node);
-    showDetails(details, true);
-    if (details.Filled)
-        EditTarget->setEnabled(true);
+    showDetails(m_tree->ShowNodeDetails(node), true);
 }
 
 void TTreePanel::ApplyNodeChange()
@@ -428,12 +442,16 @@ void TTreePanel::ApplyNodeChange()
         EditTarget->setEnabled(false);
         BitBtnModifyNode->setEnabled(false);
     });
+    TTreeNode* node = m_tree->DetailsNode();
+    // The row changed is the one the box shows, never another.
+    const TMyRec* shown = node ? node->EntityRecord() : nullptr;
+    if (!shown || QString::number(shown->AutoKey) != LInternalKey->text())
+        return;
     WaitCursor wait;
     try {
-        TNodeEditing(*m_tree).ApplyNodeChange(m_tree->DetailsNode(), EditTarget->text());
-    } catch (const EDatabaseError& e) {
-        // The relation with the corrected name is in the repository already.
-        if (!RelationInserter::IsKeyViolation(e.message()) || !m_messages)
+        TNodeEditing(*m_tree).ApplyNodeChange(node, EditTarget->text());
+    } catch (const ENodeChangeRefused& e) {
+        if (!m_messages)
             throw;
         m_messages->ShowError(e.message(), false);
     }
@@ -447,20 +465,29 @@ void TTreePanel::showDetails(const TNodeDetails& details, bool withDescr)
     EditSource->setText(details.Source);
     EditRelation->setText(details.Relation);
     EditTarget->setText(details.Target);
-    if (withDescr)
+    if (withDescr || !details.Filled)
         EditDescr->setText(details.Descr);
     // A long name shows in part in its edit: the tooltip gives it whole.
     EditSource->setToolTip(TElidingDelegate::InLines(details.Source));
     EditTarget->setToolTip(TElidingDelegate::InLines(details.Target));
     if (withDescr)
         EditDescr->setToolTip(TElidingDelegate::InLines(details.Descr));
+    // Another row (or none) is shown: what was typed for the one before is gone, and the
+    // target can be edited only while the box has the row's node.
+    m_showsRow = details.Filled;
+    EditTarget->setEnabled(details.Filled && m_tree && m_tree->DetailsNode());
+    BitBtnModifyNode->setEnabled(false);
 }
 
 void TTreePanel::showLastBuilt()
 {
-    // Building a record writes it into the box, all but its description.
-    if (m_tree && m_tree->LastBuiltRecord())
-        showDetails(m_tree->RecordDetails(*m_tree->LastBuiltRecord()), false);
+    // Building a record writes it into the box, all but its description; the box then stands
+    // for that record's node.
+    if (!m_tree)
+        return;
+    const TNodeDetails details = m_tree->ShowLastBuilt();
+    if (details.Filled)
+        showDetails(details, false);
 }
 
 void TTreePanel::ReadTreeIndent()

@@ -3,6 +3,7 @@
 #include "tree/core/RelationTree.h"
 
 #include <QFrame>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -129,10 +130,11 @@ public:
     void OpenSelected();
     // Fills the details box from the node's record (empties it first).
     void ShowNodeDetails(TTreeNode* node);
-    // "Apply changes": the target name of EditTarget goes to the row behind the DetailsNode
-    // when that is an entity node reached forwards; a name that makes the row equal to
-    // another is refused with the engine's key-violation message. In every case the details
-    // box lets go of its node and EditTarget and the button are disabled.
+    // "Apply changes": the target name of EditTarget goes to the row the box shows (its
+    // Internal Key, the DetailsNode's row) when its node is an entity node reached forwards;
+    // a name that makes the row equal to another, or that holds a line break, ";" or NUL, is
+    // refused on the status bar and nothing changes. In every case the details box lets go of
+    // its node and EditTarget and the button are disabled.
     void ApplyNodeChange();
 
     // The indentation from the TreeIndent setting (the tree's own while none is stored), shown
@@ -162,4 +164,6 @@ private:
     MessageSink* m_messages = nullptr;
     TfrmLimitSelection* m_limit = nullptr;
     QWidget* m_keyWindow = nullptr;
+    QPersistentModelIndex m_clicked; // the row of the last click
+    bool m_showsRow = false;         // the details box shows a row
 };

@@ -1,3 +1,4 @@
+#include "base/QuorvaneErrors.h"
 #include "import/core/LabelMaintenance.h"
 #include "import/core/RelationAdder.h"
 #include "import/core/RelationImporter.h"
@@ -88,6 +89,8 @@ private slots:
     void existingRelationWritesNothing();
     void emptyNameWritesNothing_data();
     void emptyNameWritesNothing();
+    void unstorableCharacterWritesNothing_data();
+    void unstorableCharacterWritesNothing();
 };
 
 void TestRelationAdder::sameRowsAsTheImport_data()
@@ -167,6 +170,43 @@ void TestRelationAdder::emptyNameWritesNothing()
     RecordingMessages messages;
     QCOMPARE(RelationAdder(*r.repo.dm, &messages).Add({"NEWT", source, "NEWR", "NEWT", target, ""}),
              RelationAdder::Result::MissingName);
+    QCOMPARE(r.rows(), before);
+}
+
+void TestRelationAdder::unstorableCharacterWritesNothing_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("line break in the source")
+        << QStringList{"PROG", "MA\nIN", "CALL", "PROG", "SUB", ""}
+        << "The source name holds a line break, which a relation file cannot carry";
+    QTest::newRow("semicolon in the target")
+        << QStringList{"PROG", "MAIN", "CALL", "PROG", "SUB;LINE", ""}
+        << "The target name holds a semicolon (;), which a relation file cannot carry";
+    QTest::newRow("NUL in the target")
+        << QStringList{"PROG", "MAIN", "CALL", "PROG", QString("S") + QChar(0) + "B", ""}
+        << "The target name holds a NUL character, which a relation file cannot carry";
+    QTest::newRow("carriage return in the description")
+        << QStringList{"PROG", "MAIN", "CALL", "PROG", "SUB", "two\rlines"}
+        << "The description holds a line break, which a relation file cannot carry";
+    QTest::newRow("semicolon in a word")
+        << QStringList{"PR;OG", "MAIN", "CALL", "PROG", "SUB", ""}
+        << "The source type holds a semicolon (;), which a relation file cannot carry";
+}
+
+void TestRelationAdder::unstorableCharacterWritesNothing()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QString, message);
+    LabelledRepository r;
+    const QStringList before = r.rows();
+    RecordingMessages messages;
+    try {
+        RelationAdder(*r.repo.dm, &messages).Add(Words(fields));
+        QFAIL("stored");
+    } catch (const EQuorvaneError& e) {
+        QCOMPARE(e.message(), message);
+    }
     QCOMPARE(r.rows(), before);
 }
 

@@ -97,7 +97,8 @@ class TestNodeEditing : public QObject
 private slots:
     void applyNodeChange_data();
     void applyNodeChange();
-    void duplicateNameChangesNothing();
+    void refusedNameChangesNothing_data();
+    void refusedNameChangesNothing();
     void presetsAt_data();
     void presetsAt();
 };
@@ -152,8 +153,28 @@ void TestNodeEditing::applyNodeChange()
     QCOMPARE(ChildCaptions(node), childrenAfter);
 }
 
-void TestNodeEditing::duplicateNameChangesNothing()
+void TestNodeEditing::refusedNameChangesNothing_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    // MAIN calls SUB2 is in the repository already.
+    QTest::newRow("relation present") << "SUB2"
+                                      << "MAIN calls SUB2 exists already";
+    QTest::newRow("semicolon") << "SUB;X"
+                               << "The target name holds a semicolon (;), which a relation file cannot carry";
+    QTest::newRow("line break") << "SUB\nX"
+                                << "The target name holds a line break, which a relation file cannot carry";
+    QTest::newRow("carriage return")
+        << "SUB\rX"
+        << "The target name holds a line break, which a relation file cannot carry";
+    QTest::newRow("NUL") << QString("SUB") + QChar(0) + "X"
+                         << "The target name holds a NUL character, which a relation file cannot carry";
+}
+
+void TestNodeEditing::refusedNameChangesNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
     EditedTree t;
     TTreeNode* node = t.node({Main, "calls", "Program - SUB1"});
     QVERIFY(node);
@@ -161,12 +182,11 @@ void TestNodeEditing::duplicateNameChangesNothing()
     const QStringList children = ChildCaptions(node);
     QVERIFY(!children.isEmpty());
     const QString before = t.rows();
-    // MAIN calls SUB2 is in the repository already.
     try {
-        TNodeEditing(t.tree).ApplyNodeChange(node, "SUB2");
-        QFAIL("the duplicate was stored");
-    } catch (const EDatabaseError& e) {
-        QVERIFY2(RelationInserter::IsKeyViolation(e.message()), qPrintable(e.message()));
+        TNodeEditing(t.tree).ApplyNodeChange(node, text);
+        QFAIL("the name was stored");
+    } catch (const ENodeChangeRefused& e) {
+        QCOMPARE(e.message(), message);
     }
     QCOMPARE(t.rows(), before);
     QCOMPARE(node->Caption(), "Program - SUB1");

@@ -123,8 +123,11 @@ void TestRelationTree::rootWithAllRows()
     QCOMPARE(*root->Child(2)->GroupRecord(), (TRelationGroupRec{1, RUNS}));
     QCOMPARE(*root->Child(0)->Child(1)->EntityRecord(),
              (TMyRec{0, 2, PGM, "MAIN", CALL, PGM, "SUB2", "second"}));
-    // The details box shows the record built last.
+    // The details box shows the record built last, and stands for its node.
     QCOMPARE(m_tree->LastBuiltRecord()->FarName, QStringLiteral("REC"));
+    QCOMPARE(m_tree->LastBuiltNode(), root->Child(1)->Child(0));
+    QCOMPARE(m_tree->ShowLastBuilt().InternalKey, QString::number(m_tree->LastBuiltRecord()->AutoKey));
+    QCOMPARE(m_tree->DetailsNode(), root->Child(1)->Child(0));
     QVERIFY(m_messages->log.isEmpty());
 }
 
@@ -159,9 +162,9 @@ void TestRelationTree::rootDetailsAndNoOpening()
     QCOMPARE(m_tree->ShowNodeDetails(root),
              (TNodeDetails{true, "Program", "Copybook", "3", "MAIN", "uses", "REC", ""}));
     QCOMPARE(m_tree->DetailsNode(), root);
-    // A group shows nothing and leaves the details node alone.
+    // A group shows nothing: the box has no node, and no row to change.
     QCOMPARE(m_tree->ShowNodeDetails(root->Child(0)), TNodeDetails());
-    QCOMPARE(m_tree->DetailsNode(), root);
+    QCOMPARE(m_tree->DetailsNode(), nullptr);
     // An entity read backwards shows "?" as its description.
     TTreeNode* night = reach({kMain, "nothing", "Job - NIGHT"});
     QVERIFY(night);

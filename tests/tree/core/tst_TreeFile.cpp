@@ -20,6 +20,8 @@ private slots:
     void indentationByBlanksOrTabs_data();
     void indentationByBlanksOrTabs();
     void levelJumpStopsAndKeepsWhatWasRead();
+    void encodings_data();
+    void encodings();
     void unreadableFileLeavesTheTree_data();
     void unreadableFileLeavesTheTree();
 
@@ -134,6 +136,28 @@ void TestTreeFile::indentationByBlanksOrTabs()
     QFETCH(QByteArray, file);
     TTreeFile::Load(*m_tree, m_repo->env.writeBytes("tree.txt", file));
     QCOMPARE(m_tree->TreeText(), TreeLines({"A", "\tb", "\t\tc", "\td", "E"}));
+}
+
+void TestTreeFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("caption");
+    const QString text =
+        QString::fromUtf8("Program - M\xc3\xbcller \xe2\x82\xac \xe2\x80\x93 \xe2\x80\x9cx\xe2\x80\x9d");
+    QTest::newRow("UTF-8")
+        << QByteArray("Program - M\xc3\xbcller \xe2\x82\xac \xe2\x80\x93 \xe2\x80\x9cx\xe2\x80\x9d\r\n")
+        << text;
+    // An older file of the Windows code page: the euro sign, a dash and curly quotes lie in
+    // 0x80-0x9F.
+    QTest::newRow("Windows-1252") << QByteArray("Program - M\xfcller \x80 \x96 \x93x\x94\r\n") << text;
+}
+
+void TestTreeFile::encodings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, caption);
+    QCOMPARE(TTreeFile::Load(*m_tree, m_repo->env.writeBytes("tree.txt", file)), 1);
+    QCOMPARE(m_tree->Root(0)->Caption(), caption);
 }
 
 void TestTreeFile::levelJumpStopsAndKeepsWhatWasRead()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -179,6 +180,8 @@ private slots:
     void selectAllEntities();
     void search_data();
     void search();
+    void emptiedSearchGoesToTheFirstRow();
+    void keptOnTheScreen();
     void wheelMovesTheListWhereverThePointerIs();
     void placedAtTheTreePointAndCancelled_data();
     void placedAtTheTreePointAndCancelled();
@@ -253,10 +256,11 @@ void TestLimitSelection::displaySelectedWithoutMarksTakesTheCurrentRow()
     TLimitChooser::Choice c = t.choose([&] { t.find<QPushButton>("BitBtnDsplSelected")->click(); });
     QCOMPARE(c.result, Result::Selected);
     QCOMPARE(t.namesOf(c.autoKeys), QStringList{"g01"});
-    // The search moves the current row without marking it.
+    // The search moves the current row and shows it selected, as a click on it does.
     c = t.choose([&] {
         t.type("g07");
-        QVERIFY(t.grid()->selectionModel()->selection().isEmpty());
+        QCOMPARE(t.grid()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(t.currentName(), "g07");
         t.find<QPushButton>("BitBtnDsplSelected")->click();
     });
     QCOMPARE(c.result, Result::Selected);
@@ -415,8 +419,46 @@ void TestLimitSelection::search()
         QCOMPARE(t.currentName(), current);
         QCOMPARE(t.status(), found ? QString() : QStringLiteral("Searched item not found"));
         QCOMPARE(t.w.MyStB->severity(), found ? int(TMyStatusBar::SevNone) : int(TMyStatusBar::SevError));
-        QVERIFY(t.grid()->selectionModel()->selection().isEmpty());
+        // The row a search lands on is shown selected; a miss leaves the list as it was.
+        QStringList selected;
+        for (const QModelIndex& i : t.grid()->selectionModel()->selectedRows())
+            selected << t.model()->value(t.grid()->ToSource(i).row(), t.nameField).toString();
+        QCOMPARE(selected, text == "x" ? QStringList() : QStringList{current});
     });
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestLimitSelection::emptiedSearchGoesToTheFirstRow()
+{
+    Limit t;
+    t.choose([&] {
+        t.type("g12");
+        QCOMPARE(t.currentName(), "g12");
+        QLineEdit* e = t.find<QLineEdit>("EditSearch");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(e, Qt::Key_Backspace);
+        QVERIFY(e->text().isEmpty());
+        QCOMPARE(t.currentName(), "g01");
+        QCOMPARE(t.grid()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(t.status(), QString());
+    });
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestLimitSelection::keptOnTheScreen()
+{
+    Limit t;
+    const QRect area = t.w.screen()->availableGeometry();
+    // The mouse near the corner of the screen: the window would reach beyond both edges.
+    t.w.SetLimitPosition(area.bottomRight() - QPoint(20, 20));
+    QRect frame;
+    t.choose([&] { frame = t.w.frameGeometry(); });
+    QVERIFY(frame.isValid());
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())));
     QVERIFY_DIALOGS(t.dialogs);
 }
 

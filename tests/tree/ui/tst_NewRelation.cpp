@@ -128,6 +128,9 @@ private slots:
     void insertThenDuplicate();
     void missingNameRefused_data();
     void missingNameRefused();
+    void unstorableNameRefused_data();
+    void unstorableNameRefused();
+    void enterInAComboAddsNothing();
     void unusedLabelsBecomeCodes();
     void typesFollowTheLayer_data();
     void typesFollowTheLayer();
@@ -246,6 +249,65 @@ void TestNewRelation::missingNameRefused()
         t.add();
         QCOMPARE(t.status(), "Source and Target must contain a value!");
         QCOMPARE(t.r.db().SelectValue("select count(*) from QuorvaneBaseDB").toInt(), before);
+    });
+}
+
+void TestNewRelation::unstorableNameRefused_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("semicolon in the source")
+        << "ma;in"
+        << "x"
+        << "The source name holds a semicolon (;), which a relation file cannot carry";
+    QTest::newRow("line break in the target")
+        << "main"
+        << "x\ny"
+        << "The target name holds a line break, which a relation file cannot carry";
+    QTest::newRow("NUL in the target")
+        << "main" << QString("x") + QChar(0) + "y"
+        << "The target name holds a NUL character, which a relation file cannot carry";
+}
+
+void TestNewRelation::unstorableNameRefused()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    Window t;
+    t.show([&] {
+        t.choose("IncCAddNew_SourceTypes", "Prog");
+        t.choose("IncCAddNew_Relations", "uses");
+        t.choose("IncCAddNew_TargetTypes", "Data");
+        // Pasted names may hold what cannot be typed.
+        t.edit("EditSourceNewRelation")->setText(source);
+        t.edit("EditTargetNewRelation")->setText(target);
+        const int before = t.r.db().SelectValue("select count(*) from QuorvaneBaseDB").toInt();
+        t.add();
+        QCOMPARE(t.status(), message);
+        QCOMPARE(t.r.db().SelectValue("select count(*) from QuorvaneBaseDB").toInt(), before);
+    });
+}
+
+void TestNewRelation::enterInAComboAddsNothing()
+{
+    Window t;
+    t.show([&] {
+        t.choose("IncCAddNew_SourceTypes", "Prog");
+        t.choose("IncCAddNew_Relations", "uses");
+        QVERIFY(!t.edit("EditSourceNewRelation")->text().isEmpty());
+        const QStringList before = t.rows("uses");
+        t.choose("IncCAddNew_TargetTypes", "Prog");
+        QTest::keyClick(t.combo("IncCAddNew_TargetTypes")->lineEdit(), Qt::Key_Return);
+        t.settle();
+        // The choice is made, and nothing else happened.
+        QCOMPARE(t.selected("IncCAddNew_TargetTypes"), "Program");
+        QVERIFY(!t.edit("EditTargetNewRelation")->text().isEmpty());
+        QVERIFY(t.w.isVisible());
+        QCOMPARE(t.rows("uses"), before);
+        QVERIFY2(t.status() != "Relation inserted successfully!", qPrintable(t.status()));
+        QCOMPARE(t.w.InsertedCount(), 0);
     });
 }
 

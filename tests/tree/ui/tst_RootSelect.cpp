@@ -154,6 +154,9 @@ private slots:
     void choosingCombos();
     void searches_data();
     void searches();
+    void emptiedSearchGoesToTheFirstRow_data();
+    void emptiedSearchGoesToTheFirstRow();
+    void relationColumnShowsWholeNames();
     void addAllRelatedAsksAboveTooManyRelations_data();
     void addAllRelatedAsksAboveTooManyRelations();
     void addSelectedRelationLeavesTheListOnTheRow();
@@ -355,6 +358,72 @@ void TestRootSelect::searches()
             QCOMPARE(t.status(), "Searched item not found");
             QCOMPARE(t.w.MyStB->severity(), int(TMyStatusBar::SevError));
         }
+    });
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestRootSelect::emptiedSearchGoesToTheFirstRow_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("source") << "EditSearchSource"
+                            << "oth"
+                            << "Source_Name"
+                            << "DBGridBase"
+                            << "other"
+                            << "main";
+    QTest::newRow("target") << "EditSearchTarget"
+                            << "d1"
+                            << "Target_Name"
+                            << "DBGridTargets"
+                            << "d1"
+                            << "f1";
+}
+
+void TestRootSelect::emptiedSearchGoesToTheFirstRow()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    QFETCH(QString, column);
+    QFETCH(QString, grid);
+    QFETCH(QString, found);
+    QFETCH(QString, first);
+    Window t;
+    t.show([&] {
+        t.choose("IncCTypes", "Prog");
+        t.type(qPrintable(edit), text);
+        QCOMPARE(t.current(qPrintable(grid), column), found);
+        QLineEdit* e = t.find<QLineEdit>(qPrintable(edit));
+        for (int i = 0; i < text.size(); ++i)
+            QTest::keyClick(e, Qt::Key_Backspace);
+        QVERIFY(e->text().isEmpty());
+        QCOMPARE(t.current(qPrintable(grid), column), first);
+        QCOMPARE(t.w.MyStB->severity(), int(TMyStatusBar::SevNone));
+    });
+    QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestRootSelect::relationColumnShowsWholeNames()
+{
+    Window t;
+    t.r.kind(5, 1, "HSRC", "has source file named", "is the source file of");
+    t.r.add(1, "main", 5, 3, "d2");
+    t.r.dm().ReloadLookups();
+    t.show([&] {
+        t.choose("IncCTypes", "Prog");
+        t.settle();
+        TDBGridWithDrag* g = t.grid("DBGridTargets");
+        QVERIFY(t.rows("DBGridTargets", "l_Relation").contains("has source file named"));
+        const int relation = t.model("DBGridTargets")->columnIndex("l_Relation");
+        const int type = t.model("DBGridTargets")->columnIndex("l_Target_Type");
+        const int need = g->fontMetrics().horizontalAdvance("has source file named");
+        QVERIFY2(g->columnWidth(relation) > need,
+                 qPrintable(QStringLiteral("%1 <= %2").arg(g->columnWidth(relation)).arg(need)));
+        QVERIFY(g->columnWidth(type) > g->fontMetrics().horizontalAdvance("Data item"));
     });
     QVERIFY_DIALOGS(t.dialogs);
 }

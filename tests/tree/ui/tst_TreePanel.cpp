@@ -37,6 +37,8 @@ private slots:
     // The panel over a tree of the portfolio repository.
     void clickOpensAndShowsDetails();
     void detailsOfLongNamesWholeInTooltips();
+    void doubleClickOpensGroupOnce();
+    void detailsLetGoOfRemovedNodes();
     void enterOpensSelectedNode();
     void removalCommands();
     void limitWindowAtTreeMousePos();
@@ -231,11 +233,60 @@ void tst_TreePanel::clickOpensAndShowsDetails()
     for (QLineEdit* e : {t.panel->EditSource, t.panel->EditRelation, t.panel->EditDescr})
         QVERIFY(!e->isEnabled());
 
-    // A group shows no details: the box is emptied.
+    // A group shows no details: the box is emptied, and nothing can be applied.
     TTreeNode* calls = t.node("calls");
     QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(calls));
     QVERIFY(t.panel->LSourceType->text().isEmpty());
     QVERIFY(t.panel->EditTarget->text().isEmpty());
+    QVERIFY(!t.panel->EditTarget->isEnabled());
+    QVERIFY(!t.tree.DetailsNode());
+}
+
+void tst_TreePanel::doubleClickOpensGroupOnce()
+{
+    TreeRig t;
+    TTreeNode* sub1 = t.node("Program - SUB1");
+    t.panel->OpenNode(sub1, false);
+    TTreeNode* uses = nullptr;
+    for (int i = 0; i < sub1->ChildCount(); ++i)
+        if (sub1->Child(i)->Caption() == "uses")
+            uses = sub1->Child(i);
+    QVERIFY(uses);
+    QVERIFY(!uses->HasChildren());
+    QCoreApplication::processEvents();
+    QVERIFY(t.panel->TreeViewMain->visualRect(t.panel->Model()->IndexOf(uses)).isValid());
+    // A double click is a click followed by the double-click event.
+    QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(uses));
+    QTest::mouseDClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(uses));
+    QCoreApplication::processEvents();
+    QCOMPARE(uses->ChildCount(), 1);
+    QVERIFY(uses->Expanded());
+    QVERIFY(sub1->Expanded());
+    QVERIFY(t.panel->TreeViewMain->isExpanded(t.panel->Model()->IndexOf(uses)));
+    QVERIFY(t.panel->TreeViewMain->isExpanded(t.panel->Model()->IndexOf(sub1)));
+    // A single click later opens it again as the rule says: nothing new, both closed.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(uses));
+    QVERIFY(!uses->Expanded());
+}
+
+void tst_TreePanel::detailsLetGoOfRemovedNodes()
+{
+    TreeRig t;
+    TTreeNode* sub2 = t.node("Program - SUB2 : second");
+    QTest::mouseClick(t.panel->TreeViewMain->viewport(), Qt::LeftButton, {}, t.centre(sub2));
+    QCOMPARE(t.panel->EditTarget->text(), "SUB2");
+    // Removing another node leaves the box as it is.
+    t.tree.RemoveNode(t.node("nothing"));
+    QCOMPARE(t.panel->EditTarget->text(), "SUB2");
+    QVERIFY(t.panel->EditTarget->isEnabled());
+    t.panel->ClearTree();
+    for (QLabel* l : {t.panel->LSourceType, t.panel->LTargetType, t.panel->LInternalKey})
+        QVERIFY2(l->text().isEmpty(), qPrintable(l->objectName()));
+    for (QLineEdit* e : {t.panel->EditSource, t.panel->EditRelation, t.panel->EditTarget, t.panel->EditDescr})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    QVERIFY(!t.panel->EditTarget->isEnabled());
+    QVERIFY(!t.panel->BitBtnModifyNode->isEnabled());
 }
 
 void tst_TreePanel::detailsOfLongNamesWholeInTooltips()
