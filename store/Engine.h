@@ -242,7 +242,8 @@ private:
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     QSqlQuery execute(const QString& sql, const QVariantMap& params, bool forwardOnly);
-    void reopen(); // Open, unless a server's connection was lost inside a transaction
+    void reopen();       // Open, unless a server's connection was lost inside a transaction
+    void beginWriting(); // the write lock of the file engine, waiting for another writer's turn
     void invalidateCatalogue();
     // The PostgreSQL forms (EngineServer.cpp).
     void setServer(const QString& url);
@@ -370,6 +371,10 @@ private:
     // statement is keyed and the model's rows are still valid, else by the engine's offset.
     QString statementFrom(int skip, bool keepModel, QVariantMap& params) const;
     void setModelQuery(const QVariantMap& params, const QStringList& keyColumns);
+    // Reads the next chunk of rows of q, the first of them row first, and ends q.
+    void readChunk(QSqlQuery& q, int first);
+    // The chunk after the one read.
+    void readOn();
     void fetchCurrent();
     void masterMoved();
 
@@ -377,7 +382,13 @@ private:
     QString m_sql;
     KeyedSelect m_keyed;
     QVariantMap m_params;
-    std::unique_ptr<QSqlQuery> m_query;
+    QVariantMap m_runParams; // the values of the run, unset ones null
+    static constexpr qsizetype FirstChunk = 256;
+    static constexpr qsizetype LargestChunk = 16384;
+    qsizetype m_chunk = FirstChunk;
+    QList<QSqlRecord> m_rows; // the chunk read, from row m_rowsFrom on
+    int m_rowsFrom = 0;
+    bool m_rowsEnd = true; // the chunk reached the last row
     QSqlRecord m_record;
     bool m_active = false;
     bool m_eof = true;

@@ -68,6 +68,8 @@ private slots:
     void tableFilterAndRefresh();
     void queryRowsCountAndCalcFields();
     void linkedQueryFollowsMaster();
+    void queryHoldsNoReadBetweenCalls_data();
+    void queryHoldsNoReadBetweenCalls();
     void queryMovesFarAndBack_data();
     void queryMovesFarAndBack();
     void connectionNamesAreUnique();
@@ -711,3 +713,61 @@ void TestEngine::connectionNamesAreUnique()
 
 QTEST_GUILESS_MAIN(TestEngine)
 #include "tst_Engine.moc"
+
+void TestEngine::queryHoldsNoReadBetweenCalls_data()
+{
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("statement") << false;
+    QTest::newRow("keyed statement") << true;
+}
+
+// A query left on a row of a long result holds no read of the state it began in: another
+// connection writes meanwhile, and this one then writes from the current state; the rows are
+// all read once, in order.
+void TestEngine::queryHoldsNoReadBetweenCalls()
+{
+    QFETCH(bool, keyed);
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    constexpr int Rows = 1500; // several chunks
+    e.Begin();
+    for (int i = 0; i < Rows; ++i)
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)"),
+               {{QStringLiteral("h"), i},
+                {QStringLiteral("n"), QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'))}});
+    e.Commit();
+    Query q(e);
+    if (keyed)
+        q.SetKeyedSQL(QStringLiteral("select Source_Name, AutoKey from QuorvaneBaseDB"),
+                      QStringLiteral("Source_Name >= :from"),
+                      {QStringLiteral("Source_Name"), QStringLiteral("AutoKey")});
+    else
+        q.SetSQL(
+            QStringLiteral("select Source_Name from QuorvaneBaseDB where Source_Name >= :from order by 1"));
+    q.SetParam(QStringLiteral("from"), QStringLiteral("n"));
+    q.Open();
+    q.Next();
+    QVERIFY(!e.HoldsSnapshot());
+
+    Engine other(QStringLiteral("other"));
+    other.SetPath(repo.dir);
+    other.Open();
+    other.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('o', 'o1')"));
+    other.Close();
+
+    BatchTransaction write(e);
+    e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('p', 'p1')"));
+    write.Commit();
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), Rows + 2);
+
+    QStringList seen{QStringLiteral("n0000")};
+    for (; !q.Eof(); q.Next()) {
+        seen << q.AsString(QStringLiteral("Source_Name"));
+        QVERIFY(!e.HoldsSnapshot());
+    }
+    QStringList expected;
+    for (int i = 0; i < Rows; ++i)
+        expected << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
+    expected << QStringLiteral("o1") << QStringLiteral("p1");
+    QCOMPARE(seen, expected);
+}
