@@ -10,6 +10,7 @@
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ private slots:
     void linkedQueryFollowsMaster();
     void queryHoldsNoReadBetweenCalls_data();
     void queryHoldsNoReadBetweenCalls();
+    void busyWriteNamesTheHolder();
     void queryMovesFarAndBack_data();
     void queryMovesFarAndBack();
     void connectionNamesAreUnique();
@@ -770,4 +772,42 @@ void TestEngine::queryHoldsNoReadBetweenCalls()
         expected << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
     expected << QStringLiteral("o1") << QStringLiteral("p1");
     QCOMPARE(seen, expected);
+}
+
+// A write that meets a repository another program holds waits for the busy timeout, then
+// says which program holds it; a writer that commits again and again is waited for.
+void TestEngine::busyWriteNamesTheHolder()
+{
+    QUORVANE_FILE_ENGINE_ONLY("the server queues its writers itself");
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    QProcess holder;
+    holder.start(helperPath(), {QStringLiteral("lock"), dir});
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(QString::fromLatin1(holder.readLine()).trimmed(), QStringLiteral("locked"));
+
+    Engine e(QStringLiteral("_PDB"));
+    e.SetBusyTimeout(400);
+    e.SetPath(dir);
+    e.Open();
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = errorOf([&] { BatchTransaction write(e); });
+    QVERIFY(clock.elapsed() >= 400);
+    const QString expected =
+        QStringLiteral("The repository is busy: store_helper lock (process %1) is writing to it "
+                       "and committed nothing for 1 s - %2")
+            .arg(QString::number(holder.processId()), QDir::toNativeSeparators(Engine::DatabaseFileIn(dir)));
+    QCOMPARE(message, expected);
+    // A plain statement says it too.
+    const QString update = errorOf([&] { e.Exec(QStringLiteral("update DBVersion set maxnamelength = 7")); });
+    QVERIFY2(update.endsWith(QStringLiteral("; store_helper lock (process %1) is writing to it")
+                                 .arg(QString::number(holder.processId()))),
+             qPrintable(update));
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!QFileInfo::exists(Engine::DatabaseFileIn(dir) + QStringLiteral("-writers")));
+    BatchTransaction write(e);
+    write.Commit();
 }
