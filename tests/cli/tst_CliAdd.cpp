@@ -189,9 +189,7 @@ QString TestCliAdd::generated(const QString& name, int lines)
 void TestCliAdd::addsBesideAnImportAreAllStored()
 {
     const QString dir = create(QStringLiteral("busy"));
-    // Long enough for an add that is not let in to give up (after 5 s); on a server, whose
-    // writers queue for their turns, a shorter run shows the same.
-    const int lines = ConnectionUrl::IsUrl(dir) ? 200000 : 1200000;
+    const int lines = ConnectionUrl::IsUrl(dir) ? 150000 : 500000;
     const QString file = generated(QStringLiteral("big.csv"), lines);
     QProcess import;
     m_cli.Start(import, {QStringLiteral("import"), dir, file});

@@ -5,6 +5,7 @@
 #include "store/LazyTableModel.h"
 #include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
+#include "store/WriterTurn.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +75,8 @@ private slots:
     void queryHoldsNoReadBetweenCalls_data();
     void queryHoldsNoReadBetweenCalls();
     void busyWriteNamesTheHolder();
+    void writerGetsItsTurnBesideABatchWriter();
+    void committedWriterLetsAWaitingOneIn();
     void queryMovesFarAndBack_data();
     void queryMovesFarAndBack();
     void connectionNamesAreUnique();
@@ -810,4 +815,75 @@ void TestEngine::busyWriteNamesTheHolder()
     QVERIFY(!QFileInfo::exists(Engine::DatabaseFileIn(dir) + QStringLiteral("-writers")));
     BatchTransaction write(e);
     write.Commit();
+}
+
+// Beside a writer that commits again and again and begins anew at once, a second writer is
+// let in between two of its commits instead of waiting in vain.
+void TestEngine::writerGetsItsTurnBesideABatchWriter()
+{
+    QUORVANE_FILE_ENGINE_ONLY("the server queues its writers itself");
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    QProcess writer;
+    writer.start(helperPath(),
+                 {QStringLiteral("insert"), dir, QStringLiteral("100000000"), QStringLiteral("100")});
+    QVERIFY(writer.waitForReadyRead(20000));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetBusyTimeout(1500);
+    e.SetPath(dir);
+    e.Open();
+    QStringList failures;
+    for (int i = 0; i < 10; ++i) {
+        const QString message = errorOf([&] {
+            BatchTransaction write(e);
+            e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, 'turn')"),
+                   {{QStringLiteral("h"), QStringLiteral("turn%1").arg(i)}});
+            write.Commit();
+        });
+        if (!message.isEmpty())
+            failures << message;
+    }
+    QVERIFY(writer.state() == QProcess::Running); // it wrote all along
+    writer.kill();
+    writer.waitForFinished();
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'turn'"))
+                 .toInt(),
+             10);
+}
+
+// A writer that has just committed waits while another process shows that it waits for the
+// write lock, and not at all once that one has got in (or gave up, or was killed).
+void TestEngine::committedWriterLetsAWaitingOneIn()
+{
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("QuorvaneBaseDB.DB"));
+    QElapsedTimer clock;
+    clock.start();
+    WriterTurn::LetWaitingIn(file, 2000);
+    QVERIFY(clock.elapsed() < 100); // nobody waits
+
+    const pid_t child = fork();
+    if (child == 0) {
+        {
+            WriterTurn::Waiting waiting(file);
+            QThread::msleep(400);
+        }
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    for (int i = 0; i < 200 && !QFileInfo::exists(file + QStringLiteral("-writers")); ++i)
+        QThread::msleep(5);
+    clock.restart();
+    WriterTurn::LetWaitingIn(file, 5000);
+    const qint64 waited = clock.elapsed();
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(waited >= 200 && waited < 4000, qPrintable(QString::number(waited)));
+    // The last waiter took the file away with it.
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-writers")));
+    clock.restart();
+    WriterTurn::LetWaitingIn(file, 2000);
+    QVERIFY(clock.elapsed() < 100);
 }
