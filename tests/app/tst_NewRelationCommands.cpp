@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTreeView>
@@ -264,20 +263,6 @@ void tst_NewRelationCommands::writesAfterAnotherProgramWrote()
 {
     QFETCH(QString, before);
     NewRelationProgram p;
-    // The other program as built, with a home of its own.
-    const auto otherAdds = [&](const QString& source) {
-        QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", p.env.path("otherhome"));
-        env.insert("XDG_CONFIG_HOME", p.env.path("otherhome/.config"));
-        other.setProcessEnvironment(env);
-        other.start(TestEnv::buildDir() + "/quorvane-cli",
-                    {"add", p.repo, "--source-type", "PROG", "--source", source, "--relation", "CALL",
-                     "--target-type", "PROG", "--target", "EXT9"});
-        if (!other.waitForFinished(60000))
-            return QString("not finished");
-        return QString::number(other.exitCode()) + QString::fromUtf8(other.readAllStandardError()).trimmed();
-    };
     if (before == "root selection") {
         QMetaObject::invokeMethod(
             p.roots.get(),
@@ -302,7 +287,7 @@ void tst_NewRelationCommands::writesAfterAnotherProgramWrote()
         [&] {
             p.settle();
             for (int round = 1; round <= 2; ++round) {
-                others << otherAdds(QStringLiteral("EXT%1").arg(round));
+                others << p.otherProgramAdds(QStringLiteral("EXT%1").arg(round));
                 p.settle();
                 p.find<QLineEdit>("EditSourceNewRelation")->setText("MAIN");
                 p.find<QLineEdit>("EditTargetNewRelation")->setText(QStringLiteral("NEW%1").arg(round));
