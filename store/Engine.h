@@ -112,6 +112,9 @@ public:
     // Applies at the next open; default 5000.
     void SetBusyTimeout(int ms) { m_busyTimeout = ms; }
     int BusyTimeout() const { return m_busyTimeout; }
+    // How long a writer on a server waits for the turn another writer holds (milliseconds;
+    // never less than the busy timeout); default a minute.
+    void SetWriterWait(int ms) { m_writerWait = ms; }
     // "wal" on local drives, "delete" on other drives (only meaningful while open).
     QString JournalMode();
 
@@ -277,6 +280,7 @@ private:
     bool m_readOnly = false;
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
+    int m_writerWait = 60000;
     quint64 m_openCount = 0;
     quint64 m_lowerCheckedAt = 0; // m_openCount when m_lowerAsciiOnly was read
     bool m_lowerAsciiOnly = false;

@@ -51,7 +51,7 @@ QString lockTableName(const QString& file)
                              static_cast<unsigned long long>(st.st_ino));
 }
 
-QString processName(qint64 pid)
+QString programOf(qint64 pid)
 {
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmdline.open(QIODevice::ReadOnly))
@@ -149,13 +149,18 @@ QString Holder(const QString& databaseFile)
             continue;
         for (const Where& w : places) {
             if (!w.file.isEmpty() && file == w.file && start <= w.byte && w.byte <= end) {
-                const QString name = processName(pid);
+                const QString name = programOf(pid);
                 return QStringLiteral("%1 (process %2)")
                     .arg(name.isEmpty() ? QStringLiteral("a program") : name, QString::number(pid));
             }
         }
     }
     return {};
+}
+
+QString ProgramOf(qint64 pid)
+{
+    return programOf(pid);
 }
 
 } // namespace WriterTurn

@@ -35,4 +35,8 @@ private:
 // when it does not.
 QString Holder(const QString& databaseFile);
 
+// The program of a process and its command ("quorvane-cli import"), as Holder names it; empty
+// when the process is not known.
+QString ProgramOf(qint64 pid);
+
 } // namespace WriterTurn
