@@ -33,3 +33,11 @@ class ESilentAbort : public std::exception
 public:
     const char* what() const noexcept override { return "silent abort"; }
 };
+
+// A write that found the repository held by another writer for longer than it waits; the
+// message says who holds it.
+class ERepositoryBusy : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};

@@ -20,6 +20,7 @@ struct TDM_BDE::LookupList
     std::function<void(const QString& key, const QString& value)> onRow; // while loading
     std::function<void()> onLoad;                                        // before loading
     bool loaded = false;
+    qint64 version = -1;                    // the engine's DataVersion when it was loaded
     QList<QPair<QString, QString>> entries; // key=value, in the order read
     QHash<QString, QString> first;          // lower key -> value of its first entry
 };
@@ -295,6 +296,9 @@ void TDM_BDE::loadLookup(LookupList& list)
     QueryWork->Close();
     QueryWork->SetSQL(list.sql);
     try {
+        // Asked first: a commit of another program while the list is read shows at the next
+        // question.
+        list.version = m_db->IsOpen() ? m_db->DataVersion() : -1;
         QueryWork->Open();
         while (!QueryWork->Eof()) {
             const QSqlRecord r = QueryWork->Record();
@@ -319,7 +323,18 @@ QString TDM_BDE::lookup(LookupList& list, const QString& key, bool reload)
 {
     if (reload || !list.loaded)
         loadLookup(list);
-    return list.first.value(key.toLower());
+    const QString lower = key.toLower();
+    const auto it = list.first.constFind(lower);
+    if (it != list.first.constEnd())
+        return it.value();
+    // A code the list does not know may have come with rows another program stored since the
+    // list was read: the list is read again once they are there, so that a reader of such a
+    // row never shows it without its name.
+    if (!reload && m_db->IsOpen() && m_db->DataVersion() != list.version) {
+        loadLookup(list);
+        return list.first.value(lower);
+    }
+    return {};
 }
 
 QString TDM_BDE::TypeLongName(int code)

@@ -6,8 +6,10 @@
 #include "store/LazyTableModel.h"
 #include "store/RepositorySchema.h"
 #include "store/SqliteDialect.h"
+#include "store/WriterTurn.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -16,6 +18,8 @@
 #include <QSqlField>
 #include <QUrl>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 // The engine underneath is SQLite through Qt SQL. Everything SQLite-specific of the program
 // lives in this file, in EngineCatalogue.cpp and in its dialect (SqliteDialect): here the
@@ -441,6 +445,10 @@ void Engine::invalidateCatalogue()
     switch (code) {
     case Busy:
     case Locked:
+        text += QStringLiteral(" - ") + QDir::toNativeSeparators(DatabaseFile());
+        if (const QString holder = WriterTurn::Holder(DatabaseFile()); !holder.isEmpty())
+            text += QStringLiteral("; ") + holder + QStringLiteral(" is writing to it");
+        break;
     case ReadOnly:
     case IoErr:
     case Corrupt:
@@ -628,10 +636,70 @@ void Engine::Begin()
         serverBegin();
         return;
     }
-    // IMMEDIATE takes the write lock at once, so a second writer waits (busy timeout) here
-    // instead of failing half-way through its batch.
-    Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // IMMEDIATE takes the write lock at once, so a second writer waits here instead of failing
+    // half-way through its batch.
+    beginWriting();
     m_inTransaction = true;
+}
+
+void Engine::beginWriting()
+{
+    if (!IsOpen())
+        reopen();
+    const QVariant handle = Database().driver()->handle();
+    sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3* const*>(handle.constData())
+                      : nullptr;
+    if (!db) {
+        Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return;
+    }
+    const QString file = DatabaseFile();
+    // A writer that waits gets its turn before this one begins again.
+    WriterTurn::LetWaitingIn(file, 1000);
+    sqlite3_busy_timeout(db, 0);
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((rc & 0xFF) == SQLITE_BUSY) {
+        // Waits as long as the holder's commits keep coming, in short tries, so that the turn
+        // shown stays shown; gives up once it committed nothing for the busy timeout.
+        const auto dataVersion = [db]() -> qint64 {
+            sqlite3_stmt* s = nullptr;
+            qint64 v = -1;
+            if (sqlite3_prepare_v2(db, "pragma data_version", -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW)
+                v = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+            return v;
+        };
+        WriterTurn::Waiting turn(file);
+        sqlite3_busy_timeout(db, std::clamp(m_busyTimeout, 1, 250));
+        QElapsedTimer sinceCommit;
+        sinceCommit.start();
+        qint64 seen = dataVersion();
+        while ((rc & 0xFF) == SQLITE_BUSY && sinceCommit.elapsed() < m_busyTimeout &&
+               sqlite3_extended_errcode(db) != SQLITE_BUSY_SNAPSHOT) {
+            rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if ((rc & 0xFF) != SQLITE_BUSY)
+                break;
+            turn.Renew();
+            if (const qint64 now = dataVersion(); now != seen) {
+                seen = now;
+                sinceCommit.restart();
+            }
+        }
+    }
+    sqlite3_busy_timeout(db, m_busyTimeout);
+    if (rc == SQLITE_OK)
+        return;
+    if ((rc & 0xFF) == SQLITE_BUSY) {
+        const QString holder = WriterTurn::Holder(file);
+        throw ERepositoryBusy(
+            QStringLiteral("The repository is busy: %1 is writing to it and committed nothing for %2 s - %3")
+                .arg(holder.isEmpty() ? QStringLiteral("another program") : holder,
+                     QString::number(qMax(1, m_busyTimeout / 1000)), QDir::toNativeSeparators(file)));
+    }
+    // Any other failure with the engine's words.
+    Exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void Engine::Commit()

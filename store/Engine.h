@@ -116,6 +116,9 @@ public:
     // Applies at the next open; default 5000.
     void SetBusyTimeout(int ms) { m_busyTimeout = ms; }
     int BusyTimeout() const { return m_busyTimeout; }
+    // How long a writer on a server waits for the turn another writer holds (milliseconds;
+    // never less than the busy timeout); default a minute.
+    void SetWriterWait(int ms) { m_writerWait = ms; }
     // "wal" on local drives, "delete" on other drives (only meaningful while open).
     QString JournalMode();
     // Puts back the journal mode the file had before this connection opened it, for a command
@@ -254,7 +257,8 @@ private:
     void applySessionSettings();
     void bindAll(QSqlQuery& q, const QString& sql, const QVariantMap& params);
     QSqlQuery execute(const QString& sql, const QVariantMap& params, bool forwardOnly);
-    void reopen(); // Open, unless a server's connection was lost inside a transaction
+    void reopen();       // Open, unless a server's connection was lost inside a transaction
+    void beginWriting(); // the write lock of the file engine, waiting for another writer's turn
     void invalidateCatalogue();
     // The PostgreSQL forms (EngineServer.cpp).
     void setServer(const QString& url);
@@ -289,6 +293,7 @@ private:
     QString m_journalAtOpen; // the file's journal mode before this connection chose one
     bool m_inTransaction = false;
     int m_busyTimeout = 5000;
+    int m_writerWait = 60000;
     quint64 m_openCount = 0;
     quint64 m_lowerCheckedAt = 0; // m_openCount when m_lowerAsciiOnly was read
     bool m_lowerAsciiOnly = false;
@@ -383,6 +388,10 @@ private:
     // statement is keyed and the model's rows are still valid, else by the engine's offset.
     QString statementFrom(int skip, bool keepModel, QVariantMap& params) const;
     void setModelQuery(const QVariantMap& params, const QStringList& keyColumns);
+    // Reads the next chunk of rows of q, the first of them row first, and ends q.
+    void readChunk(QSqlQuery& q, int first);
+    // The chunk after the one read.
+    void readOn();
     void fetchCurrent();
     void masterMoved();
 
@@ -390,7 +399,13 @@ private:
     QString m_sql;
     KeyedSelect m_keyed;
     QVariantMap m_params;
-    std::unique_ptr<QSqlQuery> m_query;
+    QVariantMap m_runParams; // the values of the run, unset ones null
+    static constexpr qsizetype FirstChunk = 256;
+    static constexpr qsizetype LargestChunk = 16384;
+    qsizetype m_chunk = FirstChunk;
+    QList<QSqlRecord> m_rows; // the chunk read, from row m_rowsFrom on
+    int m_rowsFrom = 0;
+    bool m_rowsEnd = true; // the chunk reached the last row
     QSqlRecord m_record;
     bool m_active = false;
     bool m_eof = true;

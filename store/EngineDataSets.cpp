@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <algorithm>
+
 namespace {
 const int kTablePage = 200;
 
@@ -100,7 +102,7 @@ void Query::run(bool emitScroll, bool keepModel, int skip)
 {
     if (emitScroll && m_active)
         emit BeforeScroll();
-    m_query.reset();
+    m_rows.clear();
     m_active = false;
     m_count = -1;
     if (m_master && m_master->Active()) {
@@ -118,13 +120,16 @@ void Query::run(bool emitScroll, bool keepModel, int skip)
     }
     QVariantMap runParams = params;
     const QString sql = skip > 0 ? statementFrom(skip, keepModel, runParams) : m_sql;
-    m_query = std::make_unique<QSqlQuery>(m_engine.ExecuteBuffered(sql, runParams));
+    m_runParams = params;
+    m_chunk = FirstChunk;
+    QSqlQuery q = m_engine.ExecuteBuffered(sql, runParams);
     m_active = true;
     m_recNo = skip - 1;
     m_eof = false;
-    m_record = m_query->record();
+    m_record = q.record();
     for (const auto& calc : m_calc)
         m_record.append(QSqlField(calc.first, QMetaType(QMetaType::QString)));
+    readChunk(q, skip);
     fetchCurrent();
     if (m_recNo < skip)
         m_recNo = -1;
@@ -164,16 +169,68 @@ void Query::setModelQuery(const QVariantMap& params, const QStringList& keyColum
         m_model->setQuery(m_sql, params, keyColumns);
 }
 
+void Query::readChunk(QSqlQuery& q, int first)
+{
+    // The rows are read a chunk at a time and the statement ends with each chunk: a statement
+    // left half-read between two calls would keep the state it began reading, so that a write
+    // of this program could never begin from the current one, and on a rollback journal it
+    // would keep every other user from writing.
+    m_rows.clear();
+    m_rowsFrom = first;
+    while (m_rows.size() < m_chunk && q.next())
+        m_rows.append(q.record());
+    if (q.lastError().isValid())
+        m_engine.RaiseError(q.lastError(), m_sql);
+    m_rowsEnd = m_rows.size() < m_chunk;
+    q.finish();
+    // A long walk through the rows reads larger chunks: fewer statements passing the rows before.
+    m_chunk = std::min(m_chunk * 2, LargestChunk);
+}
+
+void Query::readOn()
+{
+    const int first = m_rowsFrom + static_cast<int>(m_rows.size());
+    QVariantMap params = m_runParams;
+    QString sql;
+    bool keyed = !m_keyed.keyColumns.isEmpty() && !m_rows.isEmpty();
+    QVariantList key;
+    for (const QString& column : m_keyed.keyColumns) {
+        const int i = keyed ? m_rows.last().indexOf(column) : -1;
+        if (i < 0) {
+            keyed = false;
+            break;
+        }
+        key.append(m_rows.last().value(i));
+    }
+    if (keyed) {
+        // On from the last row's key: the engine walks the key's index from there.
+        const QString from =
+            m_engine.KeysetCondition(m_keyed.keyColumns, key, true, false, params, QStringLiteral("q__k"));
+        sql = m_keyed.selectFrom;
+        sql += m_keyed.condition.trimmed().isEmpty()
+                   ? QStringLiteral(" where ") + from
+                   : QStringLiteral(" where (") + m_keyed.condition + QStringLiteral(") and ") + from;
+        sql += Engine::OrderByText(m_keyed.keyColumns, false);
+    } else {
+        sql = m_engine.RowsFrom(stripSemicolon(m_sql), first);
+    }
+    QSqlQuery q = m_engine.ExecuteBuffered(sql, params);
+    readChunk(q, first);
+}
+
 void Query::fetchCurrent()
 {
-    if (!m_query || !m_query->next()) {
-        if (m_query && m_query->lastError().isValid())
-            m_engine.RaiseError(m_query->lastError(), m_sql);
+    if (!m_active)
+        return;
+    if (m_recNo + 1 - m_rowsFrom >= m_rows.size() && !m_rowsEnd)
+        readOn();
+    const qsizetype at = m_recNo + 1 - m_rowsFrom;
+    if (at < 0 || at >= m_rows.size()) {
         m_eof = true;
         return;
     }
     ++m_recNo;
-    const QSqlRecord r = m_query->record();
+    const QSqlRecord r = m_rows.at(at);
     for (int i = 0; i < r.count(); ++i)
         m_record.setValue(i, r.value(i));
     for (const auto& calc : m_calc)
@@ -199,7 +256,7 @@ void Query::Close()
 {
     if (!m_active)
         return;
-    m_query.reset();
+    m_rows.clear();
     m_active = false;
     m_eof = true;
     m_recNo = -1;

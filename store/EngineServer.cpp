@@ -3,7 +3,9 @@
 #include "store/Engine.h"
 #include "store/PostgresDialect.h"
 #include "store/RepositorySchema.h"
+#include "store/WriterTurn.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -63,8 +65,6 @@ const QString kServerDriver = QStringLiteral("QPSQL");
 const QString kCommitCounter = QStringLiteral("q__commits");
 // The first key of the advisory lock that lets one writer at a time into a repository.
 constexpr int kWriterLockKey = 0x51766e65;
-// How long a writer waits for its turn (milliseconds).
-constexpr int kWriterWaitMs = 60000;
 
 // The first line of a message of the server or of its client library, without the
 // "connection to server at ... failed:" and "FATAL:" that only repeat what the message says.
@@ -220,6 +220,13 @@ void Engine::openServer(bool create)
             Exec(QStringLiteral("set search_path to %1").arg(schema));
         }
         Exec(QStringLiteral("set lock_timeout = %1").arg(m_busyTimeout));
+        // Another writer that waits for this one's turn names it by its program.
+        if (const QString program = WriterTurn::ProgramOf(QCoreApplication::applicationPid());
+            !program.isEmpty())
+            SelectValue(QStringLiteral("select set_config('application_name', :name, false)"),
+                        {{QStringLiteral("name"),
+                          QStringLiteral("%1 (process %2)")
+                              .arg(program.left(40), QString::number(QCoreApplication::applicationPid()))}});
         if (!create && !HoldsRepository())
             throw EDatabaseError(QStringLiteral("%1 is not a Quorvane repository").arg(m_path));
         if (!create)
@@ -351,11 +358,35 @@ void Engine::serverBegin()
         // writes still stands when it commits. Readers are not held up. A writer waits for the
         // turns of the others before it, longer than for a lock of one statement: each of them
         // commits about once a second, so that a queue of imports passes in seconds.
-        Exec(QStringLiteral("set local lock_timeout = %1").arg(qMax(m_busyTimeout, kWriterWaitMs)));
+        Exec(QStringLiteral("set local lock_timeout = %1").arg(qMax(m_busyTimeout, m_writerWait)));
         SelectValue(
             QStringLiteral("select pg_advisory_xact_lock(%1, hashtext(coalesce(current_schema(), '')))")
                 .arg(kWriterLockKey));
         Exec(QStringLiteral("set local lock_timeout = %1").arg(m_busyTimeout));
+    } catch (const EDatabaseError& e) {
+        Rollback();
+        if (!e.message().contains(QLatin1String("lock timeout")) || !IsOpen())
+            throw;
+        // The turn did not come: say who holds it, as the server knows it.
+        QString holder;
+        try {
+            holder =
+                SelectValue(
+                    QStringLiteral(
+                        "select coalesce(nullif(a.application_name, ''), 'a program (server process ' || "
+                        "a.pid || ')') || coalesce(' on ' || host(a.client_addr), '') from pg_locks l "
+                        "join pg_stat_activity a on a.pid = l.pid where l.locktype = 'advisory' and "
+                        "l.granted and l.objsubid = 2 and l.classid = %1 and l.objid = "
+                        "((hashtext(coalesce(current_schema(), ''))::bigint + 4294967296) % 4294967296)::oid "
+                        "limit 1")
+                        .arg(kWriterLockKey))
+                    .toString();
+        } catch (const EDatabaseError&) {
+        }
+        throw ERepositoryBusy(
+            QStringLiteral("The repository is busy: %1 is writing to it and committed nothing for %2 s - %3")
+                .arg(holder.isEmpty() ? QStringLiteral("another program") : holder,
+                     QString::number(qMax(m_busyTimeout, m_writerWait) / 1000), m_path));
     } catch (...) {
         Rollback();
         throw;

@@ -5,9 +5,20 @@
 #include "import/core/LabelMaintenance.h"
 #include "import/core/RelationFile.h"
 #include "store/BDE_Data.h"
+#include "store/BatchTransaction.h"
 #include "store/Engine.h"
 
 RelationAdder::RelationAdder(TDM_BDE& dm, MessageSink* messages) : m_dm(dm), m_messages(messages) {}
+
+void RelationAdder::reloadNames()
+{
+    // The names cached during the run may name codes that were rolled back.
+    m_dm.TypeShortName(-1);
+    m_dm.TypeLongName(-1);
+    m_dm.RelationShortName(-1);
+    m_dm.RelationLongName(-1);
+    m_dm.RelationReverseName(-1);
+}
 
 RelationAdder::Result RelationAdder::Add(const RelationRecord& words)
 {
@@ -40,25 +51,49 @@ RelationAdder::Result RelationAdder::Add(const RelationRecord& words)
             .toInt() > 0)
         return Result::Exists;
 
-    RelationInserter inserter(m_dm);
-    inserter.SetMessageSink(m_messages);
-    inserter.LoadMaps();
-    const int baseType = inserter.TypeCodeOf(r.baseType);
-    const int targetType = inserter.TypeCodeOf(r.targetType);
-    const int relation = inserter.RelationCodeOf(r.relation, baseType);
-    // The cached names do not know the codes made just now.
-    m_dm.TypeShortName(-1);
-    m_dm.TypeLongName(-1);
-    m_dm.RelationShortName(-1);
-    m_dm.RelationLongName(-1);
-    m_dm.RelationReverseName(-1);
-    inserter.SeedCounters();
-    const bool stored = inserter.InsertRelation(baseType, m_dm.TypeLongName(baseType), r.baseName, relation,
-                                                m_dm.RelationLongName(relation), targetType,
-                                                m_dm.TypeLongName(targetType), r.targetName, r.description);
-
-    LabelMaintenance labels(m_dm);
-    labels.AddMissingLabels(m_messages);
-    labels.Apply();
-    return stored ? Result::Inserted : Result::Exists;
+    // The codes, the row and the label step commit together: a kill between them would leave
+    // new words outside every view and without their labels, and the run again would find the
+    // relation and change nothing.
+    BatchTransaction write(db);
+    try {
+        RelationInserter inserter(m_dm);
+        inserter.SetMessageSink(m_messages);
+        inserter.LoadMaps();
+        const int baseType = inserter.TypeCodeOf(r.baseType);
+        const int targetType = inserter.TypeCodeOf(r.targetType);
+        const int relation = inserter.RelationCodeOf(r.relation, baseType);
+        stepDone(Step::Codes);
+        // The cached names do not know the codes made just now.
+        m_dm.TypeShortName(-1);
+        m_dm.TypeLongName(-1);
+        m_dm.RelationShortName(-1);
+        m_dm.RelationLongName(-1);
+        m_dm.RelationReverseName(-1);
+        inserter.SeedCounters();
+        const bool stored = inserter.InsertRelation(
+            baseType, m_dm.TypeLongName(baseType), r.baseName, relation, m_dm.RelationLongName(relation),
+            targetType, m_dm.TypeLongName(targetType), r.targetName, r.description);
+        if (!stored) {
+            // Stored by another writer meanwhile: the words it made are its own.
+            write.Rollback();
+            reloadNames();
+            return Result::Exists;
+        }
+        stepDone(Step::Row);
+        LabelMaintenance labels(m_dm);
+        labels.AddMissingLabels(m_messages);
+        stepDone(Step::MissingLabels);
+        labels.Apply();
+        stepDone(Step::Labels);
+        write.Commit();
+    } catch (...) {
+        write.Rollback();
+        try {
+            reloadNames();
+        } catch (...) {
+            // The failure that ended the run is the one to report.
+        }
+        throw;
+    }
+    return Result::Inserted;
 }

@@ -2,6 +2,8 @@
 
 #include "import/core/RelationInserter.h"
 
+#include <functional>
+
 class MessageSink;
 class TDM_BDE;
 
@@ -30,7 +32,27 @@ public:
     // failure.
     Result Add(const RelationRecord& words);
 
+    // The steps of Add, which all go in one transaction: a failure or a kill between them
+    // leaves nothing of the relation behind.
+    enum class Step
+    {
+        Codes,         // the codes of the words, new ones with their code table rows
+        Row,           // the relation row
+        MissingLabels, // the label rows of new words
+        Labels         // the labels applied to the code tables
+    };
+    // For tests: work done after each step.
+    void SetAfterStep(std::function<void(Step)> work) { m_afterStep = std::move(work); }
+
 private:
+    void reloadNames();
+    void stepDone(Step step) const
+    {
+        if (m_afterStep)
+            m_afterStep(step);
+    }
+
     TDM_BDE& m_dm;
     MessageSink* m_messages;
+    std::function<void(Step)> m_afterStep;
 };

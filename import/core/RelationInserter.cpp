@@ -526,7 +526,10 @@ bool RelationInserter::InsertRelation(int baseTypeCode, const QString& baseTypeL
             m_dm.TableRelation_Code->Close();
         if (IsKeyViolation(e.message()))
             return false;
-        const QString text = QStringLiteral("Unexpected error - %1").arg(e.message());
+        // A repository another writer holds is no surprise: its message says who holds it.
+        const QString text = dynamic_cast<const ERepositoryBusy*>(&e)
+                                 ? e.message()
+                                 : QStringLiteral("Unexpected error - %1").arg(e.message());
         if (m_messages)
             m_messages->ShowError(text, false);
         throw EQuorvaneError(text);

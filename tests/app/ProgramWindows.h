@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <memory>
 
 // The program's first windows as main() makes them (data module, main window, content and
@@ -47,5 +48,22 @@ struct ProgramWindows
         main->SetProgressSink(&progress);
         content = std::make_unique<TfrmDataimporter>(*dm, progress, main.get());
         labels = std::make_unique<TfrmMaintainLabels>(*dm, main.get());
+    }
+
+    // Another program (quorvane-cli as built, with a home of its own) adds the relation
+    // "PROG source CALL PROG EXT9" to the repository: its exit code and error output.
+    QString otherProgramAdds(const QString& source) const
+    {
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", env.path("otherhome"));
+        environment.insert("XDG_CONFIG_HOME", env.path("otherhome/.config"));
+        other.setProcessEnvironment(environment);
+        other.start(TestEnv::buildDir() + "/quorvane-cli",
+                    {"add", repo, "--source-type", "PROG", "--source", source, "--relation", "CALL",
+                     "--target-type", "PROG", "--target", "EXT9"});
+        if (!other.waitForFinished(60000))
+            return QStringLiteral("not finished");
+        return QString::number(other.exitCode()) + QString::fromUtf8(other.readAllStandardError()).trimmed();
     }
 };

@@ -2,6 +2,7 @@
 #include "app/QuorvaneMain.h"
 #include "impact/ui/ImpactAnalysis.h"
 #include "impact/ui/ImpactPictureView.h"
+#include "import/core/RelationAdder.h"
 #include "tests/app/ProgramWindows.h"
 #include "tree/core/RelationTree.h"
 #include "tree/core/TreeNode.h"
@@ -112,6 +113,7 @@ private slots:
     void filtersReachTheRun();
     void depthFirstWalkIsRemembered();
     void severalSubnodesWriteTheirFiles();
+    void writesAfterAWalkBesideAnotherProgram();
 };
 
 void tst_ImpactCommands::noNodeSelected()
@@ -299,6 +301,26 @@ void tst_ImpactCommands::severalSubnodesWriteTheirFiles()
     p.main->Act("ActImpactMany")->trigger();
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
              (QStringList{"A_Impact_FWD.csv", "A_Impact_FWD.xml", "B_Impact_FWD.csv", "B_Impact_FWD.xml"}));
+}
+
+// A walk in the impact window leaves no read open: after another program wrote, this one
+// writes from the current state.
+void tst_ImpactCommands::writesAfterAWalkBesideAnotherProgram()
+{
+    ImpactProgram p;
+    p.panel().SelectNode(p.root);
+    QString walked;
+    p.whileOpen(p.window.get(), [&] {
+        p.window->BtnStart->click();
+        walked = TfrmImpactAnalysis::ViewText(p.window->FrameSimpleViewerCSV);
+    });
+    p.main->Act("ActImpactAnal")->trigger();
+    QVERIFY(walked.contains("Program;A"));
+    QVERIFY(!p.dm->ParadoxDB().HoldsSnapshot());
+    QCOMPARE(p.otherProgramAdds("EXT1"), QStringLiteral("0"));
+    QCOMPARE(RelationAdder(*p.dm, nullptr).Add({"PGM", "MAIN", "CALL", "PGM", "C", ""}),
+             RelationAdder::Result::Inserted);
+    QCOMPARE(p.dm->ParadoxDB().SelectValue("select count(*) from QuorvaneBaseDB").toInt(), 7);
 }
 
 QTEST_MAIN(tst_ImpactCommands)

@@ -110,6 +110,8 @@ private slots:
     void applyChangesTheRowShown();
     void windowsKeptOnTheScreen_data();
     void windowsKeptOnTheScreen();
+    void writesAfterAnotherProgramWrote_data();
+    void writesAfterAnotherProgramWrote();
 };
 
 void tst_NewRelationCommands::actionsEnabled()
@@ -373,3 +375,67 @@ void tst_NewRelationCommands::windowsKeptOnTheScreen()
 
 QTEST_MAIN(tst_NewRelationCommands)
 #include "tst_NewRelationCommands.moc"
+
+void tst_NewRelationCommands::writesAfterAnotherProgramWrote_data()
+{
+    QTest::addColumn<QString>("before"); // what the user did before opening "Add new relations"
+    QTest::newRow("nothing") << "";
+    QTest::newRow("root selection") << "root selection";
+    QTest::newRow("content window") << "content window";
+    QTest::newRow("label window") << "label window";
+    QTest::newRow("opened entity") << "opened entity";
+}
+
+// Another program (quorvane-cli) adds a relation between two user actions of this one; this
+// one's next add is stored all the same, and so is the one after the next.
+void tst_NewRelationCommands::writesAfterAnotherProgramWrote()
+{
+    QFETCH(QString, before);
+    NewRelationProgram p;
+    if (before == "root selection") {
+        QMetaObject::invokeMethod(
+            p.roots.get(),
+            [&] {
+                p.settle();
+                p.roots->reject();
+            },
+            Qt::QueuedConnection);
+        p.main->Act("ActAddRootElement")->trigger();
+    } else if (before == "content window") {
+        p.content->ShowForViewing();
+    } else if (before == "label window") {
+        p.labels->show();
+    } else if (before == "opened entity") {
+        p.panel().OpenNode(p.node({"PROG - MAIN", "CALL", "PROG - SUB1"}), true);
+    }
+    p.settle();
+    QStringList statuses;
+    QStringList others;
+    QMetaObject::invokeMethod(
+        p.window.get(),
+        [&] {
+            p.settle();
+            for (int round = 1; round <= 2; ++round) {
+                others << p.otherProgramAdds(QStringLiteral("EXT%1").arg(round));
+                p.settle();
+                p.find<QLineEdit>("EditSourceNewRelation")->setText("MAIN");
+                p.find<QLineEdit>("EditTargetNewRelation")->setText(QStringLiteral("NEW%1").arg(round));
+                p.window->ActAddRelation->trigger();
+                statuses << p.window->MyStB->shownText();
+                p.settle();
+            }
+            p.window->reject();
+        },
+        Qt::QueuedConnection);
+    p.main->Act("ActAddRelations")->trigger();
+    p.content->hide();
+    p.labels->hide();
+    QCOMPARE(others, QStringList({"0", "0"}));
+    QCOMPARE(statuses, QStringList({"Relation inserted successfully!", "Relation inserted successfully!"}));
+    QCOMPARE(
+        p.dm->ParadoxDB()
+            .SelectValue("select count(*) from QuorvaneBaseDB where Target_Name in ('NEW1', 'NEW2', 'EXT9')")
+            .toInt(),
+        4);
+    QVERIFY(!p.dm->ParadoxDB().HoldsSnapshot());
+}

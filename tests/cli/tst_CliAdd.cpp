@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -30,8 +33,12 @@ private slots:
     void roundTrip();
     void unstorableNamesRefused_data();
     void unstorableNamesRefused();
+    void addsBesideAnImportAreAllStored();
+    void exportBesideAnAddShowsEveryWord();
 
 private:
+    // A relation file of lines distinct lines over a few types and relations.
+    QString generated(const QString& name, int lines);
     Run cli(const QStringList& args);
     // A new repository in the temporary directory.
     QString create(const QString& name);
@@ -204,6 +211,89 @@ void TestCliAdd::unstorableNamesRefused()
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(rows(dir), before);
+}
+
+QString TestCliAdd::generated(const QString& name, int lines)
+{
+    QByteArray text;
+    text.reserve(qsizetype(lines) * 32);
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("T%1;n%2;R%3;T%4;m%5;\r\n")
+                    .arg(QString::number(i % 7), QString::number(i), QString::number(i % 5),
+                         QString::number(i % 3), QString::number(i / 3))
+                    .toLatin1();
+    return m_env->writeBytes(name, text);
+}
+
+// A loop of adds beside an import that commits about once a second: each add waits for its
+// turn between two of the import's commits, and every one of them is stored.
+void TestCliAdd::addsBesideAnImportAreAllStored()
+{
+    const QString dir = create(QStringLiteral("busy"));
+    const int lines = ConnectionUrl::IsUrl(dir) ? 150000 : 500000;
+    const QString file = generated(QStringLiteral("big.csv"), lines);
+    QProcess import;
+    m_cli.Start(import, {QStringLiteral("import"), dir, file});
+    QVERIFY(import.waitForStarted());
+    QStringList failures;
+    int adds = 0;
+    for (; adds < 200 && import.state() == QProcess::Running; ++adds) {
+        const Run r = cli({"add", dir, "--source-type", "PROG", "--source", QStringLiteral("A%1").arg(adds),
+                           "--relation", "CALL", "--target-type", "PROG", "--target", "B"});
+        if (r.status != 0)
+            failures << r.err.trimmed();
+    }
+    QVERIFY(import.waitForFinished(120000));
+    QVERIFY2(import.exitCode() == 0, import.readAllStandardError().constData());
+    QCOMPARE(failures, QStringList());
+    QVERIFY2(adds >= 5, qPrintable(QString::number(adds))); // the import outlasted a few adds
+    Engine db(QStringLiteral("reader"));
+    db.SetPath(dir);
+    db.Open();
+    QCOMPARE(db.SelectValue("select count(*) from QuorvaneBaseDB where Source_Name like 'A%'").toInt(), adds);
+    QCOMPARE(db.SelectValue("select count(*) from QuorvaneBaseDB").toInt(), lines + adds);
+}
+
+// An export taken while another program adds a relation of new words: every line it writes
+// is a line of the repository as both left it, none without its words.
+void TestCliAdd::exportBesideAnAddShowsEveryWord()
+{
+    const QString dir = create(QStringLiteral("export"));
+    const int lines = ConnectionUrl::IsUrl(dir) ? 100000 : 300000;
+    QCOMPARE(cli({QStringLiteral("import"), dir, generated(QStringLiteral("rows.csv"), lines)}).status, 0);
+    int met = 0;
+    for (int round = 0; round < 3; ++round) {
+        const QString out = m_env->path(QStringLiteral("e%1.csv").arg(round));
+        QProcess exporter;
+        m_cli.Start(exporter, {QStringLiteral("export"), dir, QStringLiteral("--out"), out});
+        QVERIFY(exporter.waitForStarted());
+        // Once the export has written its first lines (or a moment after its start), the add
+        // stores a relation that sorts last.
+        for (int i = 0; i < 150 && QFileInfo(out).size() == 0 && exporter.state() == QProcess::Running; ++i)
+            QThread::msleep(2);
+        const QString source = QStringLiteral("zzzz_last%1").arg(round);
+        const Run added =
+            cli({"add", dir, "--source-type", QStringLiteral("ZN%1").arg(round), "--source", source,
+                 "--relation", QStringLiteral("ZR%1").arg(round), "--target-type", "T1", "--target", "m1"});
+        QCOMPARE(added.status, 0);
+        QVERIFY(exporter.waitForFinished(60000));
+        QCOMPARE(exporter.exitCode(), 0);
+        const QString after = m_env->path(QStringLiteral("after%1.csv").arg(round));
+        QCOMPARE(cli({QStringLiteral("export"), dir, QStringLiteral("--out"), after}).status, 0);
+        QFile taken(out), whole(after);
+        QVERIFY(taken.open(QIODevice::ReadOnly) && whole.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = taken.readAll().split('\n');
+        QSet<QByteArray> repository;
+        for (const QByteArray& line : whole.readAll().split('\n'))
+            repository.insert(line);
+        for (const QByteArray& line : lines) {
+            QVERIFY2(repository.contains(line), line.constData());
+            if (line.contains(source.toLatin1()))
+                ++met;
+        }
+    }
+    // The add came while the export read, at least once.
+    QVERIFY(met > 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliAdd)

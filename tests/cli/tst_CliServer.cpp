@@ -431,7 +431,7 @@ void TestCliServer::serverStoppedMidImport()
             writing = watch
                           .SelectValue(QStringLiteral(
                               "select count(*) from pg_stat_activity where pid <> pg_backend_pid() and "
-                              "application_name = 'quorvane' and xact_start is not null and "
+                              "application_name like 'quorvane%' and xact_start is not null and "
                               "backend_start < now() - interval '1200 milliseconds' and exists (select 1 "
                               "from QuorvaneBaseDB)"))
                           .toInt() > 0;

@@ -7,15 +7,19 @@
 #include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
 #include "tests/store/OlderRepository.h"
+#include "store/WriterTurn.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +76,11 @@ private slots:
     void tableFilterAndRefresh();
     void queryRowsCountAndCalcFields();
     void linkedQueryFollowsMaster();
+    void queryHoldsNoReadBetweenCalls_data();
+    void queryHoldsNoReadBetweenCalls();
+    void busyWriteNamesTheHolder();
+    void writerGetsItsTurnBesideABatchWriter();
+    void committedWriterLetsAWaitingOneIn();
     void queryMovesFarAndBack_data();
     void queryMovesFarAndBack();
     void connectionNamesAreUnique();
@@ -792,3 +801,170 @@ void TestEngine::connectionNamesAreUnique()
 
 QTEST_GUILESS_MAIN(TestEngine)
 #include "tst_Engine.moc"
+
+void TestEngine::queryHoldsNoReadBetweenCalls_data()
+{
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("statement") << false;
+    QTest::newRow("keyed statement") << true;
+}
+
+// A query left on a row of a long result holds no read of the state it began in: another
+// connection writes meanwhile, and this one then writes from the current state; the rows are
+// all read once, in order.
+void TestEngine::queryHoldsNoReadBetweenCalls()
+{
+    QFETCH(bool, keyed);
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    constexpr int Rows = 1500; // several chunks
+    e.Begin();
+    for (int i = 0; i < Rows; ++i)
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, :n)"),
+               {{QStringLiteral("h"), i},
+                {QStringLiteral("n"), QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'))}});
+    e.Commit();
+    Query q(e);
+    if (keyed)
+        q.SetKeyedSQL(QStringLiteral("select Source_Name, AutoKey from QuorvaneBaseDB"),
+                      QStringLiteral("Source_Name >= :from"),
+                      {QStringLiteral("Source_Name"), QStringLiteral("AutoKey")});
+    else
+        q.SetSQL(
+            QStringLiteral("select Source_Name from QuorvaneBaseDB where Source_Name >= :from order by 1"));
+    q.SetParam(QStringLiteral("from"), QStringLiteral("n"));
+    q.Open();
+    q.Next();
+    QVERIFY(!e.HoldsSnapshot());
+
+    Engine other(QStringLiteral("other"));
+    other.SetPath(repo.dir);
+    other.Open();
+    other.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('o', 'o1')"));
+    other.Close();
+
+    BatchTransaction write(e);
+    e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values ('p', 'p1')"));
+    write.Commit();
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB")).toInt(), Rows + 2);
+
+    QStringList seen{QStringLiteral("n0000")};
+    for (; !q.Eof(); q.Next()) {
+        seen << q.AsString(QStringLiteral("Source_Name"));
+        QVERIFY(!e.HoldsSnapshot());
+    }
+    QStringList expected;
+    for (int i = 0; i < Rows; ++i)
+        expected << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
+    expected << QStringLiteral("o1") << QStringLiteral("p1");
+    QCOMPARE(seen, expected);
+}
+
+// A write that meets a repository another program holds waits for the busy timeout, then
+// says which program holds it; a writer that commits again and again is waited for.
+void TestEngine::busyWriteNamesTheHolder()
+{
+    QUORVANE_FILE_ENGINE_ONLY("the server queues its writers itself");
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    QProcess holder;
+    holder.start(helperPath(), {QStringLiteral("lock"), dir});
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(QString::fromLatin1(holder.readLine()).trimmed(), QStringLiteral("locked"));
+
+    Engine e(QStringLiteral("_PDB"));
+    e.SetBusyTimeout(400);
+    e.SetPath(dir);
+    e.Open();
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = errorOf([&] { BatchTransaction write(e); });
+    QVERIFY(clock.elapsed() >= 400);
+    const QString expected =
+        QStringLiteral("The repository is busy: store_helper lock (process %1) is writing to it "
+                       "and committed nothing for 1 s - %2")
+            .arg(QString::number(holder.processId()), QDir::toNativeSeparators(Engine::DatabaseFileIn(dir)));
+    QCOMPARE(message, expected);
+    // A plain statement says it too.
+    const QString update = errorOf([&] { e.Exec(QStringLiteral("update DBVersion set maxnamelength = 7")); });
+    QVERIFY2(update.endsWith(QStringLiteral("; store_helper lock (process %1) is writing to it")
+                                 .arg(QString::number(holder.processId()))),
+             qPrintable(update));
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!QFileInfo::exists(Engine::DatabaseFileIn(dir) + QStringLiteral("-writers")));
+    BatchTransaction write(e);
+    write.Commit();
+}
+
+// Beside a writer that commits again and again and begins anew at once, a second writer is
+// let in between two of its commits instead of waiting in vain.
+void TestEngine::writerGetsItsTurnBesideABatchWriter()
+{
+    QUORVANE_FILE_ENGINE_ONLY("the server queues its writers itself");
+    TestEnv env;
+    const QString dir = env.path(QStringLiteral("repo"));
+    StoreTest::MakeRepository(dir);
+    QProcess writer;
+    writer.start(helperPath(),
+                 {QStringLiteral("insert"), dir, QStringLiteral("100000000"), QStringLiteral("100")});
+    QVERIFY(writer.waitForReadyRead(20000));
+    Engine e(QStringLiteral("_PDB"));
+    e.SetBusyTimeout(1500);
+    e.SetPath(dir);
+    e.Open();
+    QStringList failures;
+    for (int i = 0; i < 10; ++i) {
+        const QString message = errorOf([&] {
+            BatchTransaction write(e);
+            e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Name) values (:h, 'turn')"),
+                   {{QStringLiteral("h"), QStringLiteral("turn%1").arg(i)}});
+            write.Commit();
+        });
+        if (!message.isEmpty())
+            failures << message;
+    }
+    QVERIFY(writer.state() == QProcess::Running); // it wrote all along
+    writer.kill();
+    writer.waitForFinished();
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(e.SelectValue(QStringLiteral("select count(*) from QuorvaneBaseDB where Source_Name = 'turn'"))
+                 .toInt(),
+             10);
+}
+
+// A writer that has just committed waits while another process shows that it waits for the
+// write lock, and not at all once that one has got in (or gave up, or was killed).
+void TestEngine::committedWriterLetsAWaitingOneIn()
+{
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("QuorvaneBaseDB.DB"));
+    QElapsedTimer clock;
+    clock.start();
+    WriterTurn::LetWaitingIn(file, 2000);
+    QVERIFY(clock.elapsed() < 100); // nobody waits
+
+    const pid_t child = fork();
+    if (child == 0) {
+        {
+            WriterTurn::Waiting waiting(file);
+            QThread::msleep(400);
+        }
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    for (int i = 0; i < 200 && !QFileInfo::exists(file + QStringLiteral("-writers")); ++i)
+        QThread::msleep(5);
+    clock.restart();
+    WriterTurn::LetWaitingIn(file, 5000);
+    const qint64 waited = clock.elapsed();
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(waited >= 200 && waited < 4000, qPrintable(QString::number(waited)));
+    // The last waiter took the file away with it.
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral("-writers")));
+    clock.restart();
+    WriterTurn::LetWaitingIn(file, 2000);
+    QVERIFY(clock.elapsed() < 100);
+}

@@ -3,6 +3,8 @@
 #include "store/PreparedStatement.h"
 #include "tests/support/TestServer.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
@@ -23,6 +25,7 @@ private slots:
     void keyViolationLeavesTheTransaction();
     void recreateTableEmptiesAndDropsIndexes();
     void dataVersionSeesOtherWriters();
+    void busyWriterNamesTheHolder();
     void insertHandsBackItsKey_data();
     void insertHandsBackItsKey();
     void postStandsOnTheNewRow_data();
@@ -130,6 +133,33 @@ void TestEngineServer::dataVersionSeesOtherWriters()
     other.Exec(QStringLiteral("insert into Rel (Name, Kind) values ('theirs', 1)"));
     other.Commit();
     QVERIFY(m_db->DataVersion() != before);
+}
+
+// A writer whose turn does not come says which program holds the repository.
+void TestEngineServer::busyWriterNamesTheHolder()
+{
+    m_db->Begin();
+    m_db->Exec(QStringLiteral("insert into Rel (Name, Kind) values ('held', 1)"));
+    Engine other(QStringLiteral("other"));
+    other.SetBusyTimeout(300);
+    other.SetWriterWait(300);
+    other.SetPath(m_url);
+    other.OpenOrCreate();
+    QString message;
+    try {
+        other.Begin();
+    } catch (const ERepositoryBusy& e) {
+        message = e.message();
+    }
+    m_db->Commit();
+    const QRegularExpression expected(
+        QStringLiteral(
+            "^The repository is busy: tst_EngineServer \\(process %1\\)( on [0-9a-f.:]+)? is writing "
+            "to it and committed nothing for 0 s - ")
+            .arg(QCoreApplication::applicationPid()));
+    QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
+    other.Begin(); // its turn now
+    other.Commit();
 }
 
 void TestEngineServer::insertHandsBackItsKey_data()

@@ -481,6 +481,10 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
     bool onlyChosen = false;
     QSet<QString> chosen;
     if (more) {
+        // The statement ends before the chooser waits for the analyst: a read left open while a
+        // window waits would keep every other user from writing. The rows are read anew after
+        // the choice, from the state the repository is in then.
+        s->Finish();
         Query& rows = forward ? *m_dm.QBaseDB_L5 : *m_dm.QBaseDB_L5_Rev;
         rows.Close();
         rows.SetSQL(sql);
@@ -550,11 +554,13 @@ TOpenResult TRelationTree::openGroup(TTreeNode* group)
                 }
             }
         };
-        for (const TRelationRow& row : ahead)
-            take(row);
         if (more) {
-            while (s->Next())
-                take(readRow(*s));
+            const auto again = m_statements.Select(sql, params);
+            while (again->Next())
+                take(readRow(*again));
+        } else {
+            for (const TRelationRow& row : ahead)
+                take(row);
         }
     }
     if (!shownExpanded) {

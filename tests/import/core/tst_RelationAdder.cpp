@@ -8,6 +8,10 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A repository holding one imported relation and the labels of two types and two relations.
@@ -91,6 +95,8 @@ private slots:
     void emptyNameWritesNothing();
     void unstorableCharacterWritesNothing_data();
     void unstorableCharacterWritesNothing();
+    void killedAddLeavesNothing_data();
+    void killedAddLeavesNothing();
 };
 
 void TestRelationAdder::sameRowsAsTheImport_data()
@@ -208,6 +214,48 @@ void TestRelationAdder::unstorableCharacterWritesNothing()
         QCOMPARE(e.message(), message);
     }
     QCOMPARE(r.rows(), before);
+}
+
+void TestRelationAdder::killedAddLeavesNothing_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("after the codes") << int(RelationAdder::Step::Codes);
+    QTest::newRow("after the row") << int(RelationAdder::Step::Row);
+    QTest::newRow("after the label rows") << int(RelationAdder::Step::MissingLabels);
+    QTest::newRow("after the labels") << int(RelationAdder::Step::Labels);
+}
+
+// An add killed between its steps leaves the repository as it was, and the add run again
+// ends as one that was never interrupted.
+void TestRelationAdder::killedAddLeavesNothing()
+{
+    QFETCH(int, step);
+    const RelationRecord words{"NEWT", "MAIN", "NEWR", "PROG", "SUB", "entry"};
+    LabelledRepository uninterrupted;
+    QCOMPARE(RelationAdder(*uninterrupted.repo.dm, nullptr).Add(words), RelationAdder::Result::Inserted);
+    const QStringList expected = uninterrupted.rows();
+
+    LabelledRepository r;
+    const QStringList before = r.rows();
+    // The child begins with no connection of the parent's open.
+    r.repo.dm->CloseAll();
+    const pid_t child = fork();
+    if (child == 0) {
+        RelationAdder adder(*r.repo.dm, nullptr);
+        adder.SetAfterStep([step](RelationAdder::Step done) {
+            if (int(done) == step)
+                raise(SIGKILL);
+        });
+        adder.Add(words);
+        _exit(3); // not killed: a step was missed
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(QString::number(status)));
+    QCOMPARE(r.rows(), before);
+    QCOMPARE(RelationAdder(*r.repo.dm, nullptr).Add(words), RelationAdder::Result::Inserted);
+    QCOMPARE(r.rows(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRelationAdder)

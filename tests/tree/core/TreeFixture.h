@@ -3,6 +3,7 @@
 #include "base/MessageSink.h"
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
+#include "store/Engine.h"
 #include "tests/store/StoreTestUtil.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestEnv.h"
@@ -152,15 +153,20 @@ public:
     {
         // The type column the limit window shows beside the name: l_Target_Type or l_Source_Type.
         const QString typeField = QStringLiteral("l_%1_Type").arg(nameField.section(QLatin1Char('_'), 0, 0));
+        // While the window waits for the analyst no read of the repository may stay open.
+        readHeld = readHeld || rows.Database().HoldsSnapshot();
         QStringList names;
-        for (rows.First(); !rows.Eof(); rows.Next())
+        for (rows.First(); !rows.Eof(); rows.Next()) {
             names.append(rows.AsString(typeField) + QLatin1Char('/') + rows.AsString(nameField));
+            readHeld = readHeld || rows.Database().HoldsSnapshot();
+        }
         asked.append(QStringLiteral("%1 %2: %3")
                          .arg(nameField, QString::number(rows.RecordCount()), names.join(", ")));
         return answer;
     }
     Choice answer{Result::All, {}};
     QStringList asked;
+    bool readHeld = false; // a read was open while it was asked
 };
 
 // A view over the tree that knows only what it was told, as an item model does: it copies a

@@ -313,6 +313,7 @@ void TestRelationTree::limit()
     m_mirror->TakeEvents();
     const TOpenResult result = m_tree->OpenNode(node, false);
     QCOMPARE(m_chooser->asked, asked.isEmpty() ? QStringList{} : QStringList{asked});
+    QVERIFY(!m_chooser->readHeld);
     QStringList got;
     for (int row = 0; row < node->ChildCount(); ++row)
         got.append(node->Child(row)->Caption());
