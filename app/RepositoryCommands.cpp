@@ -11,6 +11,7 @@
 #include "store/BDE_Data.h"
 #include "store/ConnectionUrl.h"
 #include "store/CreateDB.h"
+#include "store/ColumnWidening.h"
 #include "store/IndexRebuild.h"
 #include "store/IndexesDown.h"
 #include "store/RepositorySchema.h"
@@ -257,7 +258,11 @@ void TRepositoryCommands::RepairDB()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        IndexRebuild::Repair(db);
+        // An older repository gets the name columns of a new one first: the widening builds
+        // the table anew, and the rebuild that follows checks its indexes.
+        for (const ColumnWidening& w : WidenRepositoryColumns(m_main.DM()))
+            m_main.MyStB->AddInfo(w.Message());
+        IndexRebuild::Repair(m_main.DM().ParadoxDB());
     } catch (...) {
         QApplication::restoreOverrideCursor();
         m_main.Act(QStringLiteral("ActRepairDB"))->setEnabled(false);

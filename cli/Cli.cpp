@@ -58,7 +58,9 @@ const QList<CommandInfo>& commands()
          "Rebuilds the six indexes of the relation table and the engine's statistics, as\n"
          "\"Repair a broken DB (Recreate index set)\" of the program does: what an import\n"
          "that was interrupted leaves missing ('info' tells). Refused while an import has\n"
-         "the indexes down. An index that cannot be made again is a failure.",
+         "the indexes down. An index that cannot be made again is a failure. A repository\n"
+         "made before names were kept whole gets the columns of a new one first, as\n"
+         "'upgrade' gives them.",
          {}},
         {"import",
          "import DIR FILE...",

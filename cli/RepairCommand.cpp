@@ -3,6 +3,7 @@
 
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
+#include "store/ColumnWidening.h"
 #include "store/Engine.h"
 #include "store/IndexRebuild.h"
 #include "store/IndexesDown.h"
@@ -25,8 +26,12 @@ int Cli::repair(const ParsedCommand& c)
     Engine& db = m_dm->ParadoxDB();
     if (IndexesDownMark::Probe(db).importRunning)
         throw EQuorvaneError(IndexesDownMark::ImportRunningMessage() + QStringLiteral(": repair after it"));
-    IndexRebuild::Repair(db);
-    const IndexState after = IndexesDownMark::Probe(db);
+    // An older repository gets the name columns of a new one, as 'upgrade' gives them.
+    for (const ColumnWidening& w : WidenRepositoryColumns(*m_dm))
+        std::fprintf(stdout, "%s\n", w.Message().toUtf8().constData());
+    Engine& rebuilt = m_dm->ParadoxDB();
+    IndexRebuild::Repair(rebuilt);
+    const IndexState after = IndexesDownMark::Probe(rebuilt);
     if (!after.missing.isEmpty())
         throw EQuorvaneError(QStringLiteral("Cannot rebuild the index%1 %2 of %3")
                                  .arg(after.missing.size() > 1 ? QStringLiteral("es") : QString(),

@@ -84,6 +84,7 @@ private slots:
     void createImportInfo();
     void importTwiceCountsDuplicates();
     void importCountsCutNames();
+    void repairWidensAnOlderRepository();
     void importListsOnlyTheWordsItStored();
     void concurrentImportsMatchSequential();
     void importBesideSingleInsertsMatchesSequential();
@@ -346,6 +347,28 @@ void TestCli::importTwiceCountsDuplicates()
 // A repository made before names were kept whole stores longer names cut to its 60-character
 // columns; the import says how many after the file's summary, and the errors file lists them.
 // Upgraded, its columns are widened in place, its rows kept, and longer names stay whole.
+// "Repair" gives an older repository the columns of a new one, as upgrade does, before it
+// rebuilds the indexes.
+void TestCli::repairWidensAnOlderRepository()
+{
+    const QString dir = repo();
+    {
+        Engine db(QStringLiteral("narrow"));
+        db.SetPath(dir);
+        db.Open();
+        OlderRepository::NarrowRelationTable(db);
+    }
+    const Run repaired = cli({QStringLiteral("repair"), dir});
+    QCOMPARE(repaired.err, QString());
+    QCOMPARE(repaired.status, 0);
+    const QStringList lines = repaired.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.first(), QStringLiteral("Source_Name of QuorvaneBaseDB widened from 60 to 1000 characters"));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Rebuilt the 6 indexes of ")), qPrintable(repaired.out));
+    QCOMPARE(cli({QStringLiteral("upgrade"), dir}).out,
+             QStringLiteral("Nothing to widen: every column is as wide as a new repository's\n"));
+}
+
 void TestCli::importCountsCutNames()
 {
     const QString dir = repo();
