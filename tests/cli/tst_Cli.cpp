@@ -363,7 +363,8 @@ void TestCli::repairWidensAnOlderRepository()
     QCOMPARE(repaired.status, 0);
     const QStringList lines = repaired.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines.first(), QStringLiteral("Source_Name of QuorvaneBaseDB widened from 60 to 1000 characters"));
+    QCOMPARE(lines.first(),
+             QStringLiteral("Source_Name of QuorvaneBaseDB widened from 60 to 1000 characters"));
     QVERIFY2(lines.last().startsWith(QStringLiteral("Rebuilt the 6 indexes of ")), qPrintable(repaired.out));
     QCOMPARE(cli({QStringLiteral("upgrade"), dir}).out,
              QStringLiteral("Nothing to widen: every column is as wide as a new repository's\n"));

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -268,8 +269,15 @@ void TestCliAdd::exportBesideAnAddShowsEveryWord()
         m_cli.Start(exporter, {QStringLiteral("export"), dir, QStringLiteral("--out"), out});
         QVERIFY(exporter.waitForStarted());
         // Once the export has written its first lines (or a moment after its start), the add
-        // stores a relation that sorts last.
-        for (int i = 0; i < 150 && QFileInfo(out).size() == 0 && exporter.state() == QProcess::Running; ++i)
+        // stores a relation that sorts last. The lines go to a temporary file beside the
+        // target until the export is whole.
+        const auto begun = [&] {
+            const QFileInfoList beside =
+                QDir(m_env->path(QString()))
+                    .entryInfoList({QStringLiteral(".e%1.csv.*").arg(round)}, QDir::Files | QDir::Hidden);
+            return std::any_of(beside.begin(), beside.end(), [](const QFileInfo& f) { return f.size() > 0; });
+        };
+        for (int i = 0; i < 1500 && !begun() && exporter.state() == QProcess::Running; ++i)
             QThread::msleep(2);
         const QString source = QStringLiteral("zzzz_last%1").arg(round);
         const Run added =
