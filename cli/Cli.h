@@ -36,6 +36,7 @@ private:
     int tree(const ParsedCommand& c);
     int add(const ParsedCommand& c);
     int path(const ParsedCommand& c);
+    int check(const ParsedCommand& c); // CheckCommand.cpp
 
     // The parsing the commands share: a code given as a number or a short name of the rows
     // (code, short name, long name); a whole number option from 1 to max; text written to a
