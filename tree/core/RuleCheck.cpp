@@ -556,8 +556,8 @@ void RuleCheck::checkRelations(int index, const TRule& rule, std::vector<TRuleVi
             }();
     }
     PreparedStatement s(m_dm.ParadoxDB(),
-                        QStringLiteral("select Source_Type, Source_Name, Relation, Target_Type, Target_Name "
-                                       "from QuorvaneBaseDB") +
+                        QStringLiteral("select Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
+                                       "AutoKey, Target_Descr from QuorvaneBaseDB") +
                             where.Where());
     where.BindTo(s);
     m_progress.StepProgressBackAndForth(false);
@@ -570,6 +570,8 @@ void RuleCheck::checkRelations(int index, const TRule& rule, std::vector<TRuleVi
         v.Relation = s.Value(2).toInt();
         v.TargetType = s.Value(3).toInt();
         v.TargetName = textOf(s.Value(4));
+        v.AutoKey = s.Value(5).toInt();
+        v.TargetDescr = textOf(s.Value(6));
         if (!rule.Source.Matches(v.SourceType, v.SourceName))
             continue;
         if (rule.Target.Matches(v.TargetType, v.TargetName) == only)
@@ -591,7 +593,7 @@ void RuleCheck::checkLayers(int index, const TRule& rule, std::vector<TRuleViola
             where.Add(rule.Layers[static_cast<size_t>(j)], "Target");
             PreparedStatement s(m_dm.ParadoxDB(),
                                 QStringLiteral("select Source_Type, Source_Name, Relation, Target_Type, "
-                                               "Target_Name from QuorvaneBaseDB") +
+                                               "Target_Name, AutoKey, Target_Descr from QuorvaneBaseDB") +
                                     where.Where());
             where.BindTo(s);
             m_progress.StepProgressBackAndForth(false);
@@ -604,6 +606,8 @@ void RuleCheck::checkLayers(int index, const TRule& rule, std::vector<TRuleViola
                 v.Relation = s.Value(2).toInt();
                 v.TargetType = s.Value(3).toInt();
                 v.TargetName = textOf(s.Value(4));
+                v.AutoKey = s.Value(5).toInt();
+                v.TargetDescr = textOf(s.Value(6));
                 if (layerOf(rule.Layers, v.SourceType, v.SourceName) != i ||
                     layerOf(rule.Layers, v.TargetType, v.TargetName) != j)
                     continue;
@@ -744,6 +748,13 @@ void RuleCheck::checkReach(int index, const TRule& rule, std::vector<TRuleViolat
         }
         frontier = std::move(next);
     }
+}
+
+std::vector<TRelationRow> RuleCheck::RowsOf(const TRuleViolation& v)
+{
+    if (!v.Chain.empty())
+        return v.Chain;
+    return {{v.AutoKey, v.SourceType, v.SourceName, v.Relation, v.TargetType, v.TargetName, v.TargetDescr}};
 }
 
 QString RuleCheck::ChainText(const std::vector<TRelationRow>& chain)

@@ -67,6 +67,8 @@ struct TRuleViolation
     qint32 Relation = -1; // -1 for a chain
     qint32 TargetType = 0;
     QString TargetName;
+    qint32 AutoKey = 0; // the row of a relation
+    QString TargetDescr;
     std::vector<TRelationRow> Chain; // reach rules: the rows from source to target
 };
 
@@ -112,6 +114,9 @@ public:
     // A chain as "TYPE name -REL-> TYPE name ...", with short names.
     QString ChainText(const std::vector<TRelationRow>& chain);
     QString TypeWord(qint32 code);
+    // The rows a violation stands for, from its source on: the chain of a reach rule, else
+    // the one relation.
+    static std::vector<TRelationRow> RowsOf(const TRuleViolation& v);
     QString RelationWord(qint32 code);
 
     // Matches a name against a glob: "*" any run, "?" one character, "[...]" one of a set

@@ -294,7 +294,13 @@ void TestRuleCheck::summaryAndChain()
     RuleCheck check(m_repo->dm, m_progress);
     const TRuleCheckResult result = check.Check(rules);
     QCOMPARE(RuleCheck::Summary(result), "3 rules, 2 violated, 5 violations");
+    // A relation stands for its own row.
+    const auto first = RuleCheck::RowsOf(result.Violations.front());
+    QCOMPARE(first.size(), size_t(1));
+    QCOMPARE(first[0].AutoKey, 1);
+    QCOMPARE(first[0].TargetName, "ACCT01");
     const TRuleViolation& reach = result.Violations.back();
+    QCOMPARE(RuleCheck::RowsOf(reach).size(), size_t(2));
     QCOMPARE(reach.Rule, 2);
     // The chain's rows are the stored rows, their keys included, so that a tree can show them.
     QCOMPARE(reach.Chain.size(), size_t(2));
