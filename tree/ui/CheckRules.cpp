@@ -35,6 +35,7 @@ TfrmCheckRules::TfrmCheckRules(TDM_BDE& dm, ProgressSink& progress, QWidget* par
     setWindowTitle(QStringLiteral("Check rules"));
     SetBoundsSetting(QStringLiteral("CheckRulesBounds"));
     buildControls();
+    resize(1100, 520);
     const auto bind = [this](QPushButton* button, void (TfrmCheckRules::*handler)()) {
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { ActionDispatcher::Run(MyStB, [this, handler] { (this->*handler)(); }); });
@@ -214,8 +215,11 @@ void TfrmCheckRules::ComboRuleFilterChange()
                                 m_check.TypeWord(v.TargetType),
                                 v.TargetName,
                                 m_check.ChainText(v.Chain)};
-        for (int column = 0; column < texts.size(); ++column)
-            m_model->setItem(row, column, new QStandardItem(texts.at(column)));
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* item = new QStandardItem(texts.at(column));
+            item->setToolTip(texts.at(column)); // a long chain or rule, whole
+            m_model->setItem(row, column, item);
+        }
     }
     GridViolations->resizeColumnsToContents();
     if (!shown.empty())
