@@ -287,10 +287,13 @@ void TestRuleCheck::globs()
 
 void TestRuleCheck::summaryAndChain()
 {
-    std::vector<TRule> rules = RuleCheck::Parse("forbid * STRT *\n"
-                                                "forbid PROG:NONE * *\n"
-                                                "forbid-reach JOB TABL:CUSTOMER via STRT,READ\n",
+    // A file with CR LF line ends.
+    std::vector<TRule> rules = RuleCheck::Parse("forbid * STRT *\r\n"
+                                                "forbid PROG:NONE * *\r\n"
+                                                "forbid-reach JOB TABL:CUSTOMER via STRT,READ\r\n",
                                                 "test.rules");
+    QCOMPARE(rules.at(2).Text, "forbid-reach JOB TABL:CUSTOMER via STRT,READ");
+    QCOMPARE(rules.at(2).Line, 3);
     RuleCheck check(m_repo->dm, m_progress);
     const TRuleCheckResult result = check.Check(rules);
     QCOMPARE(RuleCheck::Summary(result), "3 rules, 2 violated, 5 violations");
