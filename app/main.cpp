@@ -3,6 +3,7 @@
 #include "app/ImportCommands.h"
 #include "app/NewRelationCommands.h"
 #include "app/QuorvaneMain.h"
+#include "app/RuleCommands.h"
 #include "app/TreeCommands.h"
 #include "app/TreePrintCommands.h"
 #include "app/ViewerCommands.h"
@@ -15,6 +16,7 @@
 #include "import/ui/Dataimporter.h"
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
+#include "tree/ui/CheckRules.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/NewRelation.h"
 #include "tree/ui/RootSelect.h"
@@ -73,6 +75,8 @@ int main(int argc, char* argv[])
     TViewerCommands viewerCommands(main);
     TfrmExportNode exportNode(dm, progress, &main);
     TExportCommands exportCommands(main, exportNode);
+    TfrmCheckRules checkRules(dm, progress, &main);
+    TRuleCommands ruleCommands(main, checkRules);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

@@ -157,6 +157,31 @@ const QList<CommandInfo>& commands()
            QStringLiteral("to"), QStringLiteral("max-depth"), QStringLiteral("relations"),
            QStringLiteral("types"), QStringLiteral("csv")},
           {QStringLiteral("all")}}},
+        {"check",
+         "check DIR --rules FILE [--csv FILE|-]",
+         "Checks the architecture rules of FILE over the repository. One rule a line; '#'\n"
+         "starts a comment, blank lines are ignored:\n"
+         "  forbid SOURCE RELATION TARGET      no relation may match\n"
+         "  only SOURCE RELATION TARGET        relations of that kind from a matching source\n"
+         "                                     may only lead to a matching target\n"
+         "  forbid-reach SOURCE TARGET [via R,...] [within N]\n"
+         "                                     no chain of relations (only those of via, when\n"
+         "                                     given) from a matching source to a matching\n"
+         "                                     target within N relations (default 10)\n"
+         "  layers L1 > L2 > ... [relations R,...]\n"
+         "                                     each layer an entity pattern, the top first:\n"
+         "                                     relations point to the same or a lower layer\n"
+         "An entity pattern is TYPE, TYPE:NAME, {TYPE,...}:NAME, *:NAME or *; NAME is a glob\n"
+         "(*, ?, [...]; case as stored) or a list of them in braces. Types and relations are\n"
+         "short words as in relation files; RELATION may be *, or a list in braces. An\n"
+         "entity in several layers belongs to the first. A source that reaches a target is\n"
+         "one violation, with a shortest chain to its nearest target.\n"
+         "Writes 'Rule;Line;SourceType;SourceName;Relation;TargetType;TargetName;Chain', one\n"
+         "line per violation (a chain as 'TYPE name -REL-> TYPE name ...'), to --csv;\n"
+         "without it, or with '-', to standard output; then '3 rules, 2 violated, 17\n"
+         "violations' on standard error. Exit status: 0 no violation, 1 violations, 2 a\n"
+         "usage error or a bad rules file (its line and what is wrong; nothing is checked).",
+         {{QStringLiteral("rules"), QStringLiteral("csv")}, {}}},
         {"export",
          "export DIR [--out FILE|-] [--form file|clipboard] [--base-type T] [--relation R]\n"
          "                    [--target-type T] [--base-name NAME] [--target-name NAME]",
@@ -288,6 +313,8 @@ int Cli::Run(const QStringList& args)
             return add(parsed);
         if (name == QLatin1String("path"))
             return path(parsed);
+        if (name == QLatin1String("check"))
+            return check(parsed);
         if (name == QLatin1String("export"))
             return exportRelations(parsed);
         if (name == QLatin1String("ownership"))

@@ -42,6 +42,7 @@ private:
     int repair(const ParsedCommand& c);
     QString indexesLine() const;
     void tellIndexState();
+    int check(const ParsedCommand& c); // CheckCommand.cpp
 
     // The parsing the commands share: a code given as a number or a short name of the rows
     // (code, short name, long name); a whole number option from 1 to max; text written to a

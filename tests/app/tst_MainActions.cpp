@@ -75,6 +75,7 @@ void tst_MainActions::action_data()
     row("ActTreePreview", "Preview", "Print", "", false);
     row("ActPrintWalkPrev", "Preview/Print tree", "Print");
     row("ActImpactMany", "FWD impact analysis for several selected subnodes", "Output");
+    row("ActCheckRules", "Check rules...", "Output");
     row("HelpContents1", "&Contents", "Help", "", true, true);
     row("HelpTopicSearch1", "&Topic Search", "Help", "", true, true);
     row("HelpAbout", "About the program", "Help", "", true, true);
@@ -107,7 +108,7 @@ void tst_MainActions::everyActionListed()
 {
     QWidget owner;
     TMainActions actions(&owner);
-    QCOMPARE(actions.all().size(), 45);
+    QCOMPARE(actions.all().size(), 46);
     QSet<QString> names;
     for (QAction* a : actions.all()) {
         QVERIFY2(!names.contains(a->objectName()), qPrintable(a->objectName()));
@@ -152,9 +153,8 @@ void tst_MainActions::menus_data()
                "ActLoadTreeFromFile"};
     QTest::newRow("Select view") << "Select view" << QStringList{"ActSubset1", "ActSubset2", "ActSubset3",
                                                                  "ActSubset4", "-",          "ActSubsetAll"};
-    QTest::newRow("Outputs") << "Outputs"
-                             << QStringList{"ActImpactAnal", "-", "ActExportNodeOwnership",
-                                            "ActExportFiltered"};
+    QTest::newRow("Outputs") << "Outputs" << QStringList{"ActImpactAnal",     "-", "ActExportNodeOwnership",
+                                                         "ActExportFiltered", "-", "ActCheckRules"};
     QTest::newRow("Print") << "Print"
                            << QStringList{"ActTreePreview", "Print1", "ActTreeToClipboard",
                                           "ActPrintWalkPrev", "ActPrintWalk"};
