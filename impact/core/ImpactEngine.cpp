@@ -20,22 +20,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Ends a sub-progress level on every exit path of a step.
-class SubProgressScope
-{
-public:
-    SubProgressScope(ProgressSink& sink, int count, const QString& caption) : m_sink(sink)
-    {
-        m_sink.BeginSubProgress(count, caption);
-    }
-    ~SubProgressScope() { m_sink.EndSubProgress(); }
-    SubProgressScope(const SubProgressScope&) = delete;
-    SubProgressScope& operator=(const SubProgressScope&) = delete;
-
-private:
-    ProgressSink& m_sink;
-};
-
 } // namespace
 
 // ---- Engine --------------------------------------------------------------------------------

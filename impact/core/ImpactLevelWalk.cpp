@@ -12,25 +12,6 @@
 #include <exception>
 #include <optional>
 
-namespace {
-
-class LevelProgress
-{
-public:
-    LevelProgress(ProgressSink& sink, int count, const QString& caption) : m_sink(sink)
-    {
-        m_sink.BeginSubProgress(count, caption);
-    }
-    ~LevelProgress() { m_sink.EndSubProgress(); }
-    LevelProgress(const LevelProgress&) = delete;
-    LevelProgress& operator=(const LevelProgress&) = delete;
-
-private:
-    ProgressSink& m_sink;
-};
-
-} // namespace
-
 void TImpactEngine::checkStep()
 {
     if (StopRequested) {
@@ -93,7 +74,7 @@ void TImpactEngine::readLevels(const TRelationObj& start)
             break;
         const size_t count = distance == 0 ? 1 : levelEnd - levelBegin;
         const size_t nextBegin = Results.size();
-        std::optional<LevelProgress> progress;
+        std::optional<SubProgressScope> progress;
         if (distance > 0)
             progress.emplace(m_progress, static_cast<int>(count), m_stepCaption);
         for (size_t batch = 0; batch < count; batch += BatchEntities) {

@@ -178,6 +178,25 @@ QString textOf(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
+// The relation rows a rule reads, in the columns that readViolation takes.
+const QString ViolationSelect = QStringLiteral(
+    "select Source_Type, Source_Name, Relation, Target_Type, Target_Name, AutoKey, Target_Descr "
+    "from QuorvaneBaseDB");
+
+TRuleViolation readViolation(const PreparedStatement& s, int rule)
+{
+    TRuleViolation v;
+    v.Rule = rule;
+    v.SourceType = s.Value(0).toInt();
+    v.SourceName = textOf(s.Value(1));
+    v.Relation = s.Value(2).toInt();
+    v.TargetType = s.Value(3).toInt();
+    v.TargetName = textOf(s.Value(4));
+    v.AutoKey = s.Value(5).toInt();
+    v.TargetDescr = textOf(s.Value(6));
+    return v;
+}
+
 // The conditions of a statement over the relation table, with their values bound by name.
 class Conditions
 {
@@ -555,23 +574,12 @@ void RuleCheck::checkRelations(int index, const TRule& rule, std::vector<TRuleVi
                 return sourceOnly;
             }();
     }
-    PreparedStatement s(m_dm.ParadoxDB(),
-                        QStringLiteral("select Source_Type, Source_Name, Relation, Target_Type, Target_Name, "
-                                       "AutoKey, Target_Descr from QuorvaneBaseDB") +
-                            where.Where());
+    PreparedStatement s(m_dm.ParadoxDB(), ViolationSelect + where.Where());
     where.BindTo(s);
     m_progress.StepProgressBackAndForth(false);
     s.Select();
     while (s.Next()) {
-        TRuleViolation v;
-        v.Rule = index;
-        v.SourceType = s.Value(0).toInt();
-        v.SourceName = textOf(s.Value(1));
-        v.Relation = s.Value(2).toInt();
-        v.TargetType = s.Value(3).toInt();
-        v.TargetName = textOf(s.Value(4));
-        v.AutoKey = s.Value(5).toInt();
-        v.TargetDescr = textOf(s.Value(6));
+        TRuleViolation v = readViolation(s, index);
         if (!rule.Source.Matches(v.SourceType, v.SourceName))
             continue;
         if (rule.Target.Matches(v.TargetType, v.TargetName) == only)
@@ -591,23 +599,12 @@ void RuleCheck::checkLayers(int index, const TRule& rule, std::vector<TRuleViola
             where.Add(rule.Layers[static_cast<size_t>(i)], "Source");
             where.AddRelations(rule.Relations);
             where.Add(rule.Layers[static_cast<size_t>(j)], "Target");
-            PreparedStatement s(m_dm.ParadoxDB(),
-                                QStringLiteral("select Source_Type, Source_Name, Relation, Target_Type, "
-                                               "Target_Name, AutoKey, Target_Descr from QuorvaneBaseDB") +
-                                    where.Where());
+            PreparedStatement s(m_dm.ParadoxDB(), ViolationSelect + where.Where());
             where.BindTo(s);
             m_progress.StepProgressBackAndForth(false);
             s.Select();
             while (s.Next()) {
-                TRuleViolation v;
-                v.Rule = index;
-                v.SourceType = s.Value(0).toInt();
-                v.SourceName = textOf(s.Value(1));
-                v.Relation = s.Value(2).toInt();
-                v.TargetType = s.Value(3).toInt();
-                v.TargetName = textOf(s.Value(4));
-                v.AutoKey = s.Value(5).toInt();
-                v.TargetDescr = textOf(s.Value(6));
+                TRuleViolation v = readViolation(s, index);
                 if (layerOf(rule.Layers, v.SourceType, v.SourceName) != i ||
                     layerOf(rule.Layers, v.TargetType, v.TargetName) != j)
                     continue;
