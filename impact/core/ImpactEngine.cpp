@@ -270,6 +270,23 @@ void TImpactEngine::walk(const TRelationObj& start)
         walkLevels(start);
 }
 
+size_t TImpactEngine::addResult(TImpactRow& row, int distance)
+{
+    TRelationObj r;
+    r.AutoKey = row.AutoKey;
+    r.EntityType = row.EntityType;
+    r.Relation = row.Relation;
+    r.EntityName = std::move(row.EntityName);
+    r.Distance = distance + 1;
+    r.UseCount = 1;
+    m_progress.StepProgress();
+    Results.push_back(std::move(r));
+    NodeKeys.emplace_back();
+    const TRelationObj& added = Results.back();
+    SeenKeys.Add(added.Relation, added.EntityType, added.EntityName, static_cast<int>(Results.size() - 1));
+    return Results.size() - 1;
+}
+
 void TImpactEngine::walkStep(const TRelationObj& entity, int self)
 {
     const int distance = entity.Distance;
@@ -309,20 +326,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity, int self)
     for (TImpactRow& row : rows) {
         const int seen = SeenKeys.Find(row.Relation, row.EntityType, row.EntityName);
         if (seen < 0) {
-            TRelationObj r;
-            r.AutoKey = row.AutoKey;
-            r.EntityType = row.EntityType;
-            r.Relation = row.Relation;
-            r.EntityName = std::move(row.EntityName);
-            r.Distance = distance + 1;
-            r.UseCount = 1;
-            m_progress.StepProgress();
-            Results.push_back(std::move(r));
-            NodeKeys.emplace_back();
-            const TRelationObj& added = Results.back();
-            SeenKeys.Add(added.Relation, added.EntityType, added.EntityName,
-                         static_cast<int>(Results.size() - 1));
-            newChildren.push_back(Results.size() - 1);
+            newChildren.push_back(addResult(row, distance));
         } else {
             ++Results[static_cast<size_t>(seen)].UseCount;
             revisits.push_back(seen);

@@ -279,6 +279,9 @@ private:
     void walkLevels(const TRelationObj& start);
     void readLevels(const TRelationObj& start);
     void checkStep(); // a stop or the limit ends the walk before the next entity's rows
+    // A row to an entity met for the first time becomes its result, at distance + 1, and is
+    // known to SeenKeys; returns its index in Results.
+    size_t addResult(TImpactRow& row, int distance);
     void numberElements(size_t walked, int& id);
     // cleanUp: the walk ended and its attributes are cleaned up after.
     void writeElements(size_t walked, int distance, bool cleanUp);

@@ -108,19 +108,7 @@ void TImpactEngine::readLevels(const TRelationObj& start)
                     TImpactRow& row = rows[r];
                     const int seen = SeenKeys.Find(row.Relation, row.EntityType, row.EntityName);
                     if (seen < 0) {
-                        TRelationObj added;
-                        added.AutoKey = row.AutoKey;
-                        added.EntityType = row.EntityType;
-                        added.Relation = row.Relation;
-                        added.EntityName = std::move(row.EntityName);
-                        added.Distance = distance + 1;
-                        added.UseCount = 1;
-                        m_progress.StepProgress();
-                        Results.push_back(std::move(added));
-                        NodeKeys.emplace_back();
-                        const TRelationObj& r2 = Results.back();
-                        SeenKeys.Add(r2.Relation, r2.EntityType, r2.EntityName,
-                                     static_cast<int>(Results.size() - 1));
+                        addResult(row, distance);
                     } else {
                         ++Results[static_cast<size_t>(seen)].UseCount;
                         // A second row to an entity this one reached first is the same relation.
