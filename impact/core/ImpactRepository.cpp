@@ -3,6 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
+#include "store/LevelReadStatement.h"
 #include "store/ReadStatement.h"
 #include "store/RepositorySchema.h"
 
@@ -21,7 +22,8 @@ constexpr qint64 MaxReadAheadRows = 4000000;
 
 TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine)
 {
-    m_readAhead.SetThreads(QThread::idealThreadCount());
+    m_connections = std::clamp(QThread::idealThreadCount(), 1, TImpactReadAhead::MaxThreads);
+    m_readAhead.SetThreads(m_connections);
 }
 
 TRepositoryRowSource::~TRepositoryRowSource() = default;
@@ -101,25 +103,30 @@ void TRepositoryRowSource::SetReach(int depth, qint64 maxResults)
 void TRepositoryRowSource::SetReadAhead(bool on, int threads, int parallelLevel, int splitRows)
 {
     m_readAheadOn = on;
+    m_connections = on ? std::clamp(threads, 1, TImpactReadAhead::MaxThreads) : 1;
     m_readAhead.SetThreads(threads, parallelLevel, splitRows);
+}
+
+void TRepositoryRowSource::start(int type, const QString& name)
+{
+    // Read ahead only where this source's own transaction is the state read, one that
+    // other connections can read too.
+    const bool own = !m_engine.HoldsSnapshot();
+    begin();
+    if (m_unordered && own && m_readAheadOn && m_depth > 0 && !name.isNull()) {
+        // Every step's entity is the start or a result, so no more entities than that.
+        m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
+        m_readAhead.Read(
+            m_engine, *m_unordered,
+            TImpactReadAhead::Statement{m_unorderedSql, m_typeParam, m_nameParam, m_typeColumn, m_nameColumn},
+            type, name, m_depth);
+    }
 }
 
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
-    if (!m_begun) {
-        // Read ahead only where this source's own transaction is the state read, one that
-        // other connections can read too.
-        const bool own = !m_engine.HoldsSnapshot();
-        begin();
-        if (m_unordered && own && m_readAheadOn && m_depth > 0 && !name.isNull()) {
-            // Every step's entity is the start or a result, so no more entities than that.
-            m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
-            m_readAhead.Read(m_engine, *m_unordered,
-                             TImpactReadAhead::Statement{m_unorderedSql, m_typeParam, m_nameParam,
-                                                         m_typeColumn, m_nameColumn},
-                             type, name, m_depth);
-        }
-    }
+    if (!m_begun)
+        start(type, name);
     ++m_executions;
     if (!m_unordered)
         return fetchOrdered(type, name, rows);
@@ -132,9 +139,41 @@ void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImp
         fetchOrdered(type, name, rows);
 }
 
+void TRepositoryRowSource::FetchLevel(const std::vector<TImpactStepEntity>& entities,
+                                      std::vector<TImpactRow>& rows, std::vector<size_t>& ends)
+{
+    if (entities.empty())
+        return;
+    if (!m_begun)
+        start(entities.front().Type, *entities.front().Name);
+    if (m_unordered)
+        return TImpactRowSource::FetchLevel(entities, rows, ends);
+    if (!m_level) {
+        m_level =
+            std::make_unique<LevelReadStatement>(m_engine, m_sql, QStringList{m_typeParam, m_nameParam});
+        m_level->SetConnections(m_connections);
+    }
+    m_level->ClearEntities();
+    for (const TImpactStepEntity& e : entities)
+        m_level->AddEntity(e.Type, *e.Name);
+    m_level->Select();
+    m_executions += int(entities.size());
+    size_t entity = 0;
+    while (m_level->Next()) {
+        const size_t of = size_t(m_level->Entity());
+        for (; entity < of; ++entity)
+            ends.push_back(rows.size());
+        rows.push_back(TImpactRow{m_level->Int(0), m_level->Int(m_typeColumn), m_level->Text(m_nameColumn),
+                                  m_level->Int(3)});
+    }
+    for (; entity < entities.size(); ++entity)
+        ends.push_back(rows.size());
+}
+
 void TRepositoryRowSource::Release()
 {
     m_query.reset();
+    m_level.reset();
     m_unordered.reset(); // the one that began the read transaction ends it
     m_begun = false;
     m_stepRows = std::vector<TImpactReadAhead::Row>();
