@@ -198,13 +198,15 @@ struct CteFigures
 CteFigures closure(Engine& db, TImpactDirection direction, const Start& start, int depth)
 {
     const bool fwd = direction == TImpactDirection::Forward;
-    // The types spelled out, as a server wants both parts of the recursion to give the same.
+    // The types and the names' collation spelled out, as a server wants both parts of the
+    // recursion to give the same.
     const QString next = fwd ? QStringLiteral("q.Target_Type, cast(q.Target_Name as text)")
                              : QStringLiteral("q.Source_Type, cast(q.Source_Name as text)");
     const QString match = fwd ? QStringLiteral("q.Source_Name = reach.n and q.Source_Type = reach.t")
                               : QStringLiteral("q.Target_Name = reach.n and q.Target_Type = reach.t");
     const QString sql =
-        QStringLiteral("with recursive reach(t, n, d) as (select cast(:t as integer), cast(:n as text), 0 "
+        QStringLiteral("with recursive reach(t, n, d) as (select cast(:t as integer), cast(:n as text) "
+                       "collate binary, 0 "
                        "union select %1, reach.d + 1 from reach join QuorvaneBaseDB q on %2 where reach.d < "
                        "%3) select count(*) from (select distinct t, n from reach where d > 0) as reached")
             .arg(next, match, QString::number(depth));
