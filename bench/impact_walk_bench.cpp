@@ -90,6 +90,15 @@ public:
         m_spent += std::chrono::steady_clock::now() - start;
         m_rowsRead += rows.size() - before;
     }
+    void FetchLevel(const std::vector<TImpactStepEntity>& entities, std::vector<TImpactRow>& rows,
+                    std::vector<size_t>& ends) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t before = rows.size();
+        m_rows.FetchLevel(entities, rows, ends);
+        m_spent += std::chrono::steady_clock::now() - start;
+        m_rowsRead += rows.size() - before;
+    }
     size_t RowsRead() const { return m_rowsRead; }
     void Release() override { m_rows.Release(); }
     double SpentMs() const { return std::chrono::duration<double, std::milli>(m_spent).count(); }

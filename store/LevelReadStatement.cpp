@@ -5,12 +5,14 @@
 #include "store/PreparedStatement.h"
 #include "store/SqlDialect.h"
 
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <mutex>
 #include <thread>
 
 class LevelReadStatement::Runner
@@ -153,6 +155,64 @@ constexpr Oid Float4Oid = 700;
 constexpr Oid Float8Oid = 701;
 constexpr Oid NumericOid = 1700;
 
+// A connection of the same login beside the engine's, with the statements prepared on it by
+// their text. Kept open between batches and runs: a login costs more than many batches.
+struct PooledConnection
+{
+    PGconn* conn = nullptr;
+    QByteArray key;                      // the login and the schema
+    QHash<QByteArray, QByteArray> names; // statement text -> prepared name
+    PooledConnection() = default;
+    PooledConnection(const PooledConnection&) = delete;
+    PooledConnection& operator=(const PooledConnection&) = delete;
+    ~PooledConnection()
+    {
+        if (conn)
+            PQfinish(conn);
+    }
+};
+
+class ConnectionPool
+{
+public:
+    // Idle connections of this many per login at most; more are closed when given back.
+    static constexpr int MaxIdle = 16;
+    std::unique_ptr<PooledConnection> Take(const QByteArray& key)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if ((*it)->key != key)
+                continue;
+            std::unique_ptr<PooledConnection> c = std::move(*it);
+            m_idle.erase(it);
+            return c;
+        }
+        return nullptr;
+    }
+    void Give(std::unique_ptr<PooledConnection> c)
+    {
+        if (PQstatus(c->conn) != CONNECTION_OK || PQtransactionStatus(c->conn) != PQTRANS_IDLE)
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (std::count_if(m_idle.begin(), m_idle.end(), [&](const auto& i) { return i->key == c->key; }) <
+            MaxIdle)
+            m_idle.push_back(std::move(c));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<PooledConnection>> m_idle;
+};
+
+ConnectionPool& pool()
+{
+    static ConnectionPool* p = new ConnectionPool; // lives to the end of the process, as its logins
+    return *p;
+}
+
+// Statements prepared on a pooled connection are kept for the next runs up to this many.
+constexpr int MaxPooledStatements = 64;
+
 // The batch on a server: one statement per share of the entities, the shares run at once on
 // as many connections.
 class ServerRunner : public LevelReadStatement::Runner
@@ -175,8 +235,8 @@ public:
     ~ServerRunner() override
     {
         clearResults();
-        for (PGconn* c : m_extra)
-            PQfinish(c);
+        for (std::unique_ptr<PooledConnection>& c : m_extra)
+            pool().Give(std::move(c));
         PGconn* main = connectionOf(m_engine);
         if (m_mainPrepared && main == m_main && m_engine.IsOpen() && m_engine.OpenCount() == m_openCount &&
             PQtransactionStatus(main) == PQTRANS_IDLE)
@@ -184,6 +244,18 @@ public:
     }
 
     void Select() override
+    {
+        try {
+            selectOnce();
+        } catch (const EDatabaseError&) {
+            // A connection of the pool that the server closed meanwhile: once more without it.
+            if (!dropLostConnections())
+                throw;
+            selectOnce();
+        }
+    }
+
+    void selectOnce()
     {
         clearResults();
         const int keys = int(m_keys.size());
@@ -212,7 +284,6 @@ public:
                 // Another statement under a new name on every connection.
                 m_name = QByteArray("q__level_") + QByteArray::number(++statementNumber);
                 m_mainPrepared = false;
-                m_extraPrepared.assign(m_extraPrepared.size(), 0);
             }
             m_types = types;
             m_text = batchStatement().toUtf8();
@@ -241,7 +312,7 @@ public:
         if (extraWanted > 0)
             openExtra(extraWanted);
         for (int i = 0; i < int(m_extra.size()) && int(conns.size()) < shares; ++i) {
-            conns.push_back(m_extra[size_t(i)]);
+            conns.push_back(m_extra[size_t(i)]->conn);
             places.push_back(i);
         }
         if (conns.empty()) {
@@ -282,12 +353,11 @@ public:
         std::vector<std::vector<const char*>> pointers(static_cast<size_t>(used));
         for (int s = 0; s < used; ++s) {
             PGconn* conn = conns[size_t(s)];
-            prepare(conn, places[size_t(s)]);
+            const QByteArray name = prepare(conn, places[size_t(s)]);
             std::vector<const char*>& p = pointers[size_t(s)];
             for (const QByteArray& v : values[size_t(s)])
                 p.push_back(v.isNull() ? nullptr : v.constData());
-            if (!PQsendQueryPrepared(conn, m_name.constData(), int(p.size()), p.data(), nullptr, nullptr,
-                                     0)) {
+            if (!PQsendQueryPrepared(conn, name.constData(), int(p.size()), p.data(), nullptr, nullptr, 0)) {
                 for (int t = 0; t < s; ++t)
                     drain(conns[size_t(t)]);
                 raise(conn, nullptr);
@@ -295,21 +365,36 @@ public:
             ++m_statements;
         }
         m_connectionsUsed = std::max(m_connectionsUsed, used);
+        // Each connection's rows are taken in by a thread of its own: the client library
+        // builds every row of a result as it comes.
+        std::vector<PGresult*> kept(static_cast<size_t>(used), nullptr);
+        std::vector<PGresult*> failures(static_cast<size_t>(used), nullptr);
+        const auto receive = [&](int s) {
+            while (PGresult* r = PQgetResult(conns[size_t(s)])) {
+                if (PQresultStatus(r) == PGRES_TUPLES_OK && !kept[size_t(s)])
+                    kept[size_t(s)] = r;
+                else if (PQresultStatus(r) != PGRES_TUPLES_OK && !failures[size_t(s)])
+                    failures[size_t(s)] = r;
+                else
+                    PQclear(r);
+            }
+        };
+        std::vector<std::thread> receivers;
+        for (int s = 1; s < used; ++s)
+            receivers.emplace_back(receive, s);
+        receive(0);
+        for (std::thread& t : receivers)
+            t.join();
+        m_results = std::move(kept);
         PGconn* failed = nullptr;
         PGresult* failure = nullptr;
         for (int s = 0; s < used; ++s) {
-            PGresult* kept = nullptr;
-            while (PGresult* r = PQgetResult(conns[size_t(s)])) {
-                if (PQresultStatus(r) == PGRES_TUPLES_OK && !kept) {
-                    kept = r;
-                } else if (PQresultStatus(r) != PGRES_TUPLES_OK && !failure) {
-                    failure = r;
-                    failed = conns[size_t(s)];
-                } else {
-                    PQclear(r);
-                }
+            if (failures[size_t(s)] && !failure) {
+                failure = failures[size_t(s)];
+                failed = conns[size_t(s)];
+            } else {
+                PQclear(failures[size_t(s)]);
             }
-            m_results.push_back(kept);
         }
         if (failure || std::find(m_results.begin(), m_results.end(), nullptr) != m_results.end()) {
             clearResults();
@@ -472,16 +557,42 @@ private:
         return v.toString().toUtf8();
     }
 
-    void prepare(PGconn* conn, int place)
+    // The name of the statement prepared on a connection, preparing it when needed.
+    QByteArray prepare(PGconn* conn, int place)
     {
-        char& prepared = place < 0 ? m_mainPrepared : m_extraPrepared[size_t(place)];
-        if (prepared)
-            return;
-        PGresult* r = PQprepare(conn, m_name.constData(), m_text.constData(), 0, nullptr);
+        if (place < 0 && m_mainPrepared)
+            return m_name;
+        QByteArray name = m_name;
+        if (place >= 0) {
+            PooledConnection& c = *m_extra[size_t(place)];
+            const auto it = c.names.constFind(m_text);
+            if (it != c.names.constEnd())
+                return it.value();
+            if (c.names.size() >= MaxPooledStatements) {
+                PQclear(PQexec(conn, "deallocate all"));
+                c.names.clear();
+            }
+            name = QByteArray("q__level_") + QByteArray::number(++statementNumber);
+        }
+        PGresult* r = PQprepare(conn, name.constData(), m_text.constData(), 0, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             raise(conn, r);
         PQclear(r);
-        prepared = true;
+        if (place < 0)
+            m_mainPrepared = true;
+        else
+            m_extra[size_t(place)]->names.insert(m_text, name);
+        return name;
+    }
+
+    bool dropLostConnections()
+    {
+        const auto lost = std::remove_if(m_extra.begin(), m_extra.end(),
+                                         [](const auto& c) { return PQstatus(c->conn) != CONNECTION_OK; });
+        if (lost == m_extra.end())
+            return false;
+        m_extra.erase(lost, m_extra.end());
+        return true;
     }
 
     void openExtra(int wanted)
@@ -504,6 +615,18 @@ private:
             }
             PQconninfoFree(options);
         }
+        QByteArray key = m_searchPath;
+        for (size_t i = 0; i < keywords.size(); ++i)
+            key.append('\n').append(keywords[i]).append('=').append(values[i]);
+        while (int(m_extra.size()) < wanted) {
+            std::unique_ptr<PooledConnection> c = pool().Take(key);
+            if (!c)
+                break;
+            m_extra.push_back(std::move(c));
+        }
+        const int add = wanted - int(m_extra.size());
+        if (add <= 0)
+            return;
         std::vector<const char*> k;
         std::vector<const char*> v;
         for (size_t i = 0; i < keywords.size(); ++i) {
@@ -512,7 +635,7 @@ private:
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
-        const int add = wanted - int(m_extra.size());
+        // The logins at once, each on a thread of its own.
         std::vector<PGconn*> opened(size_t(add), nullptr);
         std::vector<std::thread> threads;
         for (int i = 0; i < add; ++i)
@@ -535,8 +658,10 @@ private:
             t.join();
         for (PGconn* c : opened) {
             if (c) {
-                m_extra.push_back(c);
-                m_extraPrepared.push_back(0);
+                auto pooled = std::make_unique<PooledConnection>();
+                pooled->conn = c;
+                pooled->key = key;
+                m_extra.push_back(std::move(pooled));
             } else {
                 m_extraFailed = true; // the engine's connection reads on alone
             }
@@ -580,8 +705,7 @@ private:
     PGconn* m_main = nullptr;
     quint64 m_openCount = 0;
     char m_mainPrepared = 0;
-    std::vector<PGconn*> m_extra;
-    std::vector<char> m_extraPrepared; // whether the statement is prepared on each
+    std::vector<std::unique_ptr<PooledConnection>> m_extra;
     bool m_extraFailed = false;
     std::vector<PGresult*> m_results;
     std::vector<int> m_firsts; // the first entity of every share

@@ -17,6 +17,8 @@ namespace {
 // Bounds of what a walk reads ahead: about 200 MB of rows at most.
 constexpr qint64 MaxReadAheadEntities = 4000000;
 constexpr qint64 MaxReadAheadRows = 4000000;
+// Entities per connection in one batch of a read ahead through batches.
+constexpr int ReadAheadShare = 512;
 
 } // namespace
 
@@ -113,14 +115,31 @@ void TRepositoryRowSource::start(int type, const QString& name)
     // other connections can read too.
     const bool own = !m_engine.HoldsSnapshot();
     begin();
-    if (m_unordered && own && m_readAheadOn && m_depth > 0 && !name.isNull()) {
-        // Every step's entity is the start or a result, so no more entities than that.
-        m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
+    if (!m_readAheadOn || m_depth <= 0 || name.isNull())
+        return;
+    // Every step's entity is the start or a result, so no more entities than that.
+    m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
+    if (m_unordered && own) {
         m_readAhead.Read(
             m_engine, *m_unordered,
             TImpactReadAhead::Statement{m_unorderedSql, m_typeParam, m_nameParam, m_typeColumn, m_nameColumn},
             type, name, m_depth);
+    } else if (!m_unordered) {
+        // Where the engine orders the rows, they are read ahead in batches of entities, each a
+        // statement of its own on a server.
+        m_readAhead.ReadBatches(level(), m_typeColumn, m_nameColumn, type, name, m_depth,
+                                m_connections * ReadAheadShare);
     }
+}
+
+LevelReadStatement& TRepositoryRowSource::level()
+{
+    if (!m_level) {
+        m_level =
+            std::make_unique<LevelReadStatement>(m_engine, m_sql, QStringList{m_typeParam, m_nameParam});
+        m_level->SetConnections(m_connections);
+    }
+    return *m_level;
 }
 
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
@@ -128,10 +147,10 @@ void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImp
     if (!m_begun)
         start(type, name);
     ++m_executions;
-    if (!m_unordered)
-        return fetchOrdered(type, name, rows);
     if (m_readAhead.Append(type, name, rows))
         return;
+    if (!m_unordered)
+        return fetchOrdered(type, name, rows);
     m_unordered->Bind(m_typeParam, type);
     m_unordered->Bind(m_nameParam, name);
     m_unordered->Select();
@@ -148,23 +167,28 @@ void TRepositoryRowSource::FetchLevel(const std::vector<TImpactStepEntity>& enti
         start(entities.front().Type, *entities.front().Name);
     if (m_unordered)
         return TImpactRowSource::FetchLevel(entities, rows, ends);
-    if (!m_level) {
-        m_level =
-            std::make_unique<LevelReadStatement>(m_engine, m_sql, QStringList{m_typeParam, m_nameParam});
-        m_level->SetConnections(m_connections);
+    // The entities read ahead from there, the rest from the first one that was not.
+    size_t first = 0;
+    for (; first < entities.size(); ++first) {
+        if (!m_readAhead.Append(entities[first].Type, *entities[first].Name, rows))
+            break;
+        ends.push_back(rows.size());
     }
-    m_level->ClearEntities();
-    for (const TImpactStepEntity& e : entities)
-        m_level->AddEntity(e.Type, *e.Name);
-    m_level->Select();
-    m_executions += int(entities.size());
-    size_t entity = 0;
-    while (m_level->Next()) {
-        const size_t of = size_t(m_level->Entity());
+    m_executions += int(first);
+    if (first == entities.size())
+        return;
+    LevelReadStatement& read = level();
+    read.ClearEntities();
+    for (size_t i = first; i < entities.size(); ++i)
+        read.AddEntity(entities[i].Type, *entities[i].Name);
+    read.Select();
+    m_executions += int(entities.size() - first);
+    size_t entity = first;
+    while (read.Next()) {
+        const size_t of = first + size_t(read.Entity());
         for (; entity < of; ++entity)
             ends.push_back(rows.size());
-        rows.push_back(TImpactRow{m_level->Int(0), m_level->Int(m_typeColumn), m_level->Text(m_nameColumn),
-                                  m_level->Int(3)});
+        rows.push_back(TImpactRow{read.Int(0), read.Int(m_typeColumn), read.Text(m_nameColumn), read.Int(3)});
     }
     for (; entity < entities.size(); ++entity)
         ends.push_back(rows.size());

@@ -42,6 +42,7 @@ public:
 private:
     void begin();
     void start(int type, const QString& name);
+    LevelReadStatement& level();
     void fetchOrdered(int type, const QString& name, std::vector<TImpactRow>& rows);
     // The rows of the unordered statement's run in the ordered statement's order; false, and
     // no rows, when only the engine can order them (TImpactReadAhead::ReadStep).
