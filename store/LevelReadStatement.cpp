@@ -210,6 +210,9 @@ ConnectionPool& pool()
     return *p;
 }
 
+// Runs of a statement on the engine's connection before it is prepared there.
+constexpr int MainRunsUnprepared = 4;
+
 // Statements prepared on a pooled connection are kept for the next runs up to this many.
 constexpr int MaxPooledStatements = 64;
 
@@ -274,6 +277,7 @@ public:
             m_main = main;
             m_openCount = m_engine.OpenCount();
             m_mainPrepared = false;
+            m_mainRuns = 0;
         }
         // The types of the keys' arrays, from the first entity's values.
         QByteArray types;
@@ -353,11 +357,17 @@ public:
         std::vector<std::vector<const char*>> pointers(static_cast<size_t>(used));
         for (int s = 0; s < used; ++s) {
             PGconn* conn = conns[size_t(s)];
-            const QByteArray name = prepare(conn, places[size_t(s)]);
             std::vector<const char*>& p = pointers[size_t(s)];
             for (const QByteArray& v : values[size_t(s)])
                 p.push_back(v.isNull() ? nullptr : v.constData());
-            if (!PQsendQueryPrepared(conn, name.constData(), int(p.size()), p.data(), nullptr, nullptr, 0)) {
+            // On the engine's connection the first runs go without a prepared statement, which
+            // would cost a round trip of its own: a short walk runs it a few times only.
+            const bool once = places[size_t(s)] < 0 && !m_mainPrepared && ++m_mainRuns <= MainRunsUnprepared;
+            const bool sent = once ? PQsendQueryParams(conn, m_text.constData(), int(p.size()), nullptr,
+                                                       p.data(), nullptr, nullptr, 0)
+                                   : PQsendQueryPrepared(conn, prepare(conn, places[size_t(s)]).constData(),
+                                                         int(p.size()), p.data(), nullptr, nullptr, 0);
+            if (!sent) {
                 for (int t = 0; t < s; ++t)
                     drain(conns[size_t(t)]);
                 raise(conn, nullptr);
@@ -705,6 +715,7 @@ private:
     PGconn* m_main = nullptr;
     quint64 m_openCount = 0;
     char m_mainPrepared = 0;
+    int m_mainRuns = 0;
     std::vector<std::unique_ptr<PooledConnection>> m_extra;
     bool m_extraFailed = false;
     std::vector<PGresult*> m_results;
