@@ -18,7 +18,7 @@ namespace {
 constexpr qint64 MaxReadAheadEntities = 4000000;
 constexpr qint64 MaxReadAheadRows = 4000000;
 // Entities per connection in one batch of a read ahead through batches.
-constexpr int ReadAheadShare = 512;
+constexpr int ReadAheadShare = 2048;
 
 } // namespace
 
