@@ -355,18 +355,25 @@ public:
             ++used;
         }
         std::vector<std::vector<const char*>> pointers(static_cast<size_t>(used));
+        // Every statement prepared before any is sent: a failure leaves no connection with a
+        // result nobody takes. On the engine's connection the first runs go without a prepared
+        // statement, which would cost a round trip of its own: a short walk runs it a few times.
+        std::vector<QByteArray> names(static_cast<size_t>(used));
+        for (int s = 0; s < used; ++s) {
+            const bool once = places[size_t(s)] < 0 && !m_mainPrepared && ++m_mainRuns <= MainRunsUnprepared;
+            if (!once)
+                names[size_t(s)] = prepare(conns[size_t(s)], places[size_t(s)]);
+        }
         for (int s = 0; s < used; ++s) {
             PGconn* conn = conns[size_t(s)];
             std::vector<const char*>& p = pointers[size_t(s)];
             for (const QByteArray& v : values[size_t(s)])
                 p.push_back(v.isNull() ? nullptr : v.constData());
-            // On the engine's connection the first runs go without a prepared statement, which
-            // would cost a round trip of its own: a short walk runs it a few times only.
-            const bool once = places[size_t(s)] < 0 && !m_mainPrepared && ++m_mainRuns <= MainRunsUnprepared;
-            const bool sent = once ? PQsendQueryParams(conn, m_text.constData(), int(p.size()), nullptr,
-                                                       p.data(), nullptr, nullptr, 0)
-                                   : PQsendQueryPrepared(conn, prepare(conn, places[size_t(s)]).constData(),
-                                                         int(p.size()), p.data(), nullptr, nullptr, 0);
+            const bool sent = names[size_t(s)].isEmpty()
+                                  ? PQsendQueryParams(conn, m_text.constData(), int(p.size()), nullptr,
+                                                      p.data(), nullptr, nullptr, 0)
+                                  : PQsendQueryPrepared(conn, names[size_t(s)].constData(), int(p.size()),
+                                                        p.data(), nullptr, nullptr, 0);
             if (!sent) {
                 for (int t = 0; t < s; ++t)
                     drain(conns[size_t(t)]);
