@@ -90,6 +90,15 @@ public:
         m_spent += std::chrono::steady_clock::now() - start;
         m_rowsRead += rows.size() - before;
     }
+    void FetchLevel(const std::vector<TImpactStepEntity>& entities, std::vector<TImpactRow>& rows,
+                    std::vector<size_t>& ends) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t before = rows.size();
+        m_rows.FetchLevel(entities, rows, ends);
+        m_spent += std::chrono::steady_clock::now() - start;
+        m_rowsRead += rows.size() - before;
+    }
     size_t RowsRead() const { return m_rowsRead; }
     void Release() override { m_rows.Release(); }
     double SpentMs() const { return std::chrono::duration<double, std::milli>(m_spent).count(); }
@@ -198,13 +207,15 @@ struct CteFigures
 CteFigures closure(Engine& db, TImpactDirection direction, const Start& start, int depth)
 {
     const bool fwd = direction == TImpactDirection::Forward;
-    // The types spelled out, as a server wants both parts of the recursion to give the same.
+    // The types and the names' collation spelled out, as a server wants both parts of the
+    // recursion to give the same.
     const QString next = fwd ? QStringLiteral("q.Target_Type, cast(q.Target_Name as text)")
                              : QStringLiteral("q.Source_Type, cast(q.Source_Name as text)");
     const QString match = fwd ? QStringLiteral("q.Source_Name = reach.n and q.Source_Type = reach.t")
                               : QStringLiteral("q.Target_Name = reach.n and q.Target_Type = reach.t");
     const QString sql =
-        QStringLiteral("with recursive reach(t, n, d) as (select cast(:t as integer), cast(:n as text), 0 "
+        QStringLiteral("with recursive reach(t, n, d) as (select cast(:t as integer), cast(:n as text) "
+                       "collate binary, 0 "
                        "union select %1, reach.d + 1 from reach join QuorvaneBaseDB q on %2 where reach.d < "
                        "%3) select count(*) from (select distinct t, n from reach where d > 0) as reached")
             .arg(next, match, QString::number(depth));

@@ -83,8 +83,11 @@ int rowsReferringTo(Engine& db, const EntityKey& e)
 int cteDistance(Engine& db, const EntityKey& from, const EntityKey& to, int depth)
 {
     const QVariant d = db.SelectValue(
-        QStringLiteral("with recursive walk(t, n, d) as (select :st, :sn, 0 union "
-                       "select q.Target_Type, q.Target_Name, w.d + 1 from walk w join QuorvaneBaseDB q "
+        // The types and the names' collation spelled out, as a server wants both parts of the
+        // recursion to give the same.
+        QStringLiteral("with recursive walk(t, n, d) as (select cast(:st as integer), cast(:sn as text) "
+                       "collate binary, 0 union select q.Target_Type, cast(q.Target_Name as text), w.d + 1 "
+                       "from walk w join QuorvaneBaseDB q "
                        "on q.Source_Name = w.n and q.Source_Type = w.t where w.d < :depth) "
                        "select min(d) from walk where t = :tt and n = :tn"),
         {{QStringLiteral("st"), from.type},

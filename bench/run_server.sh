@@ -89,10 +89,11 @@ echo "-- server"
 "$build/bench/impact_walk_bench" --repo "$(schema_url "whole$rounds")" |
     sed "s|$url|postgresql://...|g" | tee "$work/server_bench_walk_server.txt"
 # The walks without a limit, best of three, from the two outputs.
-best() { grep "ratio walk/CTE" "$1" | sed -n "${2}p" | sed 's/.*best of 3) | \([0-9.]*\) ms.*/\1/'; }
-for n in 1 2; do
-    walk=$([ "$n" -eq 1 ] && echo "forward from widest source" || echo "backward from most used target")
-    d=$(best "$work/server_bench_walk_dir.txt" "$n")
-    s=$(best "$work/server_bench_walk_server.txt" "$n")
-    echo "$walk: directory $d ms, server $s ms: the server takes $(ratio "$s" "$d") times as long"
+best() { grep "$2, $3 | no limit, best of 3" "$1" | sed 's/.*best of 3 | \([0-9.]*\) ms.*/\1/'; }
+for walk in "forward from widest source" "backward from most used target"; do
+    for kind in complete depth-first; do
+        d=$(best "$work/server_bench_walk_dir.txt" "$walk" "$kind")
+        s=$(best "$work/server_bench_walk_server.txt" "$walk" "$kind")
+        echo "$walk, $kind: directory $d ms, server $s ms: the server takes $(ratio "$s" "$d") times as long"
+    done
 done

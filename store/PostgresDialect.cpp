@@ -20,6 +20,18 @@ QString PostgresDialect::MapColumnTypes(const QString& code) const
     return out;
 }
 
+QString PostgresDialect::MapCollations(const QString& code) const
+{
+    // The byte order of the file engine is the C collation's, that of the text columns.
+    static const QRegularExpression binary(QStringLiteral("\\bcollate\\s+binary\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!code.contains(QLatin1String("collate"), Qt::CaseInsensitive))
+        return code;
+    QString out = code;
+    out.replace(binary, QStringLiteral("collate \"C\""));
+    return out;
+}
+
 QString PostgresDialect::KeysetCondition(const QStringList& columns, const QVariantList& values, bool after,
                                          bool inclusive, QVariantMap& params, const QString& prefix,
                                          bool nullsPossible) const

@@ -19,4 +19,5 @@ public:
 protected:
     QString AutoIncrementColumn() const override;
     QString MapColumnTypes(const QString& code) const override;
+    QString MapCollations(const QString& code) const override;
 };

@@ -259,6 +259,7 @@ QString SqlDialect::MapStatement(const QString& sql) const
             p.text.replace(autoinc, AutoIncrementColumn());
         if (isDefinition)
             p.text = MapColumnTypes(p.text);
+        p.text = MapCollations(p.text);
     }
     QString out;
     for (const Piece& p : pieces)

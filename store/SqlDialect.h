@@ -58,7 +58,7 @@ public:
 
     // ---- Statements ----------------------------------------------------------------------
     // The program's SQL as the engine runs it: "X.DB" table names, "drop index T.I",
-    // "autoinc" columns. Literals are left alone.
+    // "autoinc" columns, "collate binary". Literals are left alone.
     QString MapStatement(const QString& sql) const;
 
     // ---- Keyset paging -------------------------------------------------------------------
@@ -96,4 +96,7 @@ protected:
     // A piece of a create or alter statement outside its literals, with the column types the
     // engine needs in place of the program's ("char(n)"); unchanged by default.
     virtual QString MapColumnTypes(const QString& code) const { return code; }
+    // A piece of a statement outside its literals with "collate binary" (texts compared by
+    // their bytes, as the repository's columns compare them) as the engine spells it.
+    virtual QString MapCollations(const QString& code) const { return code; }
 };

@@ -7,9 +7,12 @@
 #include "impact/core/PellamXML.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
+#include "store/LevelReadStatement.h"
 
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlRecord>
+#include <QThread>
 #include <algorithm>
 
 NodeOwnershipExport::NodeOwnershipExport(TDM_BDE& dm, ProgressSink& progress, MessageSink& messages)
@@ -79,6 +82,8 @@ std::unique_ptr<TMyXMLNodeList> NodeOwnershipExport::Export(int type, const QStr
     m_doc = doc.get();
     const auto done = qScopeGuard([this] { m_doc = nullptr; });
     m_statement = OwnedRowsStatement(targetTypes);
+    const auto forget = qScopeGuard([this] { m_ahead.clear(); });
+    readAhead(type, name);
     TMyRec start;
     start.FarType = type;
     start.FarName = name;
@@ -86,6 +91,53 @@ std::unique_ptr<TMyXMLNodeList> NodeOwnershipExport::Export(int type, const QStr
                  TNodePlacement::AsGiven);
     exportStep(start, 2);
     return doc;
+}
+
+TMyRec NodeOwnershipExport::recordOf(const QVariantList& values)
+{
+    TMyRec rec;
+    rec.AutoKey = values[0].toInt();
+    rec.NearType = values[1].toInt();
+    rec.NearName = values[2].toString();
+    rec.Relation = values[3].toInt();
+    rec.FarType = values[4].toInt();
+    rec.FarName = values[5].toString();
+    rec.FarDescr = values[6].toString();
+    return rec;
+}
+
+void NodeOwnershipExport::readAhead(int type, const QString& name)
+{
+    constexpr int BatchEntities = 4096;
+    LevelReadStatement level(m_dm.ParadoxDB(), m_statement,
+                             {QStringLiteral("Source_Type"), QStringLiteral("Source_Name")});
+    level.SetConnections(std::clamp(QThread::idealThreadCount(), 1, 16), 64);
+    std::vector<QPair<int, QString>> entities{{type, name}};
+    QSet<QPair<int, QString>> seen{entities.front()};
+    // The walk below meets no more entities than its document holds nodes.
+    while (!entities.empty() && m_ahead.size() <= MaxExportedNodeSize) {
+        std::vector<QPair<int, QString>> next;
+        for (size_t from = 0; from < entities.size(); from += BatchEntities) {
+            const size_t to = std::min(entities.size(), from + BatchEntities);
+            level.ClearEntities();
+            for (size_t i = from; i < to; ++i) {
+                level.AddEntity(entities[i].first, entities[i].second);
+                m_ahead.insert(entities[i], {});
+            }
+            level.Select();
+            while (level.Next()) {
+                const TMyRec rec = recordOf({level.Value(0), level.Value(1), level.Value(2), level.Value(3),
+                                             level.Value(4), level.Value(5), level.Value(6)});
+                const QPair<int, QString> owned{rec.FarType, rec.FarName};
+                if (!seen.contains(owned)) {
+                    seen.insert(owned);
+                    next.push_back(owned);
+                }
+                m_ahead[entities[from + size_t(level.Entity())]].append(rec);
+            }
+        }
+        entities = std::move(next);
+    }
 }
 
 void NodeOwnershipExport::exportStep(const TMyRec& owner, int depth)
@@ -98,18 +150,15 @@ void NodeOwnershipExport::exportStep(const TMyRec& owner, int depth)
     }
     // Every row is read before going deeper, as the deeper steps run the statement again.
     QList<TMyRec> records;
-    for (const QSqlRecord& r :
-         m_dm.ParadoxDB().SelectAll(m_statement, {{QStringLiteral("Source_Type"), owner.FarType},
-                                                  {QStringLiteral("Source_Name"), owner.FarName}})) {
-        TMyRec rec;
-        rec.AutoKey = r.value(0).toInt();
-        rec.NearType = r.value(1).toInt();
-        rec.NearName = r.value(2).toString();
-        rec.Relation = r.value(3).toInt();
-        rec.FarType = r.value(4).toInt();
-        rec.FarName = r.value(5).toString();
-        rec.FarDescr = r.value(6).toString();
-        records.append(rec);
+    const auto ahead = m_ahead.constFind({owner.FarType, owner.FarName});
+    if (ahead != m_ahead.constEnd()) {
+        records = ahead.value();
+    } else {
+        for (const QSqlRecord& r :
+             m_dm.ParadoxDB().SelectAll(m_statement, {{QStringLiteral("Source_Type"), owner.FarType},
+                                                      {QStringLiteral("Source_Name"), owner.FarName}}))
+            records.append(recordOf(
+                {r.value(0), r.value(1), r.value(2), r.value(3), r.value(4), r.value(5), r.value(6)}));
     }
     if (records.isEmpty())
         return;

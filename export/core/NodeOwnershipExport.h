@@ -2,7 +2,9 @@
 
 #include "tree/core/TreeNode.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -46,10 +48,15 @@ public:
 
 private:
     void exportStep(const TMyRec& owner, int depth);
+    // The rows of the entities the export can reach, read level by level before it, a batch of
+    // entities per read; no further than the document's limit can go.
+    void readAhead(int type, const QString& name);
+    static TMyRec recordOf(const QVariantList& values);
 
     TDM_BDE& m_dm;
     ProgressSink& m_progress;
     MessageSink& m_messages;
     TMyXMLNodeList* m_doc = nullptr;
     QString m_statement;
+    QHash<QPair<int, QString>, QList<TMyRec>> m_ahead; // (type, name) -> the rows it owns
 };

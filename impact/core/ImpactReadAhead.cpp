@@ -2,6 +2,7 @@
 
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "store/LevelReadStatement.h"
 #include "store/ReadStatement.h"
 #include "store/RepositorySchema.h"
 #include "store/SnapshotReaders.h"
@@ -432,6 +433,59 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
     }
     if (m_readers)
         m_readers->Finish(); // waited for by Clear()
+}
+
+void TImpactReadAhead::ReadBatches(LevelReadStatement& level, int typeColumn, int nameColumn, int startType,
+                                   const QString& startName, int depth, int batch)
+{
+    Clear();
+    m_discarded = false;
+    m_levels = 0;
+    m_threadsUsed = 1;
+    m_startPieces = 0;
+    m_read = 0;
+    m_rows.resize(1);
+    m_names.resize(1);
+    std::vector<Row>& rows = m_rows[0];
+    Names& names = m_names[0];
+    const QByteArray start = startName.toUtf8();
+    std::vector<int> entities{
+        addEntity(startType, names.Add(start), int(start.size()), Hash(startType, start))};
+    for (int d = 0; d < depth && !entities.empty(); ++d) {
+        for (size_t from = 0; from < entities.size(); from += size_t(std::max(batch, 1))) {
+            const size_t to = std::min(entities.size(), from + size_t(std::max(batch, 1)));
+            level.ClearEntities();
+            for (size_t i = from; i < to; ++i) {
+                Entity& e = m_entities[size_t(entities[i])];
+                level.AddEntity(e.type, QString::fromUtf8(e.name, e.length));
+                e.source = 0; // read, with no rows until some come
+                e.first = int(rows.size());
+                e.count = 0;
+            }
+            level.Select();
+            int current = -1;
+            while (level.Next()) {
+                const int of = level.Entity();
+                if (of != current) {
+                    current = of;
+                    m_entities[size_t(entities[from + size_t(of)])].first = int(rows.size());
+                }
+                const int type = level.Int(typeColumn);
+                const QByteArrayView name = level.Utf8(nameColumn);
+                rows.push_back(Row{level.Int(0), type, level.Int(3), int(name.size()), names.Add(name),
+                                   Hash(type, name)});
+                ++m_entities[size_t(entities[from + size_t(of)])].count;
+            }
+            m_threadsUsed = std::max(m_threadsUsed, level.ConnectionsUsed());
+        }
+        ++m_levels;
+        m_read += qint64(entities.size());
+        if (d + 1 == depth)
+            break;
+        entities = nextLevel(entities);
+        if (m_rowCount >= m_maxRows)
+            break;
+    }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class Engine;
+class LevelReadStatement;
 class ReadStatement;
 class SnapshotReaders;
 
@@ -100,6 +101,12 @@ public:
     // ends the read there.
     void Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
               const QString& startName, int depth);
+
+    // The same through a statement that reads many entities at once (on a server: one statement
+    // per batch, on several connections), batch entities at a time; its rows come in the order
+    // of the walk's statement and are kept in it. Raises what the statement raises.
+    void ReadBatches(LevelReadStatement& level, int typeColumn, int nameColumn, int startType,
+                     const QString& startName, int depth, int batch);
 
     // Appends the rows of an entity read ahead, in their order, the names of the entities
     // they lead to shared by all rows and results that hold them; false when its rows were

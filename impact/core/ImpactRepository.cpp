@@ -3,6 +3,7 @@
 #include "base/QuorvaneErrors.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
+#include "store/LevelReadStatement.h"
 #include "store/ReadStatement.h"
 #include "store/RepositorySchema.h"
 
@@ -16,12 +17,15 @@ namespace {
 // Bounds of what a walk reads ahead: about 200 MB of rows at most.
 constexpr qint64 MaxReadAheadEntities = 4000000;
 constexpr qint64 MaxReadAheadRows = 4000000;
+// Entities per connection in one batch of a read ahead through batches.
+constexpr int ReadAheadShare = 2048;
 
 } // namespace
 
 TRepositoryRowSource::TRepositoryRowSource(Engine& engine) : m_engine(engine)
 {
-    m_readAhead.SetThreads(QThread::idealThreadCount());
+    m_connections = std::clamp(QThread::idealThreadCount(), 1, TImpactReadAhead::MaxThreads);
+    m_readAhead.SetThreads(m_connections);
 }
 
 TRepositoryRowSource::~TRepositoryRowSource() = default;
@@ -101,30 +105,52 @@ void TRepositoryRowSource::SetReach(int depth, qint64 maxResults)
 void TRepositoryRowSource::SetReadAhead(bool on, int threads, int parallelLevel, int splitRows)
 {
     m_readAheadOn = on;
+    m_connections = on ? std::clamp(threads, 1, TImpactReadAhead::MaxThreads) : 1;
     m_readAhead.SetThreads(threads, parallelLevel, splitRows);
+}
+
+void TRepositoryRowSource::start(int type, const QString& name)
+{
+    // Read ahead only where this source's own transaction is the state read, one that
+    // other connections can read too.
+    const bool own = !m_engine.HoldsSnapshot();
+    begin();
+    if (!m_readAheadOn || m_depth <= 0 || name.isNull())
+        return;
+    // Every step's entity is the start or a result, so no more entities than that.
+    m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
+    if (m_unordered && own) {
+        m_readAhead.Read(
+            m_engine, *m_unordered,
+            TImpactReadAhead::Statement{m_unorderedSql, m_typeParam, m_nameParam, m_typeColumn, m_nameColumn},
+            type, name, m_depth);
+    } else if (!m_unordered) {
+        // Where the engine orders the rows, they are read ahead in batches of entities, each a
+        // statement of its own on a server.
+        m_readAhead.ReadBatches(level(), m_typeColumn, m_nameColumn, type, name, m_depth,
+                                m_connections * ReadAheadShare);
+    }
+}
+
+LevelReadStatement& TRepositoryRowSource::level()
+{
+    if (!m_level) {
+        m_level =
+            std::make_unique<LevelReadStatement>(m_engine, m_sql, QStringList{m_typeParam, m_nameParam});
+        m_level->SetConnections(m_connections);
+    }
+    return *m_level;
 }
 
 void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImpactRow>& rows)
 {
-    if (!m_begun) {
-        // Read ahead only where this source's own transaction is the state read, one that
-        // other connections can read too.
-        const bool own = !m_engine.HoldsSnapshot();
-        begin();
-        if (m_unordered && own && m_readAheadOn && m_depth > 0 && !name.isNull()) {
-            // Every step's entity is the start or a result, so no more entities than that.
-            m_readAhead.SetLimits(std::min<qint64>(m_maxResults, MaxReadAheadEntities) + 1, MaxReadAheadRows);
-            m_readAhead.Read(m_engine, *m_unordered,
-                             TImpactReadAhead::Statement{m_unorderedSql, m_typeParam, m_nameParam,
-                                                         m_typeColumn, m_nameColumn},
-                             type, name, m_depth);
-        }
-    }
+    if (!m_begun)
+        start(type, name);
     ++m_executions;
-    if (!m_unordered)
-        return fetchOrdered(type, name, rows);
     if (m_readAhead.Append(type, name, rows))
         return;
+    if (!m_unordered)
+        return fetchOrdered(type, name, rows);
     m_unordered->Bind(m_typeParam, type);
     m_unordered->Bind(m_nameParam, name);
     m_unordered->Select();
@@ -132,9 +158,46 @@ void TRepositoryRowSource::Fetch(int type, const QString& name, std::vector<TImp
         fetchOrdered(type, name, rows);
 }
 
+void TRepositoryRowSource::FetchLevel(const std::vector<TImpactStepEntity>& entities,
+                                      std::vector<TImpactRow>& rows, std::vector<size_t>& ends)
+{
+    if (entities.empty())
+        return;
+    if (!m_begun)
+        start(entities.front().Type, *entities.front().Name);
+    if (m_unordered)
+        return TImpactRowSource::FetchLevel(entities, rows, ends);
+    // The entities read ahead from there, the rest from the first one that was not.
+    size_t first = 0;
+    for (; first < entities.size(); ++first) {
+        if (!m_readAhead.Append(entities[first].Type, *entities[first].Name, rows))
+            break;
+        ends.push_back(rows.size());
+    }
+    m_executions += int(first);
+    if (first == entities.size())
+        return;
+    LevelReadStatement& read = level();
+    read.ClearEntities();
+    for (size_t i = first; i < entities.size(); ++i)
+        read.AddEntity(entities[i].Type, *entities[i].Name);
+    read.Select();
+    m_executions += int(entities.size() - first);
+    size_t entity = first;
+    while (read.Next()) {
+        const size_t of = first + size_t(read.Entity());
+        for (; entity < of; ++entity)
+            ends.push_back(rows.size());
+        rows.push_back(TImpactRow{read.Int(0), read.Int(m_typeColumn), read.Text(m_nameColumn), read.Int(3)});
+    }
+    for (; entity < entities.size(); ++entity)
+        ends.push_back(rows.size());
+}
+
 void TRepositoryRowSource::Release()
 {
     m_query.reset();
+    m_level.reset();
     m_unordered.reset(); // the one that began the read transaction ends it
     m_begun = false;
     m_stepRows = std::vector<TImpactReadAhead::Row>();

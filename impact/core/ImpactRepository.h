@@ -6,6 +6,7 @@
 #include <memory>
 
 class Engine;
+class LevelReadStatement;
 class ReadStatement;
 class TDM_BDE;
 
@@ -26,6 +27,10 @@ public:
     void SetUnorderedStatement(const QString& sql) override;
     void SetReach(int depth, qint64 maxResults) override;
     void Fetch(int type, const QString& name, std::vector<TImpactRow>& rows) override;
+    // Where the rows are not read ahead and ordered here, a batch of entities is one read of
+    // the store's (one statement on a server, on as many connections as read-ahead threads).
+    void FetchLevel(const std::vector<TImpactStepEntity>& entities, std::vector<TImpactRow>& rows,
+                    std::vector<size_t>& ends) override;
     void Release() override;
 
     int Executions() const { return m_executions; }
@@ -36,6 +41,8 @@ public:
 
 private:
     void begin();
+    void start(int type, const QString& name);
+    LevelReadStatement& level();
     void fetchOrdered(int type, const QString& name, std::vector<TImpactRow>& rows);
     // The rows of the unordered statement's run in the ordered statement's order; false, and
     // no rows, when only the engine can order them (TImpactReadAhead::ReadStep).
@@ -49,8 +56,10 @@ private:
     qint64 m_maxResults = 0;
 
     Engine& m_engine;
-    std::unique_ptr<ReadStatement> m_query;     // the statement as given, prepared when needed
-    std::unique_ptr<ReadStatement> m_unordered; // without its order, when the rows are ordered here
+    std::unique_ptr<ReadStatement> m_query;      // the statement as given, prepared when needed
+    std::unique_ptr<ReadStatement> m_unordered;  // without its order, when the rows are ordered here
+    std::unique_ptr<LevelReadStatement> m_level; // the statement as given, for a batch of entities
+    int m_connections = 1;
     bool m_begun = false;
     QString m_sql;
     QString m_unorderedSql;

@@ -63,6 +63,7 @@ private slots:
     void openFailuresNameTheFile_data();
     void openFailuresNameTheFile();
     void missingParameterIsNamed();
+    void recursiveClosureOfNamesRuns();
     void readOnlyRepositoryIsReadNotChanged();
     void damagedRepositoryIsRefusedUnchanged_data();
     void damagedRepositoryIsRefusedUnchanged();
@@ -349,6 +350,30 @@ void TestEngine::missingParameterIsNamed()
                     {{QStringLiteral("code"), 1}});
     });
     QVERIFY2(message.contains(QLatin1String(":sname")), qPrintable(message));
+}
+
+void TestEngine::recursiveClosureOfNamesRuns()
+{
+    // A bound name beside the names of the table in one recursion: both parts compare by bytes.
+    StoreTest::TempRepository repo;
+    Engine& e = repo.db;
+    int hash = 0;
+    for (const auto& [from, to] :
+         {std::pair{"a", "b"}, std::pair{"b", "c"}, std::pair{"c", "a"}, std::pair{"x", "y"}})
+        e.Exec(QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                              "Target_Type, Target_Name) values (:h, 1, :s, 10, 1, :t)"),
+               {{QStringLiteral("h"), QString::number(++hash)},
+                {QStringLiteral("s"), QString::fromLatin1(from)},
+                {QStringLiteral("t"), QString::fromLatin1(to)}});
+    const QString sql = QStringLiteral(
+        "with recursive reach(t, n, d) as (select cast(:t as integer), cast(:n as text) collate binary, 0 "
+        "union select q.Target_Type, cast(q.Target_Name as text), reach.d + 1 from reach join QuorvaneBaseDB "
+        "q "
+        "on q.Source_Name = reach.n and q.Source_Type = reach.t where reach.d < 5) "
+        "select count(*) from (select distinct t, n from reach where d > 0) as reached");
+    QCOMPARE(
+        e.SelectValue(sql, {{QStringLiteral("t"), 1}, {QStringLiteral("n"), QStringLiteral("a")}}).toInt(),
+        3);
 }
 
 void TestEngine::damagedRepositoryIsRefusedUnchanged_data()

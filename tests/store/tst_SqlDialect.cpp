@@ -1,4 +1,5 @@
 // The text of the engine's SQL, without a database: no test here opens a connection.
+#include "store/PostgresDialect.h"
 #include "store/SqlDialect.h"
 #include "store/SqliteDialect.h"
 
@@ -25,6 +26,8 @@ private slots:
     void parameterValue();
     void mapStatement_data();
     void mapStatement();
+    void byteCollation_data();
+    void byteCollation();
     void tableNameOf_data();
     void tableNameOf();
     void fitText_data();
@@ -139,6 +142,29 @@ void TestSqlDialect::mapStatement()
     QFETCH(QString, mapped);
     const SqliteDialect dialect;
     QCOMPARE(dialect.MapStatement(sql), mapped);
+}
+
+void TestSqlDialect::byteCollation_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("after a cast") << "select cast(:n as text) collate binary from T"
+                                  << "select cast(:n as text) collate \"C\" from T";
+    QTest::newRow("in capitals") << "select a from T order by a COLLATE  BINARY"
+                                 << "select a from T order by a collate \"C\"";
+    QTest::newRow("literal untouched") << "select 'collate binary' from T"
+                                       << "select 'collate binary' from T";
+    QTest::newRow("other collation untouched") << "select a collate nocase from T"
+                                               << "select a collate nocase from T";
+}
+
+void TestSqlDialect::byteCollation()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, server);
+    // The file engine's own name of the byte order; the server's byte order is the C collation.
+    QCOMPARE(SqliteDialect().MapStatement(sql), sql);
+    QCOMPARE(PostgresDialect().MapStatement(sql), server);
 }
 
 void TestSqlDialect::tableNameOf_data()

@@ -3,11 +3,12 @@
 #include "base/ProgressSink.h"
 #include "store/BDE_Data.h"
 #include "store/Engine.h"
-#include "store/PreparedStatement.h"
+#include "store/LevelReadStatement.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlRecord>
+#include <QThread>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -34,6 +35,8 @@ QString textOf(const QVariant& v)
 // frontier, each up to the cap.
 constexpr size_t kEstimateSample = 64;
 constexpr int kEstimateCap = 10000;
+// The entities of a frontier read in one batch (one statement on a server).
+constexpr size_t kBatchEntities = 4096;
 
 quint64 saturatedSum(quint64 a, quint64 b)
 {
@@ -62,17 +65,25 @@ public:
         const QString backwardRows = QStringLiteral("from QuorvaneBaseDB where Target_Name = :Name and "
                                                     "Target_Type = :Type") +
                                      relations + codeFilter("Source_Type", types);
-        m_forwardSql = std::make_unique<PreparedStatement>(
-            engine, QStringLiteral("select Relation, Target_Type, Target_Name, AutoKey, Target_Descr ") +
-                        forwardRows);
-        m_backwardSql = std::make_unique<PreparedStatement>(
-            engine, QStringLiteral("select Relation, Source_Type, Source_Name, AutoKey, Target_Descr ") +
-                        backwardRows);
+        const QStringList keys{QStringLiteral("Type"), QStringLiteral("Name")};
+        const int connections = std::clamp(QThread::idealThreadCount(), 1, 16);
+        m_forwardSql = std::make_unique<LevelReadStatement>(
+            engine,
+            QStringLiteral("select Relation, Target_Type, Target_Name, AutoKey, Target_Descr ") + forwardRows,
+            keys);
+        m_backwardSql = std::make_unique<LevelReadStatement>(
+            engine,
+            QStringLiteral("select Relation, Source_Type, Source_Name, AutoKey, Target_Descr ") +
+                backwardRows,
+            keys);
         const QString countSql = QStringLiteral("select count(*) from (select 1 %1 limit %2) as q__count");
-        m_forwardCount = std::make_unique<PreparedStatement>(
-            engine, countSql.arg(forwardRows, QString::number(kEstimateCap)));
-        m_backwardCount = std::make_unique<PreparedStatement>(
-            engine, countSql.arg(backwardRows, QString::number(kEstimateCap)));
+        m_forwardCount = std::make_unique<LevelReadStatement>(
+            engine, countSql.arg(forwardRows, QString::number(kEstimateCap)), keys);
+        m_backwardCount = std::make_unique<LevelReadStatement>(
+            engine, countSql.arg(backwardRows, QString::number(kEstimateCap)), keys);
+        for (LevelReadStatement* s :
+             {m_forwardSql.get(), m_backwardSql.get(), m_forwardCount.get(), m_backwardCount.get()})
+            s->SetConnections(connections, 64);
 
         m_start = intern(fromType, fromName);
         // The target of a cycle is an entity of its own, so that the search meets it only
@@ -158,19 +169,18 @@ private:
     {
         if (side.rowsAhead >= 0)
             return side.rowsAhead;
-        PreparedStatement& s = forwards ? *m_forwardCount : *m_backwardCount;
+        LevelReadStatement& s = forwards ? *m_forwardCount : *m_backwardCount;
         const size_t sample = std::min(side.frontier.size(), kEstimateSample);
         qint64 rows = 0;
+        s.ClearEntities();
         for (size_t i = 0; i < sample; ++i) {
             const Entity& e = m_entities[static_cast<size_t>(side.frontier[i])];
-            s.SetParam(QStringLiteral("Name"), e.name);
-            s.SetParam(QStringLiteral("Type"), e.type);
-            s.Select();
-            ++m_estimates;
-            if (s.Next())
-                rows += s.Value(0).toLongLong();
-            s.Finish();
+            s.AddEntity(e.type, e.name);
         }
+        s.Select();
+        m_estimates += static_cast<int>(sample);
+        while (s.Next())
+            rows += s.Value(0).toLongLong();
         side.rowsAhead =
             sample ? rows * static_cast<qint64>(side.frontier.size()) / static_cast<qint64>(sample) : 0;
         return side.rowsAhead;
@@ -180,18 +190,30 @@ private:
     // entities of the new level that the other side reached already.
     std::vector<int> expand(Side& side, const Side& other, bool forwards)
     {
-        PreparedStatement& s = forwards ? *m_forwardSql : *m_backwardSql;
+        LevelReadStatement& s = forwards ? *m_forwardSql : *m_backwardSql;
         const int d = side.depth + 1;
         std::vector<int> next;
         std::vector<int> meetings;
-        for (int from : side.frontier) {
-            m_finder.m_progress.StepProgressBackAndForth(false);
-            const Entity& e = m_entities[static_cast<size_t>(from)];
-            s.SetParam(QStringLiteral("Name"), e.name);
-            s.SetParam(QStringLiteral("Type"), e.type);
+        // The frontier in batches, each entity's rows in turn as a read of its own would give them.
+        for (size_t batch = 0; batch < side.frontier.size(); batch += kBatchEntities) {
+            const size_t batchEnd = std::min(side.frontier.size(), batch + kBatchEntities);
+            s.ClearEntities();
+            for (size_t i = batch; i < batchEnd; ++i) {
+                const Entity& e = m_entities[static_cast<size_t>(side.frontier[i])];
+                s.AddEntity(e.type, e.name);
+            }
             s.Select();
-            ++m_reads;
+            size_t stepped = batch;
+            const auto stepTo = [&](size_t end) {
+                for (; stepped < end; ++stepped) {
+                    m_finder.m_progress.StepProgressBackAndForth(false);
+                    ++m_reads;
+                }
+            };
             while (s.Next()) {
+                const size_t at = batch + static_cast<size_t>(s.Entity());
+                stepTo(at + 1);
+                const int from = side.frontier[at];
                 const qint32 type = s.Value(1).toInt();
                 const QString name = textOf(s.Value(2));
                 // Forwards the far end may be the target, backwards the start.
@@ -210,6 +232,7 @@ private:
                 side.reachedBy[to].push_back(
                     {from, s.Value(0).toInt(), s.Value(3).toInt(), textOf(s.Value(4))});
             }
+            stepTo(batchEnd);
         }
         side.frontier = std::move(next);
         side.depth = d;
@@ -368,8 +391,8 @@ private:
 
     TPathFinder& m_finder;
     TDM_BDE& m_dm;
-    std::unique_ptr<PreparedStatement> m_forwardSql;
-    std::unique_ptr<PreparedStatement> m_backwardSql;
+    std::unique_ptr<LevelReadStatement> m_forwardSql;
+    std::unique_ptr<LevelReadStatement> m_backwardSql;
     std::vector<Entity> m_entities;
     QHash<std::pair<qint32, QString>, int> m_ids;
     QHash<qint32, QString> m_typeNames;
@@ -379,8 +402,8 @@ private:
     Side m_backward;
     QHash<int, std::vector<Step>> m_steps;
     QHash<int, quint64> m_counts;
-    std::unique_ptr<PreparedStatement> m_forwardCount;
-    std::unique_ptr<PreparedStatement> m_backwardCount;
+    std::unique_ptr<LevelReadStatement> m_forwardCount;
+    std::unique_ptr<LevelReadStatement> m_backwardCount;
     int m_reads = 0;
     int m_estimates = 0;
 };

@@ -23,6 +23,8 @@ private slots:
     void databaseErrorReachesTheCaller();
     void stepRowsInTheStatementsOrder_data();
     void stepRowsInTheStatementsOrder();
+    void levelReadsEqualEntityReads_data();
+    void levelReadsEqualEntityReads();
 
 private:
     // An engine on the test repository.
@@ -194,6 +196,128 @@ void TestImpactRepository::stepRowsInTheStatementsOrder()
                       .arg(r.EntityName)
                       .arg(r.Relation);
     QCOMPARE(actual, expected);
+}
+
+void TestImpactRepository::levelReadsEqualEntityReads_data()
+{
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<bool>("filtered");
+    QTest::addColumn<bool>("readAhead");
+    QTest::newRow("forwards") << false << false << false;
+    QTest::newRow("forwards, relations and types filtered") << false << true << false;
+    QTest::newRow("backwards") << true << false << false;
+    QTest::newRow("backwards, relations filtered") << true << true << false;
+    QTest::newRow("backwards, read ahead") << true << false << true;
+    QTest::newRow("forwards, filtered, read ahead") << false << true << true;
+}
+
+void TestImpactRepository::levelReadsEqualEntityReads()
+{
+    QFETCH(bool, backward);
+    QFETCH(bool, filtered);
+    QFETCH(bool, readAhead);
+    Engine& db = m_dm->ParadoxDB();
+    // Names beyond ASCII, with quotes and the characters of an array's text, every one both a
+    // source and a target of several rows, of relations and types out of their keys' order.
+    const QStringList names{"O'Brien",    "say \"hi\"", "back\\slash", "{a,b}", "NULL", "",
+                            "Müller-Ærø", "日本語",     "A😀",          "a b",   "A",    "B"};
+    db.Begin();
+    int hash = 0;
+    for (int n = 0; n < names.size(); ++n)
+        for (int k = 0; k < 5; ++k)
+            db.Exec(
+                QStringLiteral("insert into QuorvaneBaseDB (AutoHash, Source_Type, Source_Name, Relation, "
+                               "Target_Type, Target_Name) values (:h, :st, :sn, :r, :tt, :tn)"),
+                {{QStringLiteral("h"), QStringLiteral("level %1").arg(++hash)},
+                 {QStringLiteral("st"), 1 + n % 2},
+                 {QStringLiteral("sn"), names[n]},
+                 {QStringLiteral("r"), 10 + (n + 3 * k) % 3},
+                 {QStringLiteral("tt"), 1 + (n + k) % 2},
+                 {QStringLiteral("tn"), names[(n * 5 + k) % names.size()]}});
+    db.Commit();
+
+    TDataModuleNames lookups(*m_dm);
+    NullProgressSink progress;
+    RecordingMessages messages;
+    const auto prepare = [&](TRepositoryRowSource& source, TImpactEngine& engine) {
+        if (filtered) {
+            engine.RelationItems = {{QStringLiteral("a=10"), true},
+                                    {QStringLiteral("b=11"), false},
+                                    {QStringLiteral("c=12"), true}};
+            engine.TypeItems = {{QStringLiteral("x=1"), true}, {QStringLiteral("y=2"), false}};
+        }
+        const TImpactDirection direction = backward ? TImpactDirection::Backward : TImpactDirection::Forward;
+        source.SetStatement(engine.Statement(direction),
+                            backward ? QStringLiteral("Target_Type") : QStringLiteral("Source_Type"),
+                            backward ? QStringLiteral("Target_Name") : QStringLiteral("Source_Name"),
+                            backward ? 1 : 2, backward ? 2 : 1);
+        source.SetUnorderedStatement(engine.Statement(direction, false));
+    };
+    // A level: every entity, one twice, and some without rows.
+    std::vector<QString> held;
+    std::vector<int> types;
+    for (const QString& n : names)
+        for (int type = 1; type <= 3; ++type) {
+            held.push_back(n);
+            types.push_back(type);
+        }
+    held.push_back(names[3]);
+    types.push_back(1);
+    std::vector<TImpactStepEntity> level;
+    for (size_t i = 0; i < held.size(); ++i)
+        level.push_back({types[i], &held[i]});
+    const auto text = [](const std::vector<TImpactRow>& rows, const std::vector<size_t>& ends) {
+        QStringList out;
+        size_t from = 0;
+        for (size_t e = 0; e < ends.size(); ++e) {
+            for (size_t r = from; r < ends[e]; ++r)
+                out << QStringLiteral("%1: %2 %3 [%4] %5")
+                           .arg(e)
+                           .arg(rows[r].AutoKey)
+                           .arg(rows[r].EntityType)
+                           .arg(rows[r].EntityName)
+                           .arg(rows[r].Relation);
+            from = ends[e];
+        }
+        return out;
+    };
+
+    QStringList expected;
+    {
+        TRepositoryRowSource each(db);
+        TImpactEngine engine(each, lookups, progress, messages);
+        prepare(each, engine);
+        each.SetReadAhead(false, 1);
+        std::vector<TImpactRow> rows;
+        std::vector<size_t> ends;
+        for (const TImpactStepEntity& e : level) {
+            each.Fetch(e.Type, *e.Name, rows);
+            ends.push_back(rows.size());
+        }
+        expected = text(rows, ends);
+    }
+    QVERIFY(expected.size() > 15);
+
+    TRepositoryRowSource source(db);
+    TImpactEngine engine(source, lookups, progress, messages);
+    prepare(source, engine);
+    source.SetReadAhead(readAhead, 4, 2, 4);
+    if (readAhead)
+        source.SetReach(3, 1000);
+    std::vector<TImpactRow> rows;
+    std::vector<size_t> ends;
+    // The start first, as a walk begins, then the whole level twice over.
+    const std::vector<TImpactStepEntity> start(level.begin() + 1, level.begin() + 2);
+    source.FetchLevel(start, rows, ends);
+    rows.clear();
+    ends.clear();
+    source.FetchLevel(level, rows, ends);
+    QCOMPARE(text(rows, ends), expected);
+    rows.clear();
+    ends.clear();
+    source.FetchLevel(level, rows, ends);
+    QCOMPARE(text(rows, ends), expected);
+    QCOMPARE(ends.size(), level.size());
 }
 
 QTEST_GUILESS_MAIN(TestImpactRepository)
