@@ -5,6 +5,7 @@
 #include "store/RepositorySchema.h"
 
 #include <QSqlQuery>
+#include <vector>
 
 namespace {
 
@@ -39,8 +40,8 @@ ReplacedSources::ReplacedSources(Engine& db) : m_db(db)
                             1)));
     m_db.Exec(QStringLiteral("create temporary table if not exists %1 (AutoHash varchar(33) primary key)")
                   .arg(kHeld));
-    m_db.Exec(QStringLiteral("create temporary table if not exists %1 (AutoKey integer primary key, "
-                             "FileNo integer not null)")
+    m_db.Exec(QStringLiteral("create temporary table if not exists %1 (FileNo integer not null, "
+                             "AutoKey integer not null, primary key (FileNo, AutoKey))")
                   .arg(kGone));
     for (const QString& t : {kSources, kHeld, kGone})
         m_db.Exec(QStringLiteral("delete from %1").arg(t));
@@ -138,7 +139,7 @@ qint64 ReplacedSources::MarkRemoved()
         // The planner needs the sizes of the temporary tables to choose a hashed join.
         m_db.Exec(QStringLiteral("analyze %1").arg(kSources));
         m_db.Exec(QStringLiteral("analyze %1").arg(kHeld));
-        join = QStringLiteral("join");
+        join = QStringLiteral(",");
     } else {
         // While the import has the name index down, one sweep over the relations probing the
         // sources by their key beats an index built for the statement; with the index, the
@@ -155,21 +156,43 @@ qint64 ReplacedSources::MarkRemoved()
 
 void ReplacedSources::ReadMarked(const std::function<void(const Row&)>& row)
 {
-    QSqlQuery q = m_db.Execute(
-        QStringLiteral("select g.FileNo, b.Source_Type, b.Source_Name, b.Relation, b.Target_Type, "
-                       "b.Target_Name, b.Target_Descr from %1 g join %2 b on b.AutoKey = g.AutoKey "
-                       "order by g.FileNo, g.AutoKey")
-            .arg(kGone, QLatin1String(Schema::QuorvaneBaseDB)));
-    Row r;
-    while (q.next()) {
-        r.file = q.value(0).toInt();
-        r.sourceType = q.value(1).toInt();
-        r.sourceName = q.value(2).toString();
-        r.relation = q.value(3).toInt();
-        r.targetType = q.value(4).toInt();
-        r.targetName = q.value(5).toString();
-        r.description = q.value(6).toString();
-        row(r);
+    // A page at a time, in the order of the marks' key: the caller may run statements of its
+    // own on the connection between rows.
+    constexpr int kPage = 1000;
+    std::vector<Row> page;
+    page.reserve(kPage);
+    QVariantMap params{{QStringLiteral("f"), -1}, {QStringLiteral("k"), 0}};
+    for (;;) {
+        page.clear();
+        qint64 lastKey = 0;
+        QSqlQuery q = m_db.Execute(
+            QStringLiteral(
+                "select g.FileNo, g.AutoKey, b.Source_Type, b.Source_Name, b.Relation, b.Target_Type, "
+                "b.Target_Name, b.Target_Descr from %1 g join %2 b on b.AutoKey = g.AutoKey "
+                "where g.FileNo > :f or (g.FileNo = :f and g.AutoKey > :k) "
+                "order by g.FileNo, g.AutoKey limit %3")
+                .arg(kGone, QLatin1String(Schema::QuorvaneBaseDB))
+                .arg(kPage),
+            params);
+        while (q.next()) {
+            Row r;
+            r.file = q.value(0).toInt();
+            lastKey = q.value(1).toLongLong();
+            r.sourceType = q.value(2).toInt();
+            r.sourceName = q.value(3).toString();
+            r.relation = q.value(4).toInt();
+            r.targetType = q.value(5).toInt();
+            r.targetName = q.value(6).toString();
+            r.description = q.value(7).toString();
+            page.push_back(std::move(r));
+        }
+        q.finish();
+        for (const Row& r : page)
+            row(r);
+        if (int(page.size()) < kPage)
+            return;
+        params[QStringLiteral("f")] = page.back().file;
+        params[QStringLiteral("k")] = lastKey;
     }
 }
 
