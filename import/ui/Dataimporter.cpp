@@ -586,10 +586,20 @@ void TfrmDataimporter::ImportRelationFile(const QString& path)
 
 void TfrmDataimporter::importChosenFiles()
 {
-    const QStringList files = TImportDialogs::ChooseRelationFiles();
+    bool replaceSources = false;
+    const QStringList files = TImportDialogs::ChooseRelationFiles(replaceSources);
     if (files.isEmpty())
         return;
     TImportDialogs::CheckImportTarget(m_dm.DatabasePath(), *m_networkWarned, *MyStB);
+    if (replaceSources) {
+        // The chosen files are one run: what any of them holds of a source stays.
+        RememberImportedFiles(files);
+        m_importer->ReplaceSources = true;
+        const auto done = qScopeGuard([this] { m_importer->ReplaceSources = false; });
+        QStringList queued = files;
+        m_importer->ImportQueuedFiles(queued);
+        return;
+    }
     for (const QString& file : files) {
         RememberImportedFiles({file});
         ImportRelationFile(file);
