@@ -595,7 +595,11 @@ void TfrmDataimporter::importChosenFiles()
         // The chosen files are one run: what any of them holds of a source stays.
         RememberImportedFiles(files);
         m_importer->ReplaceSources = true;
-        const auto done = qScopeGuard([this] { m_importer->ReplaceSources = false; });
+        // The removal comes after the last file: the grid is read again for the rows it took.
+        const auto done = qScopeGuard([this] {
+            m_importer->ReplaceSources = false;
+            m_model->refresh();
+        });
         QStringList queued = files;
         m_importer->ImportQueuedFiles(queued);
         return;

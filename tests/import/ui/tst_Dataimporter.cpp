@@ -693,15 +693,18 @@ void TestDataimporter::importDialogReplacesSources()
     const QString two = t.repo.writeRelations("two.csv", {"PROG;A;CALL;PROG;D"});
     t.dialogs.expectOpenFileChecking({one, two}, checked);
     QString shown;
+    int gridRows = 0;
     t.modal(&TfrmDataimporter::ShowForImport, [&] {
         t.w.ActImportFile->trigger();
         shown = t.w.MyStB->messageList();
+        gridRows = t.w.Model()->rowCount();
     });
     QVERIFY_DIALOGS(t.dialogs);
     QCOMPARE(t.dialogs.lastFileOptions().checkBoxText,
              QStringLiteral("Replace the relations of the sources in these files"));
     QVERIFY(!t.dialogs.lastFileOptions().checkBoxChecked);
     QCOMPARE(t.repo.relationRows(), rows);
+    QCOMPARE(gridRows, int(rows.size())); // the grid shows the rows that are left
     const QString removed = RelationFile::RemovedFileName(one);
     QCOMPARE(QFileInfo::exists(removed), checked);
     QCOMPARE(shown.contains(QStringLiteral("1 relations removed, listed in ") + removed), checked);
