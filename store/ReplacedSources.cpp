@@ -2,66 +2,109 @@
 
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "store/InsertStatement.h"
 #include "store/RepositorySchema.h"
 
 #include <QSqlQuery>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Rows sent in one statement.
-constexpr int kSourcesPerStatement = 200;
-constexpr int kHeldPerStatement = 1000;
+// Rows sent to a server in one statement.
+constexpr int kServerRowsPerStatement = 200;
+// Rows buffered before they are written on the file engine.
+constexpr int kFileRowsBuffered = 20000;
+constexpr int kTempCacheKiB = 256 * 1024;
 
 const QString kSources = QStringLiteral("q__replace_sources");
 const QString kHeld = QStringLiteral("q__replace_held");
 const QString kGone = QStringLiteral("q__replace_gone");
 
-bool IsHexDigest(QByteArrayView hash)
-{
-    if (hash.size() != 32)
-        return false;
-    for (const char c : hash)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
 } // namespace
 
 ReplacedSources::ReplacedSources(Engine& db) : m_db(db)
 {
+    // The file engine keeps each table in its key's tree alone, and the temporary trees in a
+    // cache of their own large enough for a few million AutoHashes, so that the probes of the
+    // removal find their pages in memory.
+    const QString keyed = m_db.IsServer() ? QString() : QStringLiteral(" without rowid");
+    if (!m_db.IsServer())
+        m_db.Exec(QStringLiteral("pragma temp.cache_size = -%1").arg(kTempCacheKiB));
     m_db.Exec(QStringLiteral("create temporary table if not exists %1 (Source_Type integer not null, "
                              "Source_Name varchar(%2) not null, FileNo integer not null, "
-                             "primary key (Source_Type, Source_Name))")
+                             "primary key (Source_Type, Source_Name))%3")
                   .arg(kSources)
                   .arg(qMax(m_db.CharWidth(QLatin1String(Schema::QuorvaneBaseDB),
                                            QLatin1String(Schema::Col::Source_Name)),
-                            1)));
-    m_db.Exec(QStringLiteral("create temporary table if not exists %1 (AutoHash varchar(33) primary key)")
-                  .arg(kHeld));
+                            1))
+                  .arg(keyed));
+    m_db.Exec(QStringLiteral("create temporary table if not exists %1 (AutoHash varchar(33) primary key)%2")
+                  .arg(kHeld, keyed));
     m_db.Exec(QStringLiteral("create temporary table if not exists %1 (FileNo integer not null, "
-                             "AutoKey integer not null, primary key (FileNo, AutoKey))")
-                  .arg(kGone));
+                             "AutoKey integer not null, primary key (FileNo, AutoKey))%2")
+                  .arg(kGone, keyed));
     for (const QString& t : {kSources, kHeld, kGone})
         m_db.Exec(QStringLiteral("delete from %1").arg(t));
 
+    m_rowsPerStatement = m_db.IsServer() ? kServerRowsPerStatement : 1;
+    m_buffered = m_db.IsServer() ? kServerRowsPerStatement : kFileRowsBuffered;
+}
+
+void ReplacedSources::inOneWrite(const std::function<void()>& write)
+{
+    if (m_db.IsServer()) {
+        write();
+        return;
+    }
+    // Outside a transaction each insert would be a write of its own; a savepoint makes them one
+    // without taking the repository's write lock, as only temporary tables change.
+    m_db.Exec(QStringLiteral("savepoint q__replace"));
+    try {
+        write();
+    } catch (...) {
+        try {
+            m_db.Exec(QStringLiteral("rollback to q__replace"));
+            m_db.Exec(QStringLiteral("release q__replace"));
+        } catch (...) {
+        }
+        throw;
+    }
+    m_db.Exec(QStringLiteral("release q__replace"));
+}
+
+std::unique_ptr<InsertStatement> ReplacedSources::insertOf(const QString& table, const QStringList& columns,
+                                                           int rows)
+{
     QString values;
-    for (int i = 0; i < kSourcesPerStatement; ++i)
-        values += QStringLiteral("%1(:t%2, :n%2, :f%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-    m_sourcesSql = QStringLiteral("insert into %1 (Source_Type, Source_Name, FileNo) values %2 "
-                                  "on conflict do nothing")
-                       .arg(kSources, values);
+    int p = 0;
+    for (int r = 0; r < rows; ++r) {
+        values += r ? QStringLiteral(", (") : QStringLiteral("(");
+        for (int c = 0; c < columns.size(); ++c)
+            values += (c ? QStringLiteral(", :p") : QStringLiteral(":p")) + QString::number(p++);
+        values += QLatin1Char(')');
+    }
+    return std::make_unique<InsertStatement>(
+        m_db, QStringLiteral("insert into %1 (%2) values %3 on conflict do nothing")
+                  .arg(table, columns.join(QStringLiteral(", ")), values));
 }
 
 ReplacedSources::~ReplacedSources()
 {
+    // A prepared statement would keep its table from being dropped.
+    m_insertHeld.reset();
+    m_insertSources.reset();
     for (const QString& t : {kGone, kHeld, kSources}) {
         try {
             if (m_db.IsOpen() && !m_db.ConnectionLost())
                 m_db.Exec(QStringLiteral("drop table if exists %1").arg(t));
         } catch (...) {
         }
+    }
+    try {
+        if (m_db.IsOpen() && !m_db.IsServer() && !m_db.ConnectionLost())
+            m_db.Exec(QStringLiteral("pragma temp.cache_size = -2000")); // the engine's own
+    } catch (...) {
     }
 }
 
@@ -72,25 +115,15 @@ void ReplacedSources::AddSource(int type, const QString& name, int file)
     m_hasLast = true;
     m_lastType = type;
     m_lastName = name;
-    const QString i = QString::number(m_sourceCount++);
-    m_sources.insert(QStringLiteral("t") + i, type);
-    m_sources.insert(QStringLiteral("n") + i, name);
-    m_sources.insert(QStringLiteral("f") + i, file);
-    if (m_sourceCount >= kSourcesPerStatement)
+    m_sources.append({type, name, file});
+    if (m_sources.size() >= m_buffered)
         flushSources();
 }
 
 void ReplacedSources::AddHeld(QByteArrayView hash)
 {
-    // Digests the import computed; anything else would not be spliced into a statement.
-    if (!IsHexDigest(hash))
-        throw EQuorvaneError(QStringLiteral("Not an AutoHash: %1").arg(QString::fromLatin1(hash)));
-    if (m_heldCount > 0)
-        m_held += ',';
-    m_held += "('";
-    m_held.append(hash.data(), hash.size());
-    m_held += "')";
-    if (++m_heldCount >= kHeldPerStatement)
+    m_held.append(hash.toByteArray());
+    if (m_held.size() >= m_buffered)
         flushHeld();
 }
 
@@ -100,33 +133,65 @@ void ReplacedSources::Flush()
     flushHeld();
 }
 
+namespace {
+
+// Writes the rows in statements of perStatement rows (full kept prepared) and one for the rest.
+template <typename Row, typename Bind>
+void WriteRows(const QList<Row>& rows, int perStatement, std::unique_ptr<InsertStatement>& full,
+               const std::function<std::unique_ptr<InsertStatement>(int)>& make, Bind&& bind)
+{
+    qsizetype at = 0;
+    while (at < rows.size()) {
+        const int n = int(qMin<qsizetype>(perStatement, rows.size() - at));
+        std::unique_ptr<InsertStatement> last;
+        InsertStatement* insert = nullptr;
+        if (n == perStatement) {
+            if (!full)
+                full = make(n);
+            insert = full.get();
+        } else {
+            last = make(n);
+            insert = last.get();
+        }
+        int p = 0;
+        for (int i = 0; i < n; ++i)
+            bind(*insert, p, rows.at(at + i));
+        insert->Exec();
+        at += n;
+    }
+}
+
+} // namespace
+
 void ReplacedSources::flushSources()
 {
-    if (m_sourceCount == 0)
+    if (m_sources.isEmpty())
         return;
-    if (m_sourceCount == kSourcesPerStatement) {
-        m_db.Exec(m_sourcesSql, m_sources);
-    } else {
-        QString values;
-        for (int i = 0; i < m_sourceCount; ++i)
-            values += QStringLiteral("%1(:t%2, :n%2, :f%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-        m_db.Exec(QStringLiteral("insert into %1 (Source_Type, Source_Name, FileNo) values %2 "
-                                 "on conflict do nothing")
-                      .arg(kSources, values),
-                  m_sources);
-    }
-    m_sources.clear();
-    m_sourceCount = 0;
+    const QStringList columns{QStringLiteral("Source_Type"), QStringLiteral("Source_Name"),
+                              QStringLiteral("FileNo")};
+    const QList<Source> rows = std::exchange(m_sources, {});
+    inOneWrite([&] {
+        WriteRows(
+            rows, m_rowsPerStatement, m_insertSources, [&](int n) { return insertOf(kSources, columns, n); },
+            [](InsertStatement& insert, int& p, const Source& source) {
+                insert.BindInt(p++, source.type);
+                insert.BindText(p++, source.name);
+                insert.BindInt(p++, source.file);
+            });
+    });
 }
 
 void ReplacedSources::flushHeld()
 {
-    if (m_heldCount == 0)
+    if (m_held.isEmpty())
         return;
-    m_db.Exec(QStringLiteral("insert into %1 (AutoHash) values %2 on conflict do nothing")
-                  .arg(kHeld, QString::fromLatin1(m_held)));
-    m_held.clear();
-    m_heldCount = 0;
+    const QStringList columns{QStringLiteral("AutoHash")};
+    const QList<QByteArray> rows = std::exchange(m_held, {});
+    inOneWrite([&] {
+        WriteRows(
+            rows, m_rowsPerStatement, m_insertHeld, [&](int n) { return insertOf(kHeld, columns, n); },
+            [](InsertStatement& insert, int& p, const QByteArray& hash) { insert.BindAscii(p++, hash); });
+    });
 }
 
 qint64 ReplacedSources::MarkRemoved()

@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
-#include <QVariantMap>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 class Engine;
+class InsertStatement;
 
 // The source entities of an import run and the AutoHashes of its records, kept in temporary
 // tables of the session (so that a run of any size never holds them in memory), and the
@@ -50,13 +53,27 @@ public:
 private:
     void flushSources();
     void flushHeld();
+    // The insert of rows rows into table (columns), ignoring rows whose key is held already.
+    std::unique_ptr<InsertStatement> insertOf(const QString& table, const QStringList& columns, int rows);
 
     Engine& m_db;
-    QString m_sourcesSql; // the insert of a full buffer of sources
-    QVariantMap m_sources;
-    int m_sourceCount = 0;
-    QByteArray m_held; // "('hash'),('hash')" of the buffered AutoHashes
-    int m_heldCount = 0;
+    // Rows go in one at a time on the file engine (a statement on the handle costs less than
+    // a longer one), by the hundred to a server; on the file engine the buffers are written
+    // together under a savepoint, as one write of the temporary tables.
+    int m_rowsPerStatement = 1;
+    int m_buffered = 1;
+    // Runs write under a savepoint on the file engine.
+    void inOneWrite(const std::function<void()>& write);
+    struct Source
+    {
+        int type;
+        QString name;
+        int file;
+    };
+    QList<Source> m_sources;
+    std::unique_ptr<InsertStatement> m_insertSources; // of a full buffer
+    QList<QByteArray> m_held;                         // the AutoHashes buffered
+    std::unique_ptr<InsertStatement> m_insertHeld;
     // The last source added: the lines of a file are sorted, so a source's records follow
     // one another.
     int m_lastType = -1;
