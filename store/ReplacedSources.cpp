@@ -198,25 +198,23 @@ qint64 ReplacedSources::MarkRemoved()
 {
     Flush();
     m_db.Exec(QStringLiteral("delete from %1").arg(kGone));
-    const QString rows = QLatin1String(Schema::QuorvaneBaseDB);
-    QString join;
+    // While the import has the name index down, one sweep over the relations probing the
+    // sources and then the AutoHashes by their keys beats an index built for the statement
+    // (the file engine is held to that order); with the index the planner may walk it per
+    // source. The AutoHashes are probed as an outer join, which the file engine runs as a
+    // plain key search where a correlated "not exists" costs it three times as much.
     if (m_db.IsServer()) {
         // The planner needs the sizes of the temporary tables to choose a hashed join.
         m_db.Exec(QStringLiteral("analyze %1").arg(kSources));
         m_db.Exec(QStringLiteral("analyze %1").arg(kHeld));
-        join = QStringLiteral(",");
-    } else {
-        // While the import has the name index down, one sweep over the relations probing the
-        // sources by their key beats an index built for the statement; with the index, the
-        // planner may walk it per source.
-        join = m_db.IndexExists(QLatin1String(Schema::Source_Name_I)) ? QStringLiteral("join")
-                                                                      : QStringLiteral("cross join");
     }
+    const bool sweep = !m_db.IsServer() && !m_db.IndexExists(QLatin1String(Schema::Source_Name_I));
     return m_db.Exec(
-        QStringLiteral("insert into %1 (AutoKey, FileNo) select b.AutoKey, s.FileNo from %2 b %3 "
-                       "%4 s where s.Source_Type = b.Source_Type and s.Source_Name = b.Source_Name "
-                       "and not exists (select 1 from %5 h where h.AutoHash = b.AutoHash)")
-            .arg(kGone, rows, join, kSources, kHeld));
+        QStringLiteral("insert into %1 (AutoKey, FileNo) select b.AutoKey, s.FileNo from %2 b %3 %4 s "
+                       "on s.Source_Type = b.Source_Type and s.Source_Name = b.Source_Name "
+                       "left join %5 h on h.AutoHash = b.AutoHash where h.AutoHash is null")
+            .arg(kGone, QLatin1String(Schema::QuorvaneBaseDB),
+                 sweep ? QStringLiteral("cross join") : QStringLiteral("join"), kSources, kHeld));
 }
 
 void ReplacedSources::ReadMarked(const std::function<void(const Row&)>& row)
