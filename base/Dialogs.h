@@ -50,6 +50,10 @@ struct FileDialogOptions
     // Beside the files, a field for the connection URL of a repository on a server
     // (postgresql://...): a URL given there comes back as the one file chosen.
     bool offerServerUrl = false;
+    // Beside the files, a check box with this text (none when empty), checked at first when
+    // checkBoxChecked; its state comes back in the result.
+    QString checkBoxText;
+    bool checkBoxChecked = false;
 };
 
 struct FileDialogResult
@@ -57,6 +61,7 @@ struct FileDialogResult
     bool accepted = false;
     QStringList files; // absolute paths, in the order chosen
     int filterIndex = 0;
+    bool checked = false; // the check box of the options, when it had one
     QString file() const { return files.value(0); }
 };
 

@@ -63,14 +63,19 @@ const QList<CommandInfo>& commands()
          "'upgrade' gives them.",
          {}},
         {"import",
-         "import DIR FILE...",
+         "import DIR FILE... [--replace-sources]",
          "Imports relation files in the order given, as the content window does (errors\n"
          "files, derived files, duplicates), prints each summary message on its own line,\n"
          "then applies the labels to the repository. A name longer than its column (1000\n"
          "characters; 60 in a repository made before and not upgraded) is stored cut and\n"
          "listed in the errors file; after the file's summary the line 'N names cut to their\n"
-         "column width, listed in ERRORSFILE' counts them.",
-         {}},
+         "column width, listed in ERRORSFILE' counts them.\n"
+         "--replace-sources: after the last file, the stored relations of every source\n"
+         "entity (type and name) the files hold that the files no longer hold are removed,\n"
+         "in the import's last transaction, and written to FILE.removed.txt beside the\n"
+         "first file holding their source: 'N relations removed, listed in FILE'. A stop or\n"
+         "a failure removes nothing; a re-run completes it.",
+         {{}, {"replace-sources"}}},
         {"labels",
          "labels DIR apply | labels DIR (import|export) FILE (--types|--relations)",
          "apply: applies the label tables to the repository.\n"
@@ -486,6 +491,7 @@ int Cli::import(const ParsedCommand& c)
     inserter.LoadMaps();
     CutNamesReport cutNames(m_messages);
     RelationImporter importer(*m_dm, inserter, m_messages, m_progress, &cutNames);
+    importer.ReplaceSources = c.has(QStringLiteral("replace-sources"));
     const int queued = static_cast<int>(files.size());
     int status = 0;
     try {

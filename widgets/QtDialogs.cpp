@@ -1,6 +1,7 @@
 #include "widgets/QtDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -98,6 +99,18 @@ FileDialogResult runFileDialog(QFileDialog& dialog, const FileDialogOptions& opt
         }
     }
 
+    // A row below the files for the option the caller offers with them.
+    QCheckBox* option = nullptr;
+    if (!options.checkBoxText.isEmpty()) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            option = new QCheckBox(options.checkBoxText, &dialog);
+            option->setObjectName(QStringLiteral("FileDialogCheckBox"));
+            option->setChecked(options.checkBoxChecked);
+            grid->addWidget(option, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
+
     FileDialogResult result;
     const int outcome = dialog.exec();
     if (serverUrl && outcome == QDialog::Accepted + 1) {
@@ -108,6 +121,7 @@ FileDialogResult runFileDialog(QFileDialog& dialog, const FileDialogOptions& opt
     if (outcome != QDialog::Accepted)
         return result;
     result.accepted = true;
+    result.checked = option ? option->isChecked() : options.checkBoxChecked;
     result.files = dialog.selectedFiles();
     result.filterIndex = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
     return result;

@@ -303,6 +303,12 @@ QString ErrorsFileName(const QString& path)
     return dir + stem + QStringLiteral(".errors.txt");
 }
 
+QString RemovedFileName(const QString& path)
+{
+    const QString errors = ErrorsFileName(path);
+    return errors.left(errors.size() - qsizetype(qstrlen(".errors.txt"))) + QStringLiteral(".removed.txt");
+}
+
 static QString Position(int position)
 {
     return QStringLiteral("%1").arg(position, 5, 10, QLatin1Char('0'));

@@ -86,6 +86,8 @@ QString UnstorableCharacterMessage(const QString& what, QStringView text);
 
 // "X.ext" -> "X.errors.txt" beside it; a name without extension gets ".errors.txt" appended.
 QString ErrorsFileName(const QString& path);
+// "X.ext" -> "X.removed.txt" beside it: the relations a re-import replacing sources removed.
+QString RemovedFileName(const QString& path);
 
 // Entries of the errors file, CR LF terminated; positions have at least five digits.
 QString ShortLineEntry(int position, const QString& line);

@@ -1,5 +1,6 @@
 #include "import/core/RelationImporter.h"
 
+#include "base/FileWriter.h"
 #include "base/MessageSink.h"
 #include "base/OwnedTempFiles.h"
 #include "base/Paths.h"
@@ -17,6 +18,7 @@
 #include "store/Engine.h"
 #include "store/IndexRebuild.h"
 #include "store/IndexesDown.h"
+#include "store/ReplacedSources.h"
 #include "store/RepositorySchema.h"
 
 #include <QDir>
@@ -151,6 +153,8 @@ RelationImporter::RelationImporter(TDM_BDE& dm, RelationInserter& inserter, Mess
 {
 }
 
+RelationImporter::~RelationImporter() = default;
+
 void RelationImporter::RequestStop()
 {
     m_stopRequested = true;
@@ -219,14 +223,88 @@ void RelationImporter::ImportQueuedFiles(QStringList& files)
     m_messages.ClearMessages();
     m_summaries.clear();
     const QStringList queued = files;
+    RemovedTotal = 0;
+    const auto replaced = qScopeGuard([this] { m_replace.reset(); });
     try {
-        for (const QString& path : queued)
-            ImportRelationFile(path);
+        if (ReplaceSources) {
+            try {
+                m_replace = std::make_unique<ReplacedSources>(m_db);
+            } catch (const EQuorvaneError& e) {
+                m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+                throw ESilentAbort();
+            }
+        }
+        for (int i = 0; i < queued.size(); ++i) {
+            m_replaceFile = i;
+            ImportRelationFile(queued.at(i));
+        }
+        // Only a run that read every line of its files knows what they no longer hold.
+        if (m_replace && std::none_of(m_summaries.cbegin(), m_summaries.cend(),
+                                      [](const ImportFileSummary& s) { return s.stopped; }))
+            removeReplaced(queued);
     } catch (...) {
         files.clear();
         throw;
     }
     files.clear();
+}
+
+void RelationImporter::removeReplaced(const QStringList& files)
+{
+    m_inserter.FinishWriting();
+    if (m_db.InTransaction())
+        m_db.Commit();
+    // Each removed row goes to the removed-rows file of the first file naming its source, in
+    // the relation file format, so that importing that file restores them.
+    std::vector<std::unique_ptr<FileWriter>> writers(size_t(files.size()));
+    std::vector<qint64> counts(size_t(files.size()), 0);
+    QList<FileWriter*> written;
+    qint64 removed = 0;
+    try {
+        m_db.Begin();
+        if (m_replace->MarkRemoved() > 0) {
+            m_replace->ReadMarked([&](const ReplacedSources::Row& row) {
+                const size_t f = size_t(qBound(0, row.file, int(files.size()) - 1));
+                if (!writers[f]) {
+                    writers[f] = std::make_unique<FileWriter>(RemovedFileName(files.at(qsizetype(f))));
+                    writers[f]->Write(
+                        QStringLiteral("Type;Base Entity;Rel;Type;Target Entity;Target Description;\r\n"));
+                    written.append(writers[f].get());
+                }
+                const QChar sep = QLatin1Char(';');
+                writers[f]->Write(m_dm.TypeShortName(row.sourceType) + sep + row.sourceName + sep +
+                                  m_dm.RelationShortName(row.relation) + sep +
+                                  m_dm.TypeShortName(row.targetType) + sep + row.targetName + sep +
+                                  row.description + QStringLiteral(";\r\n"));
+                ++counts[f];
+            });
+            removed = m_replace->DeleteMarked();
+        }
+        // The list is in place before the rows go: a kill in between leaves rows listed that a
+        // re-run removes and lists again, never rows removed unlisted.
+        FileWriter::CommitAll(written);
+        try {
+            m_db.Commit();
+        } catch (...) {
+            for (FileWriter* w : std::as_const(written))
+                QFile::remove(w->Target());
+            throw;
+        }
+    } catch (const EQuorvaneError& e) {
+        if (m_db.InTransaction()) {
+            try {
+                m_db.Rollback();
+            } catch (...) {
+            }
+        }
+        m_messages.AddError(QStringLiteral("Processing stopped - %1").arg(e.message()), false);
+        throw ESilentAbort();
+    }
+    RemovedTotal = removed;
+    for (size_t f = 0; f < writers.size(); ++f)
+        if (writers[f])
+            m_messages.AddInfo(QStringLiteral("%1 relations removed, listed in %2")
+                                   .arg(QString::number(counts[f]), writers[f]->Target()));
 }
 
 void RelationImporter::ImportRelationFile(const QString& path)
@@ -531,6 +609,17 @@ void RelationImporter::importRecords(FileRun& run)
         sweep = heldFound * 8 >= pending.size();
         pending.clear();
     };
+    // A run replacing sources notes each record's source (as stored) and AutoHash; the
+    // relations derived from TEST records are held, their sources are not replaced.
+    const auto holdForReplace = [&](const AutoHashKey& hash, int type, const QString& name) {
+        try {
+            if (m_derivedDepth == 0)
+                m_replace->AddSource(type, Engine::FitText(name, sourceWidth), m_replaceFile);
+            m_replace->AddHeld(QByteArrayView(hash.hex.data(), 32));
+        } catch (const EQuorvaneError& e) {
+            stopFor(e);
+        }
+    };
     // The lines are read and parsed a batch ahead on a worker thread; everything that touches
     // the repository, the errors file or the counts is done here, line by line in order.
     ParsedLineReader reader(
@@ -620,6 +709,8 @@ void RelationImporter::importRecords(FileRun& run)
                                              record.baseType, record.baseName, record.relation,
                                              record.targetType, record.targetName)),
                                    record, codes});
+                if (m_replace)
+                    holdForReplace(pending.back().hash, codes.baseType, record.baseName);
                 if (pending.size() >= chunk)
                     flush();
             }
@@ -779,11 +870,14 @@ void RelationImporter::importDerived(const QString& from, const QString& derived
         done();
         return;
     }
+    ++m_derivedDepth;
     try {
         ImportRelationFile(derived);
     } catch (...) {
+        --m_derivedDepth;
         done();
         throw;
     }
+    --m_derivedDepth;
     done();
 }

@@ -9,6 +9,7 @@ class IndexesDownMark;
 class MessageSink;
 class ProgressSink;
 class RelationInserter;
+class ReplacedSources;
 class TDM_BDE;
 struct ImportFileSummary;
 
@@ -57,6 +58,7 @@ class RelationImporter
 public:
     RelationImporter(TDM_BDE& dm, RelationInserter& inserter, MessageSink& messages, ProgressSink& progress,
                      ImportHost* host = nullptr);
+    ~RelationImporter();
 
     // Imports one file. A stop, a storage failure or an unreadable file is reported through
     // the message sink and ends the import with ESilentAbort.
@@ -98,6 +100,17 @@ public:
     // in every import. Either way the same rows, counts, messages and errors.
     bool HashesInMemory = true;
 
+    // ImportQueuedFiles then replaces the relations of the sources in its files: after the
+    // last file, the stored relations of every source entity the files hold (type and name)
+    // that the files no longer hold are removed in one transaction and listed in
+    // "<file>.removed.txt" of the first file holding their source. A run that stops or fails
+    // removes nothing, so its rows stay beside the old ones until a re-run completes it.
+    // The relations derived from TEST records count as held; their sources are replaced only
+    // when the files name them as sources themselves.
+    bool ReplaceSources = false;
+    // Rows removed by the last run replacing sources.
+    qint64 RemovedTotal = 0;
+
     bool CloseWhenDone = false;
     int ImportedTotal = 0;
     int DuplicateCount = 0;
@@ -123,6 +136,8 @@ private:
     // Imports the derived-relations file made from the file named from (unless import is
     // false) and removes it.
     void importDerived(const QString& from, const QString& derived, bool import);
+    // After a whole run replacing sources: the removal and its summary.
+    void removeReplaced(const QStringList& files);
     void dropSecondaryIndexes();
     void ensureUniqueIndex();
     // Before the indexes go down: the mark other programs see while they are, and the indexes
@@ -140,6 +155,11 @@ private:
     bool m_stopRequested = false;
     bool m_indexesPending = false;
     std::shared_ptr<IndexesDownMark> m_indexesDown; // held from the first drop to the rebuild
+    // While a run replaces sources: the sources and AutoHashes of its records, the file being
+    // imported, and how deep in derived files the import is.
+    std::unique_ptr<ReplacedSources> m_replace;
+    int m_replaceFile = 0;
+    int m_derivedDepth = 0;
     ImportFileSummary m_last;
     QList<ImportFileSummary> m_summaries;
 };

@@ -586,10 +586,24 @@ void TfrmDataimporter::ImportRelationFile(const QString& path)
 
 void TfrmDataimporter::importChosenFiles()
 {
-    const QStringList files = TImportDialogs::ChooseRelationFiles();
+    bool replaceSources = false;
+    const QStringList files = TImportDialogs::ChooseRelationFiles(replaceSources);
     if (files.isEmpty())
         return;
     TImportDialogs::CheckImportTarget(m_dm.DatabasePath(), *m_networkWarned, *MyStB);
+    if (replaceSources) {
+        // The chosen files are one run: what any of them holds of a source stays.
+        RememberImportedFiles(files);
+        m_importer->ReplaceSources = true;
+        // The removal comes after the last file: the grid is read again for the rows it took.
+        const auto done = qScopeGuard([this] {
+            m_importer->ReplaceSources = false;
+            m_model->refresh();
+        });
+        QStringList queued = files;
+        m_importer->ImportQueuedFiles(queued);
+        return;
+    }
     for (const QString& file : files) {
         RememberImportedFiles({file});
         ImportRelationFile(file);

@@ -21,7 +21,20 @@ void TImportDialogs::StartDialogAtSetting(FileDialogOptions& options, const QStr
 
 QStringList TImportDialogs::ChooseRelationFiles()
 {
+    bool unused = false;
+    return chooseRelationFiles(QString(), unused);
+}
+
+QStringList TImportDialogs::ChooseRelationFiles(bool& replaceSources)
+{
+    return chooseRelationFiles(QStringLiteral("Replace the relations of the sources in these files"),
+                               replaceSources);
+}
+
+QStringList TImportDialogs::chooseRelationFiles(const QString& checkBox, bool& checked)
+{
     FileDialogOptions options;
+    options.checkBoxText = checkBox;
     options.title = QStringLiteral("Search for an importable CSV file");
     options.filter = QStringLiteral("CSV files(*.csv)");
     options.defaultSuffix = QStringLiteral("csv");
@@ -30,6 +43,7 @@ QStringList TImportDialogs::ChooseRelationFiles()
     const FileDialogResult result = Dialogs::Current().OpenFile(options);
     if (!result.accepted)
         return {};
+    checked = result.checked;
     return result.files;
 }
 

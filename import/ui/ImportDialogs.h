@@ -21,6 +21,9 @@ public:
     // Relation files chosen in the open dialog ("Search for an importable CSV file"),
     // starting at "LastImportedFile". Empty when cancelled.
     static QStringList ChooseRelationFiles();
+    // The same with the check box "Replace the relations of the sources in these files",
+    // whose state goes to replaceSources.
+    static QStringList ChooseRelationFiles(bool& replaceSources);
 
     // Before importing into a repository on a non-local drive: asks once (Abort or Ignore) and
     // remembers Ignore in networkWarned. On Abort the message sink ends the caller's operation.
@@ -30,4 +33,7 @@ public:
     // Empty when cancelled; the export dialog's filter chooses the form.
     static QString ChooseLabelFileToImport();
     static QString ChooseLabelFileToExport(LabelMaintenance::FileForm& form);
+
+private:
+    static QStringList chooseRelationFiles(const QString& checkBox, bool& checked);
 };

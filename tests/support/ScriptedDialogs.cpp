@@ -12,6 +12,13 @@ ScriptedDialogs& ScriptedDialogs::expectOpenFile(const QStringList& files, int f
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectOpenFileChecking(const QStringList& files, bool checked)
+{
+    expectOpenFile(files);
+    m_script.back().checked = checked;
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::expectSaveFile(const QString& file, int filterIndex)
 {
     m_script.push_back({QStringLiteral("save"),
@@ -89,7 +96,15 @@ FileDialogResult ScriptedDialogs::OpenFile(const FileDialogOptions& options)
     Step step;
     if (!take(QStringLiteral("open"), options.title, step) || step.files.isEmpty())
         return {};
-    return {true, step.files, step.filterIndex};
+    FileDialogResult result{true, step.files, step.filterIndex};
+    result.checked = options.checkBoxChecked;
+    if (step.checked) {
+        if (options.checkBoxText.isEmpty())
+            m_failures.append(QStringLiteral("open dialog \"%1\" has no check box").arg(options.title));
+        else
+            result.checked = *step.checked;
+    }
+    return result;
 }
 
 FileDialogResult ScriptedDialogs::SaveFile(const FileDialogOptions& options)

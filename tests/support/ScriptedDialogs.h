@@ -23,8 +23,11 @@ public:
 
     ScriptedDialogs& expectMessage(const QString& textPart, MsgButton answer = MsgButton::Ok);
     ScriptedDialogs& expectOpenFile(const QStringList& files, int filterIndex = 0); // empty: cancel
-    ScriptedDialogs& expectSaveFile(const QString& file, int filterIndex = 0);      // empty: cancel
-    ScriptedDialogs& expectDirectory(const QString& dir);                           // empty: cancel
+    // The same, answering with the dialog's check box checked or not; a dialog without one is
+    // a failure.
+    ScriptedDialogs& expectOpenFileChecking(const QStringList& files, bool checked);
+    ScriptedDialogs& expectSaveFile(const QString& file, int filterIndex = 0); // empty: cancel
+    ScriptedDialogs& expectDirectory(const QString& dir);                      // empty: cancel
     ScriptedDialogs& expectFont(const FontChoice& font);
     ScriptedDialogs& expectPassword(const QString& textPart, const QString& password); // empty: cancel
 
@@ -53,6 +56,7 @@ private:
         QStringList files;
         int filterIndex = 0;
         FontChoice font;
+        std::optional<bool> checked = std::nullopt;
     };
     bool take(const QString& kind, const QString& text, Step& step);
 

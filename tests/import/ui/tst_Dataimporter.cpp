@@ -1,4 +1,5 @@
 #include "base/Configuration.h"
+#include "import/core/RelationFile.h"
 #include "import/ui/Dataimporter.h"
 #include "store/Engine.h"
 #include "store/LazyTableModel.h"
@@ -114,6 +115,8 @@ private slots:
     void wheelMovesByConfiguredRows_data();
     void wheelMovesByConfiguredRows();
     void importInWindowShowsNewCodes();
+    void importDialogReplacesSources_data();
+    void importDialogReplacesSources();
     void refusedEditShowsOnStatusBar();
     void newerKeystrokeDropsPendingLocate();
     void sortIndicatorFollowsTheOrder();
@@ -664,6 +667,47 @@ void TestDataimporter::importInWindowShowsNewCodes()
     looked.sort();
     QCOMPARE(looked, QStringList({"JOB;RUNS;PROG", "PROG;CALL;COPY"}));
     QVERIFY_DIALOGS(t.dialogs);
+}
+
+void TestDataimporter::importDialogReplacesSources_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("box left clear") << false
+                                    << QStringList{"PROG;A;CALL;PROG;B;", "PROG;A;CALL;PROG;C;",
+                                                   "PROG;A;CALL;PROG;D;", "PROG;Z;CALL;PROG;C;"};
+    QTest::newRow("box checked") << true
+                                 << QStringList{"PROG;A;CALL;PROG;B;", "PROG;A;CALL;PROG;D;",
+                                                "PROG;Z;CALL;PROG;C;"};
+}
+
+void TestDataimporter::importDialogReplacesSources()
+{
+    QFETCH(bool, checked);
+    QFETCH(QStringList, rows);
+    Window t;
+    t.repo.dm->ReloadLookups();
+    t.load({"PROG;A;CALL;PROG;B", "PROG;A;CALL;PROG;C", "PROG;Z;CALL;PROG;C"}, "old.csv");
+    // The two files chosen together are one run: A keeps what either holds.
+    const QString one = t.repo.writeRelations("one.csv", {"PROG;A;CALL;PROG;B"});
+    const QString two = t.repo.writeRelations("two.csv", {"PROG;A;CALL;PROG;D"});
+    t.dialogs.expectOpenFileChecking({one, two}, checked);
+    QString shown;
+    int gridRows = 0;
+    t.modal(&TfrmDataimporter::ShowForImport, [&] {
+        t.w.ActImportFile->trigger();
+        shown = t.w.MyStB->messageList();
+        gridRows = t.w.Model()->rowCount();
+    });
+    QVERIFY_DIALOGS(t.dialogs);
+    QCOMPARE(t.dialogs.lastFileOptions().checkBoxText,
+             QStringLiteral("Replace the relations of the sources in these files"));
+    QVERIFY(!t.dialogs.lastFileOptions().checkBoxChecked);
+    QCOMPARE(t.repo.relationRows(), rows);
+    QCOMPARE(gridRows, int(rows.size())); // the grid shows the rows that are left
+    const QString removed = RelationFile::RemovedFileName(one);
+    QCOMPARE(QFileInfo::exists(removed), checked);
+    QCOMPARE(shown.contains(QStringLiteral("1 relations removed, listed in ") + removed), checked);
 }
 
 void TestDataimporter::refusedEditShowsOnStatusBar()
