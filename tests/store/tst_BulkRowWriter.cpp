@@ -5,11 +5,17 @@
 #include "tests/support/TestServer.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 // Rows written many at a time: the same rows, keys and refusals on the file engine, where each
 // goes in at once, and on the private server, where they are held and copied in together.
@@ -307,16 +313,39 @@ void TestBulkRowWriter::rowsGoInAfterAnalyzingOnlyRolledBackRows()
     QCOMPARE(db.SelectValue(QStringLiteral("select reltuples from pg_class where oid = 'wide'::regclass"))
                  .toDouble(),
              0.0);
-    // Far longer than either send takes; planned as a join over those statistics, the second
-    // took minutes.
-    db.Exec(QStringLiteral("set statement_timeout = 30000"));
+    // Either send takes a second or two; planned as a join over those statistics, the second
+    // took minutes. A watchdog on a connection of its own ends the writer's after far longer.
+    const int pid = db.SelectValue(QStringLiteral("select pg_backend_pid()")).toInt();
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&, url = db.Path()] {
+        std::unique_lock lock(m);
+        if (done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; }))
+            return;
+        Engine admin(QStringLiteral("watchdog"));
+        admin.SetPath(url);
+        admin.Open();
+        ended =
+            admin.SelectValue(QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}})
+                .toBool();
+    });
+    const auto stop = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(m);
+            finished = true;
+        }
+        done.notify_all();
+        watchdog.join();
+    });
     for (const int first : {0, rows}) {
         db.Begin();
         hold(first);
         QCOMPARE(writer.Send(), 0);
         db.Commit();
     }
-    db.Exec(QStringLiteral("set statement_timeout = 0"));
+    QVERIFY(!ended);
     QCOMPARE(db.SelectValue(QStringLiteral("select count(*) from Wide")).toInt(), 2 * rows);
 }
 
