@@ -118,7 +118,12 @@ void BulkRowWriter::prepareServer()
     QByteArray notStored, onConflict;
     if (m_refusing) {
         const QByteArray unique = m_columns[m_unique].toUtf8();
-        notStored = " not exists (select 1 from " + table + " t where t." + unique + " = s." + unique + ")";
+        // One probe of the unique index per row (offset 0 keeps the planner from turning it
+        // into a join): the table's statistics may be those of a table that held no live
+        // rows (analyzed after a killed import's rows were rolled back), and a join planned
+        // on them scans the whole table for every row.
+        notStored =
+            " not exists (select 1 from " + table + " t where t." + unique + " = s." + unique + " offset 0)";
         onConflict = " on conflict (" + unique + ") do nothing";
     }
     m_moveRows =

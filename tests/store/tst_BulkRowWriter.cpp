@@ -4,11 +4,18 @@
 #include "store/Engine.h"
 #include "tests/support/TestServer.h"
 
+#include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 // Rows written many at a time: the same rows, keys and refusals on the file engine, where each
 // goes in at once, and on the private server, where they are held and copied in together.
@@ -49,6 +56,7 @@ private slots:
     void sameRowsOnBothEngines();
     void lostConnectionKeepsCommittedBatches();
     void failedSendLeavesEarlierWork();
+    void rowsGoInAfterAnalyzingOnlyRolledBackRows();
 
 private:
     // An engine on a new repository of the file engine (server false) or of a new schema.
@@ -265,6 +273,80 @@ void TestBulkRowWriter::failedSendLeavesEarlierWork()
     QCOMPARE(
         db->SelectValue(QStringLiteral("select string_agg(Hash, ',' order by AutoKey) from Rel")).toString(),
         QStringLiteral("h1,h2,h4"));
+}
+
+// A table analyzed when it held only the rows of a rolled-back send (as after a killed import)
+// has statistics of no rows on many pages; a send after rows were stored again still finishes
+// in about the time of the first, not in a time growing with the rows held times those stored.
+void TestBulkRowWriter::rowsGoInAfterAnalyzingOnlyRolledBackRows()
+{
+    if (m_server.isEmpty())
+        QSKIP("no test server: ctest starts one (scripts/pg-test-server.sh)");
+    Engine db(QStringLiteral("server"));
+    db.SetPath(TestServer::FreshSchemaUrl(m_server));
+    db.OpenOrCreate();
+    // The relation table's columns, whose widths the planner weighs.
+    db.Exec(
+        QStringLiteral("create table Wide (AutoKey autoinc, Hash char(33), Kind integer, Name char(1000), "
+                       "Target char(1000), Note char(250))"));
+    db.Exec(QStringLiteral("create unique index Wide_Hash_I on Wide.DB(Hash)"));
+    const QStringList columns{QStringLiteral("Hash"), QStringLiteral("Kind"), QStringLiteral("Name"),
+                              QStringLiteral("Target"), QStringLiteral("Note")};
+    BulkRowWriter writer(db, QStringLiteral("Wide"), columns, QStringLiteral("Hash"));
+    constexpr int rows = 100000;
+    const auto hold = [&writer](int first) {
+        for (int i = first; i < first + rows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            writer.BindAscii(0, QCryptographicHash::hash(n, QCryptographicHash::Md5).toHex());
+            writer.BindInt(1, i % 4);
+            writer.BindAscii(2, "NAME" + n);
+            writer.BindAscii(3, "TARGET" + QByteArray::number(i % 50021));
+            writer.BindAscii(4, "the description of relation " + n);
+            QCOMPARE(writer.Add(), BulkRowWriter::Result::Held);
+        }
+    };
+    db.Begin();
+    hold(0);
+    QCOMPARE(writer.Send(), 0);
+    db.Rollback();
+    db.Exec(QStringLiteral("analyze Wide"));
+    QCOMPARE(db.SelectValue(QStringLiteral("select reltuples from pg_class where oid = 'wide'::regclass"))
+                 .toDouble(),
+             0.0);
+    // Either send takes a second or two; planned as a join over those statistics, the second
+    // took minutes. A watchdog on a connection of its own ends the writer's after far longer.
+    const int pid = db.SelectValue(QStringLiteral("select pg_backend_pid()")).toInt();
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&, url = db.Path()] {
+        std::unique_lock lock(m);
+        if (done.wait_for(lock, std::chrono::seconds(60), [&] { return finished; }))
+            return;
+        Engine admin(QStringLiteral("watchdog"));
+        admin.SetPath(url);
+        admin.Open();
+        ended =
+            admin.SelectValue(QStringLiteral("select pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}})
+                .toBool();
+    });
+    const auto stop = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(m);
+            finished = true;
+        }
+        done.notify_all();
+        watchdog.join();
+    });
+    for (const int first : {0, rows}) {
+        db.Begin();
+        hold(first);
+        QCOMPARE(writer.Send(), 0);
+        db.Commit();
+    }
+    QVERIFY(!ended);
+    QCOMPARE(db.SelectValue(QStringLiteral("select count(*) from Wide")).toInt(), 2 * rows);
 }
 
 QTEST_GUILESS_MAIN(TestBulkRowWriter)
