@@ -10,6 +10,7 @@
 #include <QSqlDriver>
 #include <QThread>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +67,9 @@ void RepositoryBackup::CopyDirectory(const QString& sourceDirectory, const QStri
         if (sqlite3_open_v2(QFile::encodeName(building).constData(), &to.db,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(to.db ? sqlite3_errmsg(to.db) : "out of memory"));
+        // The copy is a file of its own until it is whole: no journal for it, and one sync at
+        // the end instead of one per spill of its cache.
+        sqlite3_exec(to.db, "pragma journal_mode = off; pragma synchronous = off", nullptr, nullptr, nullptr);
         sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", src, "main");
         if (!backup)
             fail(QString::fromUtf8(sqlite3_errmsg(to.db)));
@@ -87,6 +91,11 @@ void RepositoryBackup::CopyDirectory(const QString& sourceDirectory, const QStri
             fail(QString::fromUtf8(sqlite3_errmsg(to.db)));
     }
     from.Close();
+    {
+        QFile copy(building);
+        if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+            fail(QStringLiteral("the copy cannot be written to its disk"));
+    }
     if (!QFile::rename(building, finalFile))
         fail(QStringLiteral("the copy cannot take its name"));
     if (!Engine::IsRepository(target))
