@@ -2,6 +2,7 @@
 
 #include "base/QuorvaneErrors.h"
 #include "store/Engine.h"
+#include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
 
 #include <QDir>
@@ -100,4 +101,48 @@ void RepositoryBackup::CopyDirectory(const QString& sourceDirectory, const QStri
         fail(QStringLiteral("the copy cannot take its name"));
     if (!Engine::IsRepository(target))
         throw EQuorvaneError(QStringLiteral("No repository was copied to %1").arg(target));
+}
+
+void RepositoryBackup::CopyServerRows(const QString& url, Engine& to)
+{
+    Engine from(QStringLiteral("backup"));
+    from.SetPath(url);
+    from.Open();
+    // One state of the server's repository for every table, however others write meanwhile.
+    from.Exec(QStringLiteral("begin transaction isolation level repeatable read read only"));
+    to.Begin();
+    try {
+        for (const char* t : {Schema::DBVersion, Schema::Types_LDB, Schema::Relations_LDB, Schema::Type_Code,
+                              Schema::Relation_Code, Schema::QuorvaneBaseDB}) {
+            const QString table = QLatin1String(t);
+            if (!from.TableExists(table))
+                continue;
+            QStringList columns;
+            const QStringList kept = to.ColumnNames(table);
+            for (const QString& c : from.ColumnNames(table))
+                if (kept.contains(c, Qt::CaseInsensitive))
+                    columns.append(c);
+            to.Exec(QStringLiteral("delete from %1").arg(table));
+            if (columns.isEmpty())
+                continue;
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks.append(QStringLiteral(":p%1").arg(i));
+            PreparedStatement insert(
+                to, QStringLiteral("insert into %1 (%2) values (%3)")
+                        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            QSqlQuery rows =
+                from.Execute(QStringLiteral("select %1 from %2").arg(columns.join(QLatin1Char(',')), table));
+            while (rows.next()) {
+                for (int i = 0; i < columns.size(); ++i)
+                    insert.SetParam(i, rows.value(i));
+                insert.Exec();
+            }
+        }
+        to.Commit();
+    } catch (...) {
+        to.Rollback();
+        throw;
+    }
+    from.Exec(QStringLiteral("commit"));
 }

@@ -257,9 +257,9 @@ void TestCliDiff::unreadableInput()
     QCOMPARE(cli({"diff", next, next, "--affected", "0"}).status, 2);
 }
 
+// From a directory or from a server, the copy is a new repository directory.
 void TestCliDiff::backupOpensAsRepository()
 {
-    QUORVANE_FILE_ENGINE_ONLY("a copy of the database file");
     const QString a =
         repository(QStringLiteral("a"), {file(QStringLiteral("old.csv"), QLatin1String(Portfolio))});
     const QString copy = m_env->path(QStringLiteral("dated/copy"));
@@ -267,6 +267,9 @@ void TestCliDiff::backupOpensAsRepository()
     QCOMPARE(r.status, 0);
     QVERIFY(QFile::exists(QDir(copy).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
     QVERIFY(!QFile::exists(QDir(copy).filePath(QStringLiteral("QuorvaneBaseDB.DB-wal"))));
+    QVERIFY(!QFile::exists(QDir(copy).filePath(QStringLiteral("~QuorvaneBaseDB.DB"))));
+    QCOMPARE(SqliteOutput(copy, QStringLiteral("select count(*) from QuorvaneBaseDB"))->trimmed(),
+             QStringLiteral("4"));
     QCOMPARE(cli({"info", copy}).status, 0);
     QCOMPARE(cli({"diff", a, copy}).status, 0);
     // The copy is a repository like any other: it takes an import.
@@ -286,45 +289,40 @@ void TestCliDiff::backupOpensAsRepository()
 // last key, none after.
 void TestCliDiff::backupDuringImport()
 {
-    QUORVANE_FILE_ENGINE_ONLY("a copy of the database file");
     QString lines;
     for (int i = 0; i < 1000000; ++i)
         lines += QStringLiteral("PROG;P%1;CALL;PROG;Q%2;d%1;\n").arg(i).arg(i % 977);
     const QString big = file(QStringLiteral("big.csv"), lines);
     const QString a =
         repository(QStringLiteral("a"), {file(QStringLiteral("old.csv"), QLatin1String(Portfolio))});
+    // The relation table's row count as 'info' prints it.
+    const auto rows = [this](const QString& repo) {
+        const QString out = cli({QStringLiteral("info"), repo}).out;
+        const qsizetype at = out.indexOf(QStringLiteral("QuorvaneBaseDB: "));
+        return at < 0 ? -1 : out.mid(at + 16, out.indexOf(QLatin1Char('\n'), at) - at - 16).toInt();
+    };
     QProcess import;
     m_cli.Start(import, {QStringLiteral("import"), a, big});
     QVERIFY(import.waitForStarted());
     // Waits until the import has committed rows and is still going.
-    const auto rows = [&a]() {
-        return SqliteOutput(a, QStringLiteral("select count(*) from QuorvaneBaseDB"))
-            .value_or(QString())
-            .trimmed()
-            .toInt();
-    };
     QElapsedTimer waited;
     waited.start();
-    while (rows() <= 4 && waited.elapsed() < 60000)
-        QTest::qWait(50);
+    while (rows(a) <= 4 && waited.elapsed() < 60000)
+        QTest::qWait(20);
     const QString copy = m_env->path(QStringLiteral("copy"));
     const CliRun r = cli({"backup", a, copy});
     QVERIFY(import.waitForFinished(180000));
     QCOMPARE(import.exitCode(), 0);
     QCOMPARE(r.status, 0);
-    QVERIFY(QFile::exists(QDir(copy).filePath(QStringLiteral("QuorvaneBaseDB.DB"))));
-    const int copied =
-        SqliteOutput(copy, QStringLiteral("select count(*) from QuorvaneBaseDB"))->trimmed().toInt();
+    const int copied = rows(copy);
     QVERIFY2(copied > 4 && copied < 1000004, qPrintable(QString::number(copied)));
-    QCOMPARE(SqliteOutput(copy, QStringLiteral("pragma integrity_check"))->trimmed(), QStringLiteral("ok"));
-    const QString lastKey =
-        SqliteOutput(copy, QStringLiteral("select max(AutoKey) from QuorvaneBaseDB"))->trimmed();
-    QCOMPARE(
-        SqliteOutput(a, QStringLiteral("select count(*) from QuorvaneBaseDB where AutoKey <= ") + lastKey)
-            ->trimmed()
-            .toInt(),
-        copied);
-    QCOMPARE(cli({"info", copy}).status, 0);
+    // The copy is the repository as it stood at one commit: what came after is only added.
+    const CliRun d = cli({"diff", copy, a});
+    QCOMPARE(d.status, 1);
+    QCOMPARE(d.err, QStringLiteral("%1 added, 0 removed, 0 changed\n").arg(1000004 - copied));
+    if (!TestServer::RepositoriesOnServer())
+        QCOMPARE(SqliteOutput(copy, QStringLiteral("pragma integrity_check"))->trimmed(),
+                 QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TestCliDiff)
