@@ -45,7 +45,6 @@ private:
     int check(const ParsedCommand& c);  // CheckCommand.cpp
     int diff(const ParsedCommand& c);   // DiffCommand.cpp
     int backup(const ParsedCommand& c); // DiffCommand.cpp
-    int backupServer(const QString& url, const QString& dest);
 
     // The parsing the commands share: a code given as a number or a short name of the rows
     // (code, short name, long name); a whole number option from 1 to max; text written to a

@@ -6,15 +6,9 @@
 #include "base/QuorvaneErrors.h"
 #include "import/core/RelationDiff.h"
 #include "import/core/RelationFile.h"
-#include "store/BDE_Data.h"
 #include "store/ConnectionUrl.h"
-#include "store/CreateDB.h"
-#include "store/Engine.h"
 #include "store/RepositoryBackup.h"
-#include "store/RepositorySchema.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -102,54 +96,21 @@ int Cli::backup(const ParsedCommand& c)
     const QString dest = c.positional.at(1);
     if (ConnectionUrl::IsUrl(dest))
         throw UsageError(QStringLiteral("the copy is a new repository directory, not %1").arg(dest));
-    if (ConnectionUrl::IsUrl(source))
-        return backupServer(source, dest);
-    const QFileInfo fi(source);
-    if (!fi.exists())
-        throw EQuorvaneError(QStringLiteral("Directory %1 does not exist").arg(source));
-    if (!fi.isDir())
-        throw EQuorvaneError(QStringLiteral("%1 is not a directory").arg(source));
-    RepositoryBackup::CopyDirectory(source, dest);
-    m_messages.ShowInfo(QStringLiteral("Copied repository %1 to %2")
-                            .arg(fi.absoluteFilePath(), QFileInfo(dest).absoluteFilePath()));
-    return 0;
-}
-
-int Cli::backupServer(const QString& url, const QString& dest)
-{
-    const QString dir = QFileInfo(dest).absoluteFilePath();
-    if (Engine::IsRepository(dir) || QFileInfo::exists(Engine::DatabaseFileIn(dir)))
-        throw EQuorvaneError(QStringLiteral("%1 holds a repository already").arg(dir));
-    if (!QDir().mkpath(dir))
-        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(dir));
-    setUp();
-    // The new repository is made as 'create' makes one, then filled under another name: it
-    // takes the repository's name only when it holds every row.
-    CreateDB creator(*m_dm);
-    creator.SetMessageSink(&m_messages);
-    creator.BuildRepository(Engine::DatabaseFileIn(dir));
-    m_dm->ParadoxDB().CloseSelfContained();
-    const QString building =
-        QDir(dir).filePath(QStringLiteral("~") + QLatin1String(Schema::DatabaseFileName));
-    Engine::RemoveDatabaseFiles(building);
-    if (!QFile::rename(Engine::DatabaseFileIn(dir), building))
-        throw EQuorvaneError(QStringLiteral("Cannot copy %1 to %2: the copy cannot be built there")
-                                 .arg(ConnectionUrl::Parse(url).Text(), dir));
-    try {
-        Engine to(QStringLiteral("backupcopy"));
-        to.SetPath(dir);
-        to.SetFileName(QFileInfo(building).fileName());
-        to.Open();
-        RepositoryBackup::CopyServerRows(url, to);
-        to.CloseSelfContained();
-    } catch (...) {
-        Engine::RemoveDatabaseFiles(building);
-        throw;
+    QString shown = source;
+    if (ConnectionUrl::IsUrl(source)) {
+        setUp();
+        shown = ConnectionUrl::Parse(source).Text();
+        RepositoryBackup::CopyServer(*m_dm, &m_messages, source, dest);
+    } else {
+        const QFileInfo fi(source);
+        if (!fi.exists())
+            throw EQuorvaneError(QStringLiteral("Directory %1 does not exist").arg(source));
+        if (!fi.isDir())
+            throw EQuorvaneError(QStringLiteral("%1 is not a directory").arg(source));
+        shown = fi.absoluteFilePath();
+        RepositoryBackup::CopyDirectory(source, dest);
     }
-    if (!QFile::rename(building, Engine::DatabaseFileIn(dir)))
-        throw EQuorvaneError(QStringLiteral("Cannot copy %1 to %2: the copy cannot take its name")
-                                 .arg(ConnectionUrl::Parse(url).Text(), dir));
     m_messages.ShowInfo(
-        QStringLiteral("Copied repository %1 to %2").arg(ConnectionUrl::Parse(url).Text(), dir));
+        QStringLiteral("Copied repository %1 to %2").arg(shown, QFileInfo(dest).absoluteFilePath()));
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "store/RepositoryBackup.h"
 
 #include "base/QuorvaneErrors.h"
+#include "store/BDE_Data.h"
+#include "store/ConnectionUrl.h"
+#include "store/CreateDB.h"
 #include "store/Engine.h"
 #include "store/PreparedStatement.h"
 #include "store/RepositorySchema.h"
@@ -109,7 +112,7 @@ void RepositoryBackup::CopyServerRows(const QString& url, Engine& to)
     from.SetPath(url);
     from.Open();
     // One state of the server's repository for every table, however others write meanwhile.
-    from.Exec(QStringLiteral("begin transaction isolation level repeatable read read only"));
+    BeginReadSnapshot(from);
     to.Begin();
     try {
         for (const char* t : {Schema::DBVersion, Schema::Types_LDB, Schema::Relations_LDB, Schema::Type_Code,
@@ -145,4 +148,47 @@ void RepositoryBackup::CopyServerRows(const QString& url, Engine& to)
         throw;
     }
     from.Exec(QStringLiteral("commit"));
+}
+
+void RepositoryBackup::BeginReadSnapshot(Engine& engine)
+{
+    if (engine.IsServer() && !engine.InTransaction())
+        engine.Exec(QStringLiteral("begin transaction isolation level repeatable read read only"));
+}
+
+void RepositoryBackup::CopyServer(TDM_BDE& dm, MessageSink* messages, const QString& url,
+                                  const QString& destination)
+{
+    const QString dir = QFileInfo(destination).absoluteFilePath();
+    const QString shown = ConnectionUrl::Parse(url).Text();
+    if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
+        throw EQuorvaneError(QStringLiteral("%1 is not a directory").arg(dir));
+    if (Engine::IsRepository(dir) || QFileInfo::exists(Engine::DatabaseFileIn(dir)))
+        throw EQuorvaneError(QStringLiteral("%1 holds a repository already").arg(dir));
+    if (!QDir().mkpath(dir))
+        throw EQuorvaneError(QStringLiteral("Cannot create directory %1").arg(dir));
+    CreateDB creator(dm);
+    creator.SetMessageSink(messages);
+    creator.BuildRepository(Engine::DatabaseFileIn(dir));
+    dm.ParadoxDB().CloseSelfContained();
+    const QString building =
+        QDir(dir).filePath(QStringLiteral("~") + QLatin1String(Schema::DatabaseFileName));
+    Engine::RemoveDatabaseFiles(building);
+    if (!QFile::rename(Engine::DatabaseFileIn(dir), building))
+        throw EQuorvaneError(
+            QStringLiteral("Cannot copy %1 to %2: the copy cannot be built there").arg(shown, dir));
+    try {
+        Engine to(QStringLiteral("backupcopy"));
+        to.SetPath(dir);
+        to.SetFileName(QFileInfo(building).fileName());
+        to.Open();
+        CopyServerRows(url, to);
+        to.CloseSelfContained();
+    } catch (...) {
+        Engine::RemoveDatabaseFiles(building);
+        throw;
+    }
+    if (!QFile::rename(building, Engine::DatabaseFileIn(dir)))
+        throw EQuorvaneError(
+            QStringLiteral("Cannot copy %1 to %2: the copy cannot take its name").arg(shown, dir));
 }

@@ -7,6 +7,7 @@
 #include "store/ConnectionUrl.h"
 #include "store/Engine.h"
 #include "store/ReadStatement.h"
+#include "store/RepositoryBackup.h"
 #include "store/RepositorySchema.h"
 
 #include <QDir>
@@ -66,8 +67,9 @@ public:
                 QStringLiteral("where Source_Name > :after order by Source_Name limit %1").arg(PageRows));
         m_group =
             std::make_unique<ReadStatement>(m_db, columns + QStringLiteral("where Source_Name = :name"));
-        // One state of the repository for the whole walk, where the engine keeps one.
+        // One state of the repository for the whole walk.
         m_first->BeginSnapshot();
+        RepositoryBackup::BeginReadSnapshot(m_db);
     }
 
     bool Next(DiffRelation& r) override
