@@ -507,6 +507,15 @@ RelationDiff::Counts RelationDiff::Compare(RelationSide& oldSide, RelationSide& 
                                            const std::function<void(const QByteArray&)>& line,
                                            bool keepSources)
 {
+    return CompareRows(
+        oldSide, newSide, filter,
+        [&line](Change c, const DiffRelation& o, const DiffRelation& n) { line(Line(c, o, n)); },
+        keepSources);
+}
+
+RelationDiff::Counts RelationDiff::CompareRows(RelationSide& oldSide, RelationSide& newSide,
+                                               const Filter& filter, const RowFn& row, bool keepSources)
+{
     for (auto& s : m_sources)
         s.clear();
     const auto wanted = [&filter](const DiffRelation& r) {
@@ -526,7 +535,7 @@ RelationDiff::Counts RelationDiff::Compare(RelationSide& oldSide, RelationSide& 
         (c == Change::Added ? counts.added : c == Change::Removed ? counts.removed : counts.changed)++;
         if (keepSources)
             m_sources[int(c)].insert(DiffEntity{r.sourceType, r.sourceName});
-        line(Line(c, o, n));
+        row(c, o, n);
     };
     DiffRelation o, n;
     bool hasOld = oldSide.Next(o);

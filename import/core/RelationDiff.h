@@ -93,6 +93,11 @@ public:
     // affected will be asked.
     Counts Compare(RelationSide& oldSide, RelationSide& newSide, const Filter& filter,
                    const std::function<void(const QByteArray&)>& line, bool keepSources = false);
+    // The same with the rows of each difference (of a removed one the old row only, of an
+    // added one the new row only).
+    using RowFn = std::function<void(Change, const DiffRelation& oldRow, const DiffRelation& newRow)>;
+    Counts CompareRows(RelationSide& oldSide, RelationSide& newSide, const Filter& filter, const RowFn& row,
+                       bool keepSources = false);
 
     struct Affected
     {
