@@ -82,8 +82,16 @@ public:
                 continue;
             }
             DiffRelation& row = m_rows[m_at++];
-            if (m_hasLast && CompareRelationKeys(row, m_last) == 0)
+            const int order = m_hasLast ? CompareRelationKeys(row, m_last) : 1;
+            if (order == 0)
                 continue; // two codes of one word: the relation once
+            // The merge needs the engine to order names by their bytes; a repository whose
+            // names it orders otherwise is refused rather than compared wrongly.
+            if (order < 0)
+                throw EQuorvaneError(
+                    QStringLiteral("%1 does not order its names by their bytes and cannot be "
+                                   "compared")
+                        .arg(m_db.Path()));
             r = std::move(row);
             m_last = r;
             m_hasLast = true;
