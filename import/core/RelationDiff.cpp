@@ -258,7 +258,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype Budget = qsizetype(48) << 20;
+    static constexpr qsizetype Budget = qsizetype(32) << 20;
 
     void sortBuffer()
     {
@@ -382,7 +382,7 @@ private:
     int readFile(const QString& path, qint64& sequence, QTemporaryFile* derived)
     {
         SortedLineFile lines;
-        lines.WriteRuns(path, qint64(64) << 20);
+        lines.WriteRuns(path, qint64(16) << 20);
         lines.MergeRuns();
         const QString fileName = QFileInfo(path).fileName();
         QString line;
