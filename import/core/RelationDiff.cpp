@@ -399,7 +399,10 @@ private:
                     throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2")
                                              .arg(derived->fileTemplate(), derived->errorString()));
                 for (const QString& d : parsed.derivedLines) {
-                    derived->write(d.toUtf8());
+                    const QByteArray bytes = d.toUtf8();
+                    if (derived->write(bytes) != bytes.size())
+                        throw EQuorvaneError(QStringLiteral("Cannot write file %1: %2")
+                                                 .arg(derived->fileName(), derived->errorString()));
                     ++derivedLines;
                 }
             }
