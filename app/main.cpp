@@ -1,3 +1,4 @@
+#include "app/CompareCommands.h"
 #include "app/ExportCommands.h"
 #include "app/ImpactCommands.h"
 #include "app/ImportCommands.h"
@@ -17,6 +18,7 @@
 #include "import/ui/MaintainLabels.h"
 #include "store/BDE_Data.h"
 #include "tree/ui/CheckRules.h"
+#include "tree/ui/CompareRepository.h"
 #include "tree/ui/LimitSelection.h"
 #include "tree/ui/NewRelation.h"
 #include "tree/ui/RootSelect.h"
@@ -77,6 +79,8 @@ int main(int argc, char* argv[])
     TExportCommands exportCommands(main, exportNode);
     TfrmCheckRules checkRules(dm, progress, &main);
     TRuleCommands ruleCommands(main, checkRules);
+    TfrmCompareRepository compareRepository(dm, &main);
+    TCompareCommands compareCommands(main, compareRepository);
 
     QApplication::processEvents();
     main.show(); // runs the show processing

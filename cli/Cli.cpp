@@ -187,6 +187,33 @@ const QList<CommandInfo>& commands()
          "violations' on standard error. Exit status: 0 no violation, 1 violations, 2 a\n"
          "usage error or a bad rules file (its line and what is wrong; nothing is checked).",
          {{QStringLiteral("rules"), QStringLiteral("csv")}, {}}},
+        {"diff",
+         "diff OLD NEW [--csv FILE|-] [--types T,...] [--relations R,...] [--affected N]",
+         "Compares two states of a portfolio: OLD and NEW are each a repository (a directory\n"
+         "or a server URL) or a relation file, read as its import would store it. Relations\n"
+         "are compared by their words (type and relation short names) and names, never by\n"
+         "codes, so repositories numbered differently compare as their contents. Writes\n"
+         "'Change;SourceType;SourceName;Relation;TargetType;TargetName;OldDescr;NewDescr',\n"
+         "one line per relation added, removed or whose description changed, in name order\n"
+         "(source name, source type, relation, target type, target name), to --csv; without\n"
+         "it, or with '-', to standard output; then '3 added, 1 removed, 2 changed' on\n"
+         "standard error. --types keeps the relations whose source or target type is one of\n"
+         "the words, --relations those of the relations given. --affected N then writes\n"
+         "'Affected;EntityType;EntityName;Distance;Change' and a line per entity that reaches\n"
+         "the source of a difference within N relations backwards (on NEW for added and\n"
+         "changed relations, on OLD for removed ones; the source itself at distance 0), in\n"
+         "name order. Exit status as diff(1): 0 no difference, 1 differences, 2 a usage error\n"
+         "or an input that cannot be read.",
+         {{QStringLiteral("csv"), QStringLiteral("types"), QStringLiteral("relations"),
+           QStringLiteral("affected")},
+          {}}},
+        {"backup",
+         "backup SOURCE DEST",
+         "Copies the repository SOURCE, while others may write to it, into DEST, a new\n"
+         "repository directory (made with its parents) that opens like any other: the copy\n"
+         "holds the rows of one committed moment. It is built beside its final name and takes\n"
+         "it only when whole. DEST must not hold a repository.",
+         {}},
         {"export",
          "export DIR [--out FILE|-] [--form file|clipboard] [--base-type T] [--relation R]\n"
          "                    [--target-type T] [--base-name NAME] [--target-name NAME]",
@@ -320,6 +347,10 @@ int Cli::Run(const QStringList& args)
             return path(parsed);
         if (name == QLatin1String("check"))
             return check(parsed);
+        if (name == QLatin1String("diff"))
+            return diff(parsed);
+        if (name == QLatin1String("backup"))
+            return backup(parsed);
         if (name == QLatin1String("export"))
             return exportRelations(parsed);
         if (name == QLatin1String("ownership"))

@@ -42,7 +42,9 @@ private:
     int repair(const ParsedCommand& c);
     QString indexesLine() const;
     void tellIndexState();
-    int check(const ParsedCommand& c); // CheckCommand.cpp
+    int check(const ParsedCommand& c);  // CheckCommand.cpp
+    int diff(const ParsedCommand& c);   // DiffCommand.cpp
+    int backup(const ParsedCommand& c); // DiffCommand.cpp
 
     // The parsing the commands share: a code given as a number or a short name of the rows
     // (code, short name, long name); a whole number option from 1 to max; text written to a

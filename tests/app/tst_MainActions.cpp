@@ -76,6 +76,8 @@ void tst_MainActions::action_data()
     row("ActPrintWalkPrev", "Preview/Print tree", "Print");
     row("ActImpactMany", "FWD impact analysis for several selected subnodes", "Output");
     row("ActCheckRules", "Check rules...", "Output");
+    row("ActCompareRepository", "Compare with another repository...", "DBPreparation");
+    row("ActSaveCopy", "Save a copy of the repository...", "DBPreparation");
     row("HelpContents1", "&Contents", "Help", "", true, true);
     row("HelpTopicSearch1", "&Topic Search", "Help", "", true, true);
     row("HelpAbout", "About the program", "Help", "", true, true);
@@ -108,7 +110,7 @@ void tst_MainActions::everyActionListed()
 {
     QWidget owner;
     TMainActions actions(&owner);
-    QCOMPARE(actions.all().size(), 46);
+    QCOMPARE(actions.all().size(), 48);
     QSet<QString> names;
     for (QAction* a : actions.all()) {
         QVERIFY2(!names.contains(a->objectName()), qPrintable(a->objectName()));
@@ -144,7 +146,10 @@ void tst_MainActions::menus_data()
                                                         "ActGetCommentlib",
                                                         "-",
                                                         "ActInspectDB",
-                                                        "ActEditDB"};
+                                                        "ActEditDB",
+                                                        "-",
+                                                        "ActCompareRepository",
+                                                        "ActSaveCopy"};
     QTest::newRow("Tree operations")
         << "Tree operations"
         << QStringList{
