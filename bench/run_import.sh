@@ -29,7 +29,7 @@ if [ -n "${REFERENCE:-}" ]; then
     [ -f "$file" ] || python3 "$here/gen_relations.py" "$lines" "$file" --seed 1 2>/dev/null
     pin=""
     [ -n "${CORES:-}" ] && pin="taskset -c $CORES"
-    echo "machine: $(nproc) cores${CORES:+, held to cores $CORES}; $lines lines ($(du -m "$file" | cut -f1) MB)"
+    echo "machine: $(nproc) cores${CORES:+, held to cores $CORES}; $lines lines ($(du -mL "$file" | cut -f1) MB)"
     cli=$(cd "$build" && pwd)/quorvane-cli
     i=1
     ours() {
