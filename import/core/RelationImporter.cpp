@@ -272,7 +272,7 @@ void RelationImporter::importBody(FileRun& run)
     try {
         if (inRuns) {
             run.sorted = std::make_unique<SortedLineFile>();
-            read = run.sorted->WriteRuns(run.path, qBound<qint64>(1, SortBudget, RunBudget));
+            read = run.sorted->WriteRuns(run.path, qMax<qint64>(SortBudget, 1));
         } else {
             run.lines = ReadLines(run.path);
             read = run.lines.size();

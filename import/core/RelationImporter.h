@@ -81,10 +81,9 @@ public:
     // "Finished importing %d records from %d files".
     QString FinishMessage(int files) const;
 
-    // Files larger than this many bytes are sorted in runs of about that size (at most
-    // RunBudget), written to temporary files and merged, instead of in memory.
-    static constexpr qint64 DefaultSortBudget = 64 * 1024 * 1024;
-    static constexpr qint64 RunBudget = 32 * 1024 * 1024;
+    // Files larger than this many bytes are sorted in runs of about that size, written to
+    // temporary files and merged, instead of in memory.
+    static constexpr qint64 DefaultSortBudget = 32 * 1024 * 1024;
     qint64 SortBudget = DefaultSortBudget;
 
     // Records are looked up and stored a chunk at a time, and lines read and parsed a batch

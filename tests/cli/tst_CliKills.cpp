@@ -166,8 +166,9 @@ void TestCliKills::killedImportIsRepairedAndRerun_data()
     QTest::addColumn<bool>("repairFirst");  // else the re-run finds the indexes missing
     QTest::addColumn<bool>("readersDuring");
     QTest::newRow("sorting its runs") << "Start importing 6" << 0 << true << false;
-    QTest::newRow("storing records") << "Start importing 6" << 2500 << true << true;
-    QTest::newRow("storing records, re-run without repair") << "Start importing 6" << 2000 << false << false;
+    // The records go in for about a second after the lines are sorted.
+    QTest::newRow("storing records") << "Start importing 6" << 1000 << true << true;
+    QTest::newRow("storing records, re-run without repair") << "Start importing 6" << 800 << false << false;
     QTest::newRow("importing the derived file") << "Start importing 19" << 0 << true << false;
     QTest::newRow("rebuilding the indexes") << "Finished importing" << 0 << false << false;
 }
