@@ -166,9 +166,8 @@ void TestCliKills::killedImportIsRepairedAndRerun_data()
     QTest::addColumn<bool>("repairFirst");  // else the re-run finds the indexes missing
     QTest::addColumn<bool>("readersDuring");
     QTest::newRow("sorting its runs") << "Start importing 6" << 0 << true << false;
-    // The records go in for about a second after the lines are sorted.
-    QTest::newRow("storing records") << "Start importing 6" << 1000 << true << true;
-    QTest::newRow("storing records, re-run without repair") << "Start importing 6" << 800 << false << false;
+    QTest::newRow("storing records") << "Start importing 6" << 2500 << true << true;
+    QTest::newRow("storing records, re-run without repair") << "Start importing 6" << 2000 << false << false;
     QTest::newRow("importing the derived file") << "Start importing 19" << 0 << true << false;
     QTest::newRow("rebuilding the indexes") << "Finished importing" << 0 << false << false;
 }
@@ -194,7 +193,8 @@ void TestCliKills::killedImportIsRepairedAndRerun()
         printed += QString::fromUtf8(import.readAllStandardOutput());
     }
     QVERIFY2(import.state() == QProcess::Running, qPrintable(printed));
-    QThread::msleep(static_cast<unsigned long>(delayMs));
+    // A repository directory takes the records in about a second, far faster than a server.
+    QThread::msleep(static_cast<unsigned long>(ConnectionUrl::IsUrl(repo) ? delayMs : delayMs * 2 / 5));
 
     if (readersDuring) {
         // Readers are told that the import has the indexes down, and leave its files alone.
