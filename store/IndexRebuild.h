@@ -55,6 +55,10 @@ public:
 
 private:
     void setSortThreads(int threads) const;
+    // The page cache while indexes are made (small), or back to the engine's default.
+    void setSortCache(bool small) const;
+    static constexpr int SortCacheKiB = 2048;
+    mutable int m_cacheKiB = 0; // the cache before
 
     Engine& m_db;
     int m_first; // the first create statement of the indexes rebuilt

@@ -16,6 +16,13 @@ public:
     // True when the digest was not in the set; it is from now on.
     bool Insert(quint64 high, quint64 low);
     bool Contains(quint64 high, quint64 low) const;
+    // Asks the processor for the slot a digest starts at, so that a look-up a few rows later
+    // does not wait for memory.
+    void Prefetch(quint64 high, quint64 low) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[size_t(high ^ (low >> 7)) & m_mask]);
+    }
     size_t Size() const { return m_size; }
     // The bytes the table takes.
     size_t Bytes() const { return m_slots.size() * sizeof(Slot); }

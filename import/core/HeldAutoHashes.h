@@ -36,6 +36,7 @@ public:
     // True when the AutoHash is not held yet: the record is to be stored, and it is held from
     // now on. False for a duplicate.
     bool Take(const AutoHashKey& key) { return m_hashes.Insert(key.high, key.low); }
+    void Prefetch(const AutoHashKey& key) const { m_hashes.Prefetch(key.high, key.low); }
     // At the start of each new transaction of the import: reads the AutoHashes of the rows
     // other writers committed since the last one.
     void CatchUp();

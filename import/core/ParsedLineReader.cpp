@@ -3,7 +3,10 @@
 #include "import/core/RelationFile.h"
 #include "import/core/RelationInserter.h"
 
+#include <QScopeGuard>
+#include <QThread>
 #include <QtEndian>
+#include <stdexcept>
 
 using namespace RelationFile;
 
@@ -21,16 +24,19 @@ AutoHashKey AutoHashKey::Of(const QByteArray& digest)
     return key;
 }
 
-ParsedLineReader::ParsedLineReader(std::function<QString(int)> lineAt, int count, int batch)
-    : m_lineAt(std::move(lineAt)), m_count(count), m_batch(qMax(batch, 1))
+ParsedLineReader::ParsedLineReader(std::function<QString(int)> lineAt, int count, int batch, int threads)
+    : m_lineAt(std::move(lineAt)), m_count(count), m_batch(qMax(batch, 1)),
+      m_threads(size_t(threads > 0 ? threads : qBound(1, QThread::idealThreadCount() - 1, 3)))
 {
-    readAhead();
+    for (size_t k = 0; k < m_threads; ++k)
+        readAhead();
 }
 
 ParsedLineReader::~ParsedLineReader()
 {
-    if (m_ahead.valid())
-        m_ahead.wait();
+    for (std::future<std::vector<ParsedLine>>& ahead : m_ahead)
+        if (ahead.valid())
+            ahead.wait();
 }
 
 void ParsedLineReader::Parse(const QString& line, ParsedLine& parsed)
@@ -67,29 +73,48 @@ void ParsedLineReader::Parse(const QString& line, ParsedLine& parsed)
             parsed.baseType, parsed.baseName, parsed.relation, parsed.targetType, parsed.targetName));
 }
 
-void ParsedLineReader::readAhead()
+void ParsedLineReader::readAhead(std::vector<ParsedLine> spent)
 {
     if (m_read >= m_count)
         return;
     const int first = m_read;
     const int n = qMin(m_batch, m_count - first);
     m_read += n;
-    m_ahead = std::async(std::launch::async, [this, first, n] {
-        std::vector<ParsedLine> lines(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            Parse(m_lineAt(first + i), lines[size_t(i)]);
-        return lines;
-    });
+    std::promise<void> read;
+    std::shared_future<void> before = std::exchange(m_lastRead, read.get_future().share());
+    // The batch gone through is freed on the worker, where its strings were made.
+    m_ahead.push_back(
+        std::async(std::launch::async, [this, first, n, before = std::move(before), read = std::move(read),
+                                        spent = std::move(spent)]() mutable {
+            std::vector<ParsedLine>().swap(spent);
+            std::vector<QString> texts(static_cast<size_t>(n));
+            {
+                // The next batch may read once this one has, also when reading failed.
+                const auto done = qScopeGuard([&read] { read.set_value(); });
+                if (before.valid())
+                    before.wait();
+                for (int i = 0; i < n; ++i)
+                    texts[size_t(i)] = m_lineAt(first + i);
+            }
+            std::vector<ParsedLine> lines(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                Parse(texts[size_t(i)], lines[size_t(i)]);
+            return lines;
+        }));
 }
 
 const ParsedLine& ParsedLineReader::Next()
 {
     if (m_taken >= m_current.size()) {
-        m_current = m_ahead.get();
+        if (m_ahead.empty())
+            throw std::out_of_range("no line after the last");
+        std::vector<ParsedLine> spent = std::move(m_current);
+        m_current = m_ahead.front().get();
+        m_ahead.pop_front();
         m_taken = 0;
         // The next batch is parsed while this one is gone through.
         if (!m_stopped)
-            readAhead();
+            readAhead(std::move(spent));
     }
     return m_current[m_taken++];
 }
@@ -107,7 +132,18 @@ int ParsedLineReader::Stop(int& headers)
     countHeaders(m_current, m_taken);
     m_current.clear();
     m_taken = 0;
-    if (m_ahead.valid())
-        countHeaders(m_ahead.get(), 0);
+    // Every batch in the making is waited for; the first failure among them is raised.
+    std::exception_ptr failure;
+    for (std::future<std::vector<ParsedLine>>& ahead : m_ahead) {
+        try {
+            countHeaders(ahead.get(), 0);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    m_ahead.clear();
+    if (failure)
+        std::rethrow_exception(failure);
     return m_read;
 }

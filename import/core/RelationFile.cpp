@@ -4,7 +4,9 @@
 #include "base/TextRoutines.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
+#include <future>
 #include <vector>
 
 namespace RelationFile {
@@ -225,11 +227,42 @@ void SortLines(QStringList& lines)
     keys.reserve(size_t(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i)
         keys.push_back({PackPrefix(lines.at(i)), i});
-    std::sort(keys.begin(), keys.end(), [&lines](const SortKey& a, const SortKey& b) {
+    const auto less = [&lines](const SortKey& a, const SortKey& b) {
         if (!(a.prefix == b.prefix))
             return a.prefix < b.prefix;
         return LineLess(lines.at(a.index), lines.at(b.index));
-    });
+    };
+    // Two lines are in order only when they are the same line, so pieces sorted on threads of
+    // their own and merged give the one order a single sort gives.
+    constexpr size_t kLinesPerPiece = 131072;
+    const size_t pieces = std::min<size_t>(size_t(qBound(1, QThread::idealThreadCount(), 4)),
+                                           std::max<size_t>(keys.size() / kLinesPerPiece, 1));
+    if (pieces < 2) {
+        std::sort(keys.begin(), keys.end(), less);
+    } else {
+        std::vector<size_t> bounds;
+        for (size_t k = 0; k <= pieces; ++k)
+            bounds.push_back(keys.size() * k / pieces);
+        const auto at = [&keys](size_t i) { return keys.begin() + std::ptrdiff_t(i); };
+        std::vector<std::future<void>> sorting;
+        for (size_t k = 0; k < pieces; ++k)
+            sorting.push_back(std::async(std::launch::async,
+                                         [&, k] { std::sort(at(bounds[k]), at(bounds[k + 1]), less); }));
+        for (std::future<void>& f : sorting)
+            f.get();
+        // Neighbouring pieces merged pairwise, the pairs of a round at once.
+        for (size_t width = 1; width < pieces; width *= 2) {
+            std::vector<std::future<void>> merging;
+            for (size_t k = 0; k + width < pieces; k += 2 * width) {
+                const size_t end = std::min(pieces, k + 2 * width);
+                merging.push_back(std::async(std::launch::async, [&, k, width, end] {
+                    std::inplace_merge(at(bounds[k]), at(bounds[k + width]), at(bounds[end]), less);
+                }));
+            }
+            for (std::future<void>& f : merging)
+                f.get();
+        }
+    }
     QStringList sorted;
     sorted.reserve(lines.size());
     for (const SortKey& k : keys)

@@ -649,6 +649,12 @@ void RelationImporter::importRecords(FileRun& run)
     for (int p = 0; p < count; ++p) {
         const ParsedLine& parsed = reader.Next();
         const QString& line = parsed.line;
+        if (held) {
+            // The AutoHash of a line further on is looked for in memory while this one goes in.
+            constexpr size_t kPrefetchDistance = 16;
+            if (const ParsedLine* later = reader.Ahead(kPrefetchDistance))
+                held->Prefetch(later->hash);
+        }
         // Short lines and comments are skipped, headers ignored.
         if (parsed.kind == ParsedLine::Kind::Short || parsed.kind == ParsedLine::Kind::Comment) {
             ++run.skipped;

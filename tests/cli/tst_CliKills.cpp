@@ -193,7 +193,8 @@ void TestCliKills::killedImportIsRepairedAndRerun()
         printed += QString::fromUtf8(import.readAllStandardOutput());
     }
     QVERIFY2(import.state() == QProcess::Running, qPrintable(printed));
-    QThread::msleep(static_cast<unsigned long>(delayMs));
+    // A repository directory takes the records in about a second, far faster than a server.
+    QThread::msleep(static_cast<unsigned long>(ConnectionUrl::IsUrl(repo) ? delayMs : delayMs * 2 / 5));
 
     if (readersDuring) {
         // Readers are told that the import has the indexes down, and leave its files alone.

@@ -1,8 +1,11 @@
 #include "base/ProgressSink.h"
 #include "import/core/ImportCodeMaps.h"
+#include "import/core/ParsedLineReader.h"
 #include "import/core/RelationFile.h"
 
 #include <QtTest>
+#include <algorithm>
+#include <random>
 
 using namespace RelationFile;
 
@@ -29,6 +32,9 @@ private slots:
     void repeatedLines();
     void removalIsLinearOnLargeInput();
     void sortAgreesWithCaseInsensitiveOrder();
+    void largeSortInPiecesKeepsTheOrder();
+    void readerKeepsTheOrderOnSeveralThreads_data();
+    void readerKeepsTheOrderOnSeveralThreads();
     void errorsFileName_data();
     void errorsFileName();
     void entries();
@@ -192,6 +198,81 @@ void TestRelationFile::sortAgreesWithCaseInsensitiveOrder()
     QVERIFY(std::is_sorted(sorted.begin(), sorted.end(), before));
     std::sort(lines.begin(), lines.end(), before);
     QCOMPARE(sorted, lines);
+}
+
+void TestRelationFile::largeSortInPiecesKeepsTheOrder()
+{
+    // Enough lines to be sorted in pieces on several threads and merged: case variants,
+    // repeats and lines alike in their first 32 characters among them.
+    std::mt19937 random(7);
+    QStringList lines;
+    const QString base = QStringLiteral("PROG;PGM100001;CALL;PROG;PGM2000");
+    for (int i = 0; i < 600000; ++i) {
+        const int n = int(random() % 50000);
+        QString line =
+            (n % 3 == 0 ? base : QStringLiteral("FILE;f%1;READ;DATA;").arg(n % 977)) + QString::number(n);
+        if (n % 5 == 0)
+            line = line.toLower();
+        lines.append(line);
+    }
+    QStringList expected = lines;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& x, const QString& y) { return LineLess(x, y); });
+    SortLines(lines);
+    QCOMPARE(lines, expected);
+}
+
+void TestRelationFile::readerKeepsTheOrderOnSeveralThreads_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<int>("taken"); // lines taken before the stop
+    QTest::newRow("one thread") << 1 << 3 << 10;
+    QTest::newRow("two threads") << 2 << 3 << 10;
+    QTest::newRow("three threads, batches of one") << 3 << 1 << 7;
+    QTest::newRow("four threads, stopped early") << 4 << 5 << 1;
+    QTest::newRow("four threads, all taken") << 4 << 4 << 40;
+}
+
+void TestRelationFile::readerKeepsTheOrderOnSeveralThreads()
+{
+    QFETCH(int, threads);
+    QFETCH(int, batch);
+    QFETCH(int, taken);
+    const int count = 40;
+    const auto lineOf = [](int p) {
+        return p % 6 == 0 ? QStringLiteral("Type;Base Entity;Rel;Type;Target Entity;")
+                          : QStringLiteral("PROG;P%1;CALL;PROG;Q%1;").arg(p);
+    };
+    // The source is called from the workers, one after the other, for the lines in order.
+    std::vector<int> asked;
+    int read = 0;
+    int headers = 0;
+    {
+        ParsedLineReader reader(
+            [&](int p) {
+                asked.push_back(p);
+                return lineOf(p);
+            },
+            count, batch, threads);
+        for (int p = 0; p < taken; ++p) {
+            const ParsedLine& parsed = reader.Next();
+            QCOMPARE(parsed.line, lineOf(p));
+            QCOMPARE(parsed.kind, p % 6 == 0 ? ParsedLine::Kind::Header : ParsedLine::Kind::Record);
+            if (parsed.kind == ParsedLine::Kind::Record)
+                QCOMPARE(parsed.baseName, QStringLiteral("P%1").arg(p));
+        }
+        read = reader.Stop(headers);
+    }
+    QVERIFY(read >= taken && read <= count);
+    QCOMPARE(int(asked.size()), read);
+    for (int p = 0; p < read; ++p)
+        QCOMPARE(asked[size_t(p)], p);
+    // The headers among the lines read but not taken.
+    int expected = 0;
+    for (int p = taken; p < read; ++p)
+        expected += p % 6 == 0 ? 1 : 0;
+    QCOMPARE(headers, expected);
 }
 
 void TestRelationFile::errorsFileName_data()
