@@ -6,19 +6,18 @@
 #include "store/BDE_Data.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/ResultGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardItemModel>
 #include <QTableView>
 
 namespace {
@@ -79,17 +78,7 @@ void TfrmCheckRules::buildControls()
     LabelRulesFile->setBuddy(BitBtnChooseRules);
     LabelRuleFilter->setBuddy(ComboRuleFilter);
 
-    m_model = new QStandardItemModel(0, static_cast<int>(kColumns.size()), this);
-    m_model->setHorizontalHeaderLabels(kColumns);
-    GridViolations = new QTableView(ContentWidget());
-    GridViolations->setObjectName(QStringLiteral("GridViolations"));
-    GridViolations->setModel(m_model);
-    GridViolations->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridViolations->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridViolations->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridViolations->verticalHeader()->hide();
-    GridViolations->horizontalHeader()->setStretchLastSection(true);
-    GridViolations->setMinimumSize(760, 300);
+    GridViolations = new TResultGrid(QStringLiteral("GridViolations"), kColumns, ContentWidget());
 
     BitBtnExportCsv = button("BitBtnExportCsv", "Export to CSV");
     BitBtnAddToTree = button("BitBtnAddToTree", "Add to tree");
@@ -201,29 +190,15 @@ std::vector<size_t> TfrmCheckRules::shownViolations() const
 
 void TfrmCheckRules::ComboRuleFilterChange()
 {
-    m_model->removeRows(0, m_model->rowCount());
-    const std::vector<size_t> shown = shownViolations();
-    m_model->setRowCount(static_cast<int>(shown.size()));
-    for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
-        const TRuleViolation& v = m_result.Violations[shown[static_cast<size_t>(row)]];
+    std::vector<QStringList> rows;
+    for (size_t i : shownViolations()) {
+        const TRuleViolation& v = m_result.Violations[i];
         const TRule& rule = m_rules[static_cast<size_t>(v.Rule)];
-        const QStringList texts{rule.Text,
-                                QString::number(rule.Line),
-                                m_check.TypeWord(v.SourceType),
-                                v.SourceName,
-                                v.Relation < 0 ? QString() : m_check.RelationWord(v.Relation),
-                                m_check.TypeWord(v.TargetType),
-                                v.TargetName,
-                                m_check.ChainText(v.Chain)};
-        for (int column = 0; column < texts.size(); ++column) {
-            auto* item = new QStandardItem(texts.at(column));
-            item->setToolTip(texts.at(column)); // a long chain or rule, whole
-            m_model->setItem(row, column, item);
-        }
+        rows.push_back({rule.Text, QString::number(rule.Line), m_check.TypeWord(v.SourceType), v.SourceName,
+                        v.Relation < 0 ? QString() : m_check.RelationWord(v.Relation),
+                        m_check.TypeWord(v.TargetType), v.TargetName, m_check.ChainText(v.Chain)});
     }
-    GridViolations->resizeColumnsToContents();
-    if (!shown.empty())
-        GridViolations->selectRow(0);
+    GridViolations->SetRows(rows);
 }
 
 void TfrmCheckRules::BitBtnExportCsvClick()

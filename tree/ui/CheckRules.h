@@ -12,8 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
-class QTableView;
+class TResultGrid;
 class TDM_BDE;
 
 // The window of "Check rules...": the analyst chooses a rules file, the rules are checked over
@@ -60,7 +59,7 @@ public:
     QPushButton* BitBtnCheck = nullptr;
     QLabel* LabelRuleFilter = nullptr;
     QComboBox* ComboRuleFilter = nullptr;
-    QTableView* GridViolations = nullptr;
+    TResultGrid* GridViolations = nullptr;
     QPushButton* BitBtnExportCsv = nullptr;
     QPushButton* BitBtnAddToTree = nullptr;
     QPushButton* BitBtnClose = nullptr;
@@ -76,5 +75,4 @@ private:
     RuleCheck m_check;
     std::vector<TRule> m_rules;
     TRuleCheckResult m_result;
-    QStandardItemModel* m_model = nullptr;
 };

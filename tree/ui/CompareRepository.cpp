@@ -6,19 +6,18 @@
 #include "tree/core/RelationByWords.h"
 #include "widgets/ActionDispatcher.h"
 #include "widgets/MyStatusBar.h"
+#include "widgets/ResultGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardItemModel>
 #include <QTableView>
 
 namespace {
@@ -82,17 +81,7 @@ void TfrmCompareRepository::buildControls()
     LabelOtherRepository->setBuddy(BitBtnChooseOther);
     LabelChangeFilter->setBuddy(ComboChangeFilter);
 
-    m_model = new QStandardItemModel(0, static_cast<int>(kColumns.size()), this);
-    m_model->setHorizontalHeaderLabels(kColumns);
-    GridDifferences = new QTableView(ContentWidget());
-    GridDifferences->setObjectName(QStringLiteral("GridDifferences"));
-    GridDifferences->setModel(m_model);
-    GridDifferences->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridDifferences->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridDifferences->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridDifferences->verticalHeader()->hide();
-    GridDifferences->horizontalHeader()->setStretchLastSection(true);
-    GridDifferences->setMinimumSize(760, 300);
+    GridDifferences = new TResultGrid(QStringLiteral("GridDifferences"), kColumns, ContentWidget());
 
     BitBtnExportCsv = button("BitBtnExportCsv", "Export to CSV");
     BitBtnAddToTree = button("BitBtnAddToTree", "Add to tree");
@@ -188,22 +177,13 @@ std::vector<size_t> TfrmCompareRepository::shownDifferences() const
 
 void TfrmCompareRepository::ComboChangeFilterChange()
 {
-    m_model->removeRows(0, m_model->rowCount());
-    const std::vector<size_t> shown = shownDifferences();
-    m_model->setRowCount(static_cast<int>(shown.size()));
-    for (int row = 0; row < static_cast<int>(shown.size()); ++row) {
-        const Difference& d = m_differences[shown[static_cast<size_t>(row)]];
-        const QStringList texts =
-            QString::fromUtf8(RelationDiff::Line(d.change, d.oldRow, d.newRow)).split(QLatin1Char(';'));
-        for (int column = 0; column < texts.size() && column < kColumns.size(); ++column) {
-            auto* item = new QStandardItem(texts.at(column));
-            item->setToolTip(texts.at(column));
-            m_model->setItem(row, column, item);
-        }
+    std::vector<QStringList> rows;
+    for (size_t i : shownDifferences()) {
+        const Difference& d = m_differences[i];
+        rows.push_back(
+            QString::fromUtf8(RelationDiff::Line(d.change, d.oldRow, d.newRow)).split(QLatin1Char(';')));
     }
-    GridDifferences->resizeColumnsToContents();
-    if (!shown.empty())
-        GridDifferences->selectRow(0);
+    GridDifferences->SetRows(rows);
 }
 
 void TfrmCompareRepository::BitBtnExportCsvClick()

@@ -12,8 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
-class QTableView;
+class TResultGrid;
 class TDM_BDE;
 
 // The window of "Compare with another repository...": the relations added, removed and whose
@@ -59,7 +58,7 @@ public:
     QPushButton* BitBtnCompare = nullptr;
     QLabel* LabelChangeFilter = nullptr;
     QComboBox* ComboChangeFilter = nullptr;
-    QTableView* GridDifferences = nullptr;
+    TResultGrid* GridDifferences = nullptr;
     QPushButton* BitBtnExportCsv = nullptr;
     QPushButton* BitBtnAddToTree = nullptr;
     QPushButton* BitBtnClose = nullptr;
@@ -76,5 +75,4 @@ private:
 
     TDM_BDE& m_dm;
     std::vector<Difference> m_differences;
-    QStandardItemModel* m_model = nullptr;
 };
