@@ -499,47 +499,15 @@ private:
 
     QString replaceParameters(const QString& sql) const
     {
-        // As SqlDialect::ParameterNames reads them: outside literals and quoted names.
-        QString out;
-        QChar quote;
-        for (qsizetype i = 0; i < sql.size(); ++i) {
-            const QChar c = sql.at(i);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-                out.append(c);
-                continue;
-            }
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-                out.append(c);
-                continue;
-            }
-            if (c == QLatin1Char(':') && i + 1 < sql.size() &&
-                (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_')) &&
-                (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
-                qsizetype j = i + 1;
-                while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                    ++j;
-                const QString name = sql.mid(i + 1, j - i - 1);
-                int key = -1;
-                for (int k = 0; k < m_keys.size(); ++k)
-                    if (m_keys[k].compare(name, Qt::CaseInsensitive) == 0)
-                        key = k;
-                if (key >= 0) {
-                    out.append(QStringLiteral("e__.k%1").arg(key + 1));
-                } else {
-                    int other = 0;
-                    while (other < m_others.size() && m_others[other].compare(name, Qt::CaseInsensitive) != 0)
-                        ++other;
-                    out.append(QStringLiteral("$%1").arg(m_keys.size() + other + 1));
-                }
-                i = j - 1;
-                continue;
-            }
-            out.append(c);
-        }
-        return out;
+        return SqlDialect::ReplaceParameters(sql, [this](const QString& name) {
+            for (int k = m_keys.size() - 1; k >= 0; --k)
+                if (m_keys[k].compare(name, Qt::CaseInsensitive) == 0)
+                    return QStringLiteral("e__.k%1").arg(k + 1);
+            int other = 0;
+            while (other < m_others.size() && m_others[other].compare(name, Qt::CaseInsensitive) != 0)
+                ++other;
+            return QStringLiteral("$%1").arg(m_keys.size() + other + 1);
+        });
     }
 
     QString batchStatement() const

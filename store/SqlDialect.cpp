@@ -82,19 +82,23 @@ QStringList splitTopLevel(const QString& s)
 
 // ---- Literals and parameters -------------------------------------------------------------------
 
-QStringList SqlDialect::ParameterNames(const QString& sql)
+QString SqlDialect::ReplaceParameters(const QString& sql,
+                                      const std::function<QString(const QString&)>& replacement)
 {
-    QStringList names;
+    QString out;
+    out.reserve(sql.size());
     QChar quote;
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql.at(i);
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
+            out.append(c);
             continue;
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             quote = c;
+            out.append(c);
             continue;
         }
         if (c == QLatin1Char(':') && i + 1 < sql.size() &&
@@ -103,12 +107,23 @@ QStringList SqlDialect::ParameterNames(const QString& sql)
             qsizetype j = i + 1;
             while (j < sql.size() && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
                 ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
+            out.append(replacement(sql.mid(i + 1, j - i - 1)));
             i = j - 1;
+            continue;
         }
+        out.append(c);
     }
+    return out;
+}
+
+QStringList SqlDialect::ParameterNames(const QString& sql)
+{
+    QStringList names;
+    ReplaceParameters(sql, [&names](const QString& name) {
+        if (!names.contains(name, Qt::CaseInsensitive))
+            names.append(name);
+        return QString();
+    });
     return names;
 }
 

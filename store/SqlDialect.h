@@ -24,6 +24,10 @@ public:
     // Named parameters (":name", without the colon) in the order they first occur, outside
     // literals and quoted names.
     static QStringList ParameterNames(const QString& sql);
+    // The statement with each named parameter (":name", outside literals and quoted names)
+    // replaced by what replacement gives for its name.
+    static QString ReplaceParameters(const QString& sql,
+                                     const std::function<QString(const QString&)>& replacement);
     // The value of a parameter in params, looked up first as spelled, then without case;
     // found tells whether there is one.
     static QVariant ParameterValue(const QVariantMap& params, const QString& name, bool* found);

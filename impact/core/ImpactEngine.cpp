@@ -292,20 +292,7 @@ void TImpactEngine::walkStep(const TRelationObj& entity, int self)
     const int distance = entity.Distance;
     if (distance >= MaxLevel)
         return; // listed, not expanded
-    if (StopRequested) {
-        const QString text = QStringLiteral("Forced to stop at %1 records!").arg(Results.size());
-        if (m_direction == TImpactDirection::Backward)
-            m_messages.ShowError(text, false);
-        else
-            m_messages.AddError(text, false);
-        throw ESilentAbort();
-    }
-    if (static_cast<qint64>(Results.size()) >= MaxImpactSize) {
-        m_messages.ShowError(QStringLiteral("More than %1 result records(%2)!")
-                                 .arg(QString::number(MaxImpactSize), QString::number(Results.size())),
-                             false);
-        throw ESilentAbort();
-    }
+    checkStep();
 
     // One step at a time runs at each distance, so each distance keeps its lists.
     const auto depth = static_cast<size_t>(distance);

@@ -385,8 +385,7 @@ void TImpactReadAhead::settle(int entity, int source, size_t first)
     e.count = int(rows.size() - first);
 }
 
-void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
-                            const QString& startName, int depth)
+void TImpactReadAhead::beginRead()
 {
     Clear();
     m_discarded = false;
@@ -396,6 +395,12 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
     m_read = 0;
     m_rows.resize(1);
     m_names.resize(1);
+}
+
+void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement& statement, int startType,
+                            const QString& startName, int depth)
+{
+    beginRead();
     const QByteArray start = startName.toUtf8();
     std::vector<int> level{
         addEntity(startType, m_names[0].Add(start), int(start.size()), Hash(startType, start))};
@@ -438,14 +443,7 @@ void TImpactReadAhead::Read(Engine& engine, ReadStatement& main, const Statement
 void TImpactReadAhead::ReadBatches(LevelReadStatement& level, int typeColumn, int nameColumn, int startType,
                                    const QString& startName, int depth, int batch)
 {
-    Clear();
-    m_discarded = false;
-    m_levels = 0;
-    m_threadsUsed = 1;
-    m_startPieces = 0;
-    m_read = 0;
-    m_rows.resize(1);
-    m_names.resize(1);
+    beginRead();
     std::vector<Row>& rows = m_rows[0];
     Names& names = m_names[0];
     const QByteArray start = startName.toUtf8();

@@ -132,6 +132,8 @@ public:
     void SetBeforeBegin(std::function<void()> call) { m_beforeBegin = std::move(call); }
 
 private:
+    // Forgets what an earlier read kept, leaving one level for the start's rows.
+    void beginRead();
     struct Entity
     {
         const char* name;
